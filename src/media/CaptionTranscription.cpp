@@ -235,6 +235,10 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
     if (!recognizer) return QStringLiteral("model did not load");
     QStringList texts;
     std::vector<SpeechJudge::Heard> heard;
+    // How far through the audio the recogniser has listened, said as it goes (at most every hundredth of the work):
+    // the words of an utterance come only at its end, up to half a minute of sound in, which on a busy machine left
+    // the run at nothing done for a long while, and a clip without words at nothing until its end.
+    double reported = done;
     for (const auto& [begin, end] : utteranceRanges(audio)) {
       if (end <= begin) continue;
       if (ps_start_utt(recognizer.get()) < 0) return QStringLiteral("utterance did not start");
@@ -245,6 +249,11 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
         const std::size_t count = std::min(kChunk, end - at);
         if (ps_process_raw(recognizer.get(), audio.data() + at, count, FALSE, FALSE) < 0)
           return QStringLiteral("recognition failed");
+        const double listened = done + span * double(at + count) / double(audio.size());
+        if (listened - reported >= 0.01) {
+          reportProgress(progress, listened);
+          reported = listened;
+        }
       }
       ps_end_utt(recognizer.get());
       for (ps_seg_t* seg = ps_seg_iter(recognizer.get()); seg; seg = ps_seg_next(seg)) {
@@ -260,8 +269,6 @@ CaptionTranscriptionResult transcribeFile(const QString& modelRoot, const QStrin
         if (double(last + 1 - first) / kFramesPerSecond > kLongestSpokenWord) continue;
         texts.append(*text);
         heard.push_back({first, last});
-        if (duration > 0)
-          reportProgress(progress, done + span * std::min(double(last + 1) / kFramesPerSecond / duration, 1.0));
       }
     }
     if (cancelled()) return QStringLiteral("cancelled");

@@ -1,17 +1,18 @@
 // Closing the project (Ctrl+W) or quitting (Ctrl+Q, SIGTERM) while work that takes seconds before anything is shown
-// is under way: the drawing of a long caption clip's words as the project opens, and the decoding of a slide show's
-// photos as its export starts. Each stops where it is and the end comes at once, however many words or photos are
-// left.
+// is under way: the export of a long caption clip, and the decoding of a slide show's photos as its export starts.
+// Each stops where it is and the end comes at once, however many words or photos are left.
 
 #include "AgentApplicationFixture.h"
 #include "app/AppCommands.h"
 #include "app/ApplicationEditorScreen.h"
+#include "app/EditorViewObjects.h"
 #include "editor/EditorState.h"
 #include "mediasupport/TestPicture.h"
 #include "model/CaptionTranscript.h"
 #include "platform/WorkPools.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/export/TimelineExport.h"
+#include "timeline/monitor/PlayerController.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -160,7 +161,10 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
       line.id = QUuid::createUuid();
       for (int w = 0; w < wordsPerLine; ++w) {
         const double start = (l * wordsPerLine + w) * 0.4;
-        line.words.append({spoken[w % spoken.size()], start, start + 0.35, w == 1});
+        // Each line's words its own, as a talk's are: a line drawn once is not drawn again for another.
+        const QString text = w == 2 ? QStringLiteral("%1-%2").arg(name.section(QLatin1Char(' '), -1)).arg(l)
+                                    : spoken[w % spoken.size()];
+        line.words.append({text, start, start + 0.35, w == 1});
       }
       transcript.lines.append(line);
     }
@@ -203,69 +207,43 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
   }
 };
 
-// A project whose caption clip holds a long talk's 300 lines: as it opens, the player draws every word of them before
-// its first picture. Closed or quit while that drawing is held at a word, the drawing stops there: the end does not
-// wait for the words left (the window was frozen until every one was drawn), and no word is drawn after it.
-TEST_F(ApplicationEndWhilePreparing, ALongCaptionClipsDrawingStopsAtTheEndOfTheProject) {
+// A project whose caption clip holds a long talk's 300 lines. The player drew every word of them before its first
+// picture, as every build after an edit of the timeline (the agent's captions placed, one line corrected) did again,
+// seconds of work for lines nobody was looking at, which an end then waited for. A line is drawn when a frame first
+// shows it: the monitor is ready having drawn only the lines around the playhead, an export draws the lines of the
+// frames it has reached, and closed or quit while it exports, the end waits for no drawing.
+TEST_F(ApplicationEndWhilePreparing, ALongCaptionClipIsDrawnLineByLineAsItsFramesComeAndTheEndWaitsForNone) {
   constexpr int kLines = 300;
   constexpr int kWordsPerLine = 4;
   for (const Ending ending : {Ending::closeProject, Ending::quitMenu, Ending::quitSignal}) {
     SCOPED_TRACE(endingName(ending));
     const Project project = lecture(QStringLiteral("Lecture %1").arg(int(ending)), kLines, kWordsPerLine);
     // Shared with the hook, which a drawing thread may still hold for a moment after it is removed.
-    const auto words = std::make_shared<HeldSteps>(1);
-    CaptionFrameComposer::setWordDrawnHook([words](const std::atomic<bool>* cancelled) { words->step(cancelled); });
-    const HookRemoval removal([this, words] {
-      words->stopHolding();
-      app.reset();
-      CaptionFrameComposer::setWordDrawnHook(nullptr);
-    });
-    ASSERT_NE(launchOn(project), nullptr);
-    ASSERT_TRUE(words->waitUntilHeld()) << "the captions were never drawn";
-
-    const qint64 took = end(ending);
-    words->stopHolding();
-    std::printf("%s while the captions were drawn ended in %lld ms\n", endingName(ending),
-                static_cast<long long>(took));
-    EXPECT_LT(took, kEndHangsAfterMilliseconds);
-    // What was still drawing when the end came has stopped; a word in the middle of being drawn may still end.
-    EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
-    EXPECT_LE(words->stepsAfterCancel(), 2) << "of " << kLines * kWordsPerLine << " words";
-    EXPECT_LT(words->steps() + words->stepsAfterCancel(), kLines * kWordsPerLine);
-  }
-}
-
-// The same long caption clip exported through the agent: the export draws every word again, at its own frame size,
-// before its first frame. Closed or quit while both the player's drawing and the export's are held at a word, both
-// stop there, and the end waits for neither.
-TEST_F(ApplicationEndWhilePreparing, AnExportOfALongCaptionClipStopsDrawingItAtTheEnd) {
-  constexpr int kLines = 300;
-  constexpr int kWordsPerLine = 4;
-  for (const Ending ending : {Ending::closeProject, Ending::quitMenu, Ending::quitSignal}) {
-    SCOPED_TRACE(endingName(ending));
-    const Project project = lecture(QStringLiteral("Exported Lecture %1").arg(int(ending)), kLines, kWordsPerLine);
-    // Shared with the hook, which a drawing thread may still hold for a moment after it is removed.
-    const auto words = std::make_shared<HeldSteps>(1);
-    CaptionFrameComposer::setWordDrawnHook([words](const std::atomic<bool>* cancelled) { words->step(cancelled); });
-    const HookRemoval removal([this, words] {
-      words->stopHolding();
+    const auto drawn = std::make_shared<std::atomic<int>>(0);
+    CaptionFrameComposer::setWordDrawnHook([drawn](const std::atomic<bool>*) { ++*drawn; });
+    const HookRemoval removal([this] {
       app.reset();
       workpools::waitForDone(kEndHangsAfterMilliseconds);
       CaptionFrameComposer::setWordDrawnHook(nullptr);
     });
-    ASSERT_NE(launchOn(project), nullptr);
-    ASSERT_TRUE(words->waitUntilHeld()) << "the player never drew the captions";
-    call("export_start", {{"path", home.path(QStringLiteral("lecture-%1.mp4").arg(int(ending)))}});
-    ASSERT_TRUE(words->waitUntilHeld(2)) << "the export never drew the captions";
+    EditorState* state = launchOn(project);
+    ASSERT_NE(state, nullptr);
+    PlayerController* player = EditorViewObjects::of(*state)->player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->isReady(); }, kEndHangsAfterMilliseconds))
+        << "the monitor never built the timeline";
+    EXPECT_LT(drawn->load(), kLines * kWordsPerLine / 10) << "words drawn before the monitor was ready";
 
+    const int beforeExport = drawn->load();
+    call("export_start", {{"path", home.path(QStringLiteral("lecture-%1.mp4").arg(int(ending)))}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn->load() > beforeExport; }, kEndHangsAfterMilliseconds))
+        << "the export never drew a line";
     const qint64 took = end(ending);
-    words->stopHolding();
-    std::printf("%s while an export's captions were drawn ended in %lld ms\n", endingName(ending),
+    std::printf("%s while an export drew its captions ended in %lld ms\n", endingName(ending),
                 static_cast<long long>(took));
     EXPECT_LT(took, kEndHangsAfterMilliseconds);
     EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
-    // Each drawing may still end the word it was drawing.
-    EXPECT_LE(words->stepsAfterCancel(), 4) << "of " << 2 * kLines * kWordsPerLine << " words";
+    EXPECT_LT(drawn->load(), kLines * kWordsPerLine) << "the whole clip was drawn";
   }
 }
 

@@ -25,6 +25,8 @@
 #include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
 #include "support/QtPrinters.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TempDir.h"
 #include "support/TestData.h"
 #include "support/TestUuid.h"
 #include "support/Waits.h"
@@ -42,7 +44,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 namespace vorn {
 namespace {
@@ -134,12 +138,17 @@ struct SmallProject {
 class ExportApplication : public AgentToolsApplication {
  protected:
   // Starts the application with the bundle on its command line and waits for its editor.
-  EditorState* openInApplication(const QString& bundle, const QString& name) {
+  // The application on the bundle; with `handoff`, as the program's main starts it, holding the single-instance lock
+  // and listening on its socket.
+  EditorState* openInApplication(const QString& bundle, const QString& name,
+                                 std::unique_ptr<InstanceHandoff> handoff = nullptr) {
     discovery::setDiscoveryBaseOverride(home.path("data"));
-    app = std::make_unique<Application>(Application::LaunchInputs{
-        {QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"), bundle},
-        {},
-        home.path("settings.ini")});
+    app = std::make_unique<Application>(
+        Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode"),
+                                      bundle},
+                                     {},
+                                     home.path("settings.ini")},
+        std::move(handoff));
     // The editor is built for the window that shows it.
     attachTo(*app);
     if (!port) return nullptr;
@@ -870,7 +879,11 @@ TEST_F(ExportApplication, AnAgentExportOverTheApplicationsOwnFilesIsRefusedWithT
 
 // The agent, replacing allowed, over another project's files (a bundle outside the Projects folder), over the
 // single-instance socket and its lock, and into the configuration folder: each is refused with why, and the other
-// project still opens as it was, and a later launch can still hand its files to this one.
+// project still opens as it was, and a later launch can still hand its files to this one. The application is started
+// as the program's main starts it, listening on the socket, which lies beside its lock in the runtime folder or, when
+// that folder's path leaves no room for a socket's address, in a short folder of its own in the temporary folder:
+// there only a listening instance makes it, so that a test starting none found the socket's folder only where an
+// earlier test (or program) had left it.
 TEST_F(ExportApplication, AnAgentExportOverAnotherProjectOrTheInstanceSocketIsRefusedWithTheReason) {
   const QString media = home.path("media");
   QDir().mkpath(media);
@@ -884,8 +897,6 @@ TEST_F(ExportApplication, AnAgentExportOverAnotherProjectOrTheInstanceSocketIsRe
   ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
   journal.write("journal");
   journal.close();
-  EditorState* editor = openInApplication(bundle, made.project.name);
-  ASSERT_NE(editor, nullptr);
   const auto bytesOf = [](const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -893,38 +904,75 @@ TEST_F(ExportApplication, AnAgentExportOverAnotherProjectOrTheInstanceSocketIsRe
   const QMap<QString, QByteArray> before{{"project.json", bytesOf(other + "/project.json")},
                                          {"metadata.json", bytesOf(other + "/metadata.json")},
                                          {"history.journal", bytesOf(other + "/history.journal")}};
-  for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
-    SCOPED_TRACE(it.key().toStdString());
-    ASSERT_FALSE(it.value().isEmpty());
-    EXPECT_EQ(failure("export_start", {{"path", other + "/" + it.key()}, {"overwrite", true}}),
-              QStringLiteral("Invalid parameters: Can\u2019t export to \u201c%1\u201d: it is inside the project folder "
-                             "\u201c%2\u201d, which holds that project\u2019s document, history and media. Choose a "
-                             "folder outside every project.")
-                  .arg(it.key(), other));
-    EXPECT_EQ(bytesOf(other + "/" + it.key()), it.value());
-  }
-  EXPECT_EQ(ProjectDocumentIO::readProject(other).name, QStringLiteral("Neighbour"));
 
-  const QString configuration = QFileInfo(QSettings().fileName()).absolutePath();
-  QDir().mkpath(configuration);
+  // Short folders of this test's own for the runtime and temporary folders, whatever the run's are.
+  const test::TempDir folders(test::TempDir::Place::shortPath);
   const struct {
-    const char* what;
-    QString path;
-  } own[] = {
-      {"the single-instance socket", InstanceHandoff::serverName()},
-      {"its lock", InstanceHandoff::lockFileName()},
-      {"a new file in the configuration folder", configuration + "/export.mp4"},
+    const char* where;
+    // The runtime folder's path, made private to the user as a session's is.
+    QString runtime;
+  } placements[] = {
+      {"the socket beside its lock", folders.path("run")},
+      {"the socket in a short folder, the runtime folder's path being too long for it",
+       folders.path("run-") + QString(120, QLatin1Char('r'))},
   };
-  for (const auto& c : own) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(failure("export_start", {{"path", c.path}, {"overwrite", true}}),
-              QStringLiteral("Invalid parameters: Can\u2019t export to \u201c%1\u201d: it is among Vorn Studio\u2019s "
-                             "own files (in %2), which keep its settings, its Library and its caches. Choose a folder "
-                             "of your own.")
-                  .arg(QFileInfo(c.path).fileName(), QFileInfo(c.path).absolutePath()));
-    EXPECT_FALSE(QFileInfo::exists(c.path) && bytesOf(c.path).contains("ftyp")) << "a movie was written there";
+  const test::ScopedEnvironmentVariable temporary("TMPDIR", folders.path("tmp"));
+  QDir().mkpath(folders.path("tmp"));
+  for (const auto& placement : placements) {
+    SCOPED_TRACE(placement.where);
+    QDir().mkpath(placement.runtime);
+    QFile::setPermissions(placement.runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", placement.runtime);
+    auto handoff = std::make_unique<InstanceHandoff>();
+    ASSERT_TRUE(handoff->acquire());
+    EditorState* editor = openInApplication(bundle, made.project.name, std::move(handoff));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QFileInfo::exists(InstanceHandoff::serverName())) << "the instance listens";
+
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+      SCOPED_TRACE(it.key().toStdString());
+      ASSERT_FALSE(it.value().isEmpty());
+      EXPECT_EQ(failure("export_start", {{"path", other + "/" + it.key()}, {"overwrite", true}}),
+                QStringLiteral("Invalid parameters: Can\u2019t export to \u201c%1\u201d: it is inside the project folder "
+                               "\u201c%2\u201d, which holds that project\u2019s document, history and media. Choose a "
+                               "folder outside every project.")
+                    .arg(it.key(), other));
+      EXPECT_EQ(bytesOf(other + "/" + it.key()), it.value());
+    }
+    EXPECT_EQ(ProjectDocumentIO::readProject(other).name, QStringLiteral("Neighbour"));
+
+    const QString configuration = QFileInfo(QSettings().fileName()).absolutePath();
+    QDir().mkpath(configuration);
+    const struct {
+      const char* what;
+      QString path;
+    } own[] = {
+        {"the single-instance socket", InstanceHandoff::serverName()},
+        {"its lock", InstanceHandoff::lockFileName()},
+        {"a new file in the configuration folder", configuration + "/export.mp4"},
+    };
+    for (const auto& c : own) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(failure("export_start", {{"path", c.path}, {"overwrite", true}}),
+                QStringLiteral("Invalid parameters: Can\u2019t export to \u201c%1\u201d: it is among Vorn Studio\u2019s "
+                               "own files (in %2), which keep its settings, its Library and its caches. Choose a "
+                               "folder of your own.")
+                    .arg(QFileInfo(c.path).fileName(), QFileInfo(c.path).absolutePath()));
+      EXPECT_FALSE(QFileInfo::exists(c.path) && bytesOf(c.path).contains("ftyp")) << "a movie was written there";
+    }
+    EXPECT_FALSE(editor->exports().exportState().isRunning());
+
+    // A later launch, as another process makes it on a thread of its own, still hands its arguments to this one.
+    std::future<InstanceHandoff::Launch> later = std::async(std::launch::async, [] {
+      InstanceHandoff launch;
+      return launch.handOffOrTakeOver({QStringLiteral("/usr/bin/vorn-studio")}, 30000, 30000);
+    });
+    while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(later.get(), InstanceHandoff::Launch::handedOff);
+    app.reset();
   }
-  EXPECT_FALSE(editor->exports().exportState().isRunning());
 }
 
 // A movie written with its index first and cut at half promises twice what it holds; a clip over all of it

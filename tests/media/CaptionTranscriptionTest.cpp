@@ -153,6 +153,25 @@ TEST(CaptionTranscriber, ATonePlaysNoSpeech) {
   }
 }
 
+// The recogniser's words come at the end of each utterance, half a minute of sound in at the most, and the run said
+// how far it had got only with them: a busy machine showed a talk's captions at nothing done for a long while, and a
+// clip without words (a long silence here) at nothing until its end. It says how far it has listened as it goes.
+TEST(CaptionTranscriber, ARecognitionSaysHowFarItHasListenedBeforeItHearsAWord) {
+  const QTemporaryDir dir;
+  AppleSpeechTranscriber transcriber(modelRoot());
+  const QString path = dir.filePath(QStringLiteral("silence.wav"));
+  ASSERT_EQ(test::writeTestAudio(path, std::vector<float>(16000 * 16, 0.0f), 1, 16000), QString());
+  QList<double> progress;
+  const CaptionTranscriptionResult result = transcribeNow(transcriber, path, QStringLiteral("en-US"), &progress);
+  ASSERT_TRUE(std::holds_alternative<CaptionTranscriptionError>(result));
+  EXPECT_EQ(std::get<CaptionTranscriptionError>(result).kind, TranscriptionErrorKind::noSpeechFound);
+  ASSERT_GE(progress.size(), 20);
+  EXPECT_LT(progress.front(), 0.05) << "the first of it is said within the first utterance";
+  EXPECT_GT(progress.last(), 0.95);
+  EXPECT_LE(progress.last(), 1.0);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
 using test::speak;
 using test::Speech;
 

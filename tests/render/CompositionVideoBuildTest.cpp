@@ -1,4 +1,5 @@
 #include "platform/image/ImageContext.h"
+#include "render/caption/CaptionFrameComposer.h"
 #include "render/export/RenderFrame.h"
 #include "render/export/VideoCompositionReader.h"
 #include "render/filler/BlankVideoSource.h"
@@ -18,6 +19,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -205,6 +207,34 @@ TEST_F(CompositionVideoBuildTest, TitleTextAppearsWhereItsLayoutSays) {
   expectColour(*reader.frame(MediaTime::fromSeconds(1.99)), 2, 2, 0, 0, 0, "corner");
 }
 
+// A build drew every line of a caption clip before the first frame (seconds for a long talk), and every build after an
+// edit of the timeline did so again: a line is drawn when a frame first shows it, and only then.
+TEST_F(CompositionVideoBuildTest, ACaptionClipsLinesAreDrawnOnlyWhenAFrameShowsThem) {
+  Clip captions = makeClip(1, 0, 120, ClipKind::caption);
+  CaptionTranscript transcript;
+  for (int l = 0; l < 100; ++l) {
+    CaptionLine line;
+    line.id = QUuid::createUuid();
+    line.words = {{QStringLiteral("LINE%1").arg(l), l * 1.2, l * 1.2 + 0.5, false},
+                  {QStringLiteral("ENDS"), l * 1.2 + 0.5, l * 1.2 + 1.0, false}};
+    transcript.lines.append(line);
+  }
+  captions.captionTranscript = transcript;
+  const Timeline timeline = sized(makeTimeline({makeTrack(1, Track::TrackType::text, {captions})}), 320, 180);
+  std::atomic<int> drawn = 0;
+  CaptionFrameComposer::setWordDrawnHook([&drawn](const std::atomic<bool>*) { ++drawn; });
+  const std::shared_ptr<void> removal(nullptr, [](void*) { CaptionFrameComposer::setWordDrawnHook(nullptr); });
+
+  const CompositionResult result = build(timeline);
+  ASSERT_TRUE(result.compositorConfig);
+  EXPECT_EQ(drawn.load(), 0) << "words drawn by the build";
+  VideoCompositionReader reader(result);
+  ASSERT_TRUE(reader.frame(MediaTime::fromSeconds(6.1)));
+  EXPECT_EQ(drawn.load(), 2) << "the sixth line's two words";
+  ASSERT_TRUE(reader.frame(MediaTime::fromSeconds(6.7)));
+  EXPECT_EQ(drawn.load(), 2) << "the same line, drawn already";
+}
+
 TEST_F(CompositionVideoBuildTest, CaptionLineIsDrawnLowInTheFrameWhileItsWordsAreSpoken) {
   Clip captions = makeClip(1, 0, 3, ClipKind::caption);
   CaptionTranscript transcript;
@@ -216,7 +246,7 @@ TEST_F(CompositionVideoBuildTest, CaptionLineIsDrawnLowInTheFrameWhileItsWordsAr
   const Timeline timeline = sized(makeTimeline({makeTrack(1, Track::TrackType::text, {captions})}), 320, 180);
   const CompositionResult result = build(timeline);
   ASSERT_TRUE(result.compositorConfig);
-  ASSERT_EQ(result.compositorConfig->captionRasters.value(captions.id).size(), 1);
+  EXPECT_TRUE(result.compositorConfig->renderableClipIDs.contains(captions.id));
 
   VideoCompositionReader reader(result);
   const auto litRows = [&](double time) {

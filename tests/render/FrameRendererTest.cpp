@@ -182,8 +182,8 @@ TEST_F(FrameRendererTest, DrawsTheSpokenCaptionLineLowInTheFrame) {
   EXPECT_TRUE(litRows(raster(renderer, plan, 30, PreviewQuality::full)).isEmpty());  // 2.5 s: nothing spoken
 }
 
-// A frame over a long caption clip draws every word of it the first time (seconds for a long talk): a frame no
-// longer wanted stops that drawing at the next word, keeps none of it, and the next frame draws the words whole.
+// A frame over a caption clip draws the words of the line it shows the first time: a frame no longer wanted stops that
+// drawing at the next word, keeps none of it, and the next frame draws the words whole.
 TEST_F(FrameRendererTest, ACancelledFrameStopsDrawingACaptionClipsWords) {
   FrameRenderer renderer(m_probes, m_decoder);
   Clip captions = clipAt(0, 120).withID(QUuid::createUuid()).withAsset(fixedId(0)).withSource(0, 120);
@@ -221,7 +221,7 @@ TEST_F(FrameRendererTest, ACancelledFrameStopsDrawingACaptionClipsWords) {
   bool lit = false;
   for (int y = 0; y < whole.height() && !lit; ++y)
     for (int x = 0; x < whole.width() && !lit; ++x) lit = qRed(whole.pixel(x, y)) > 128;
-  EXPECT_TRUE(lit) << "the words drawn before the cancel were kept as the whole clip's";
+  EXPECT_TRUE(lit) << "the words drawn before the cancel were kept as the whole line's";
 }
 
 TEST_F(FrameRendererTest, TransitionWithOneSideMissingShowsTheOtherAlone) {

@@ -76,7 +76,7 @@ TEST_F(MultiTrackCompositorTest, FrameRateChangeHoldsAFrameForItsWholeBucket) {
   EXPECT_EQ(centre(compose(1.0 + 1.0 / 30, second)), (test::Rgba{1, 0, 0, 1}));
   EXPECT_EQ(centre(compose(1.1, second)), (test::Rgba{0, 1, 0, 1}));
   // A new plan drops the holds.
-  m_compositor.updatePlan(RenderPlan::empty(), std::nullopt);
+  m_compositor.updatePlan(RenderPlan::empty());
   EXPECT_EQ(centre(compose(1.1, first)), (test::Rgba{0, 0, 0, 1}));
 }
 

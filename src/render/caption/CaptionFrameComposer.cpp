@@ -1,6 +1,7 @@
 #include "render/caption/CaptionFrameComposer.h"
 
 #include "modifiers/text/TextFontCatalog.h"
+#include "platform/ProcessKeeps.h"
 #include "render/filters/ColorFilters.h"
 
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +24,8 @@ namespace {
 
 constexpr double kReferenceHeight = 270;
 constexpr double kWordScale = 1.15;
-constexpr int kCacheCapacity = 40;
+// The pictures of a few hundred lines at a 1080p frame's size: a long talk's captions, played through, stay drawn.
+constexpr qint64 kCacheBytes = 384ll * 1024 * 1024;
 constexpr int kStrokeCopies = 12;
 // 72 dots per inch, so a point is one pixel.
 constexpr int kDotsPerMeter = 2835;
@@ -37,9 +40,10 @@ struct PixelStyle {
   friend bool operator==(const PixelStyle&, const PixelStyle&) = default;
 };
 
+// A line's pictures depend on its words' texts (their times and emphasis only choose among them), the style's pixel
+// settings and the rounded frame size, so a line drawn once is drawn again for none of its clip's other changes.
 struct Key {
-  QUuid clipID;
-  CaptionTranscript transcript;
+  QStringList words;
   PixelStyle style;
   qint64 width = 0;
   qint64 height = 0;
@@ -48,19 +52,46 @@ struct Key {
 
 std::size_t qHash(const Key& key, std::size_t seed) {
   const PixelStyle& s = key.style;
-  return qHashMulti(seed, key.clipID, key.transcript, s.fontName, s.fontSize, int(s.fontWeight), s.strokeWidth,
-                    s.backgroundEnabled, qHash(s.fillColor), qHash(s.activeFillColor), qHash(s.strokeColor),
-                    qHash(s.backgroundColor), key.width, key.height);
+  return qHashMulti(seed, key.words, s.fontName, s.fontSize, int(s.fontWeight), s.strokeWidth, s.backgroundEnabled,
+                    qHash(s.fillColor), qHash(s.activeFillColor), qHash(s.strokeColor), qHash(s.backgroundColor),
+                    key.width, key.height);
 }
 
+struct CachedLine {
+  CaptionRasterSet set;
+  qint64 bytes = 0;
+};
+
+// The drawn lines of every caption clip any frame has shown, least recently used first out once they pass their
+// budget in bytes.
 struct RasterCache {
   std::mutex mutex;
-  QHash<Key, QHash<QUuid, CaptionRasterSet>> entries;
+  QHash<Key, CachedLine> entries;
   QList<Key> order;  // least recently used first
+  qint64 bytes = 0;
 
   void markRecentlyUsed(const Key& key) {
     order.removeOne(key);
     order.append(key);
+  }
+  void insert(const Key& key, CachedLine line) {
+    if (const auto old = entries.constFind(key); old != entries.constEnd()) {
+      bytes -= old->bytes;
+      order.removeOne(key);
+    }
+    bytes += line.bytes;
+    entries.insert(key, std::move(line));
+    order.append(key);
+    while (bytes > kCacheBytes && order.size() > 1) {
+      const Key oldest = order.takeFirst();
+      bytes -= entries.value(oldest).bytes;
+      entries.remove(oldest);
+    }
+  }
+  void clear() {
+    entries.clear();
+    order.clear();
+    bytes = 0;
   }
 };
 
@@ -88,7 +119,22 @@ bool drawingCancelled(const std::atomic<bool>* cancelled) {
 
 RasterCache& rasterCache() {
   static RasterCache cache;
+  static const processkeeps::Registration forgettable([] {
+    std::lock_guard lock(cache.mutex);
+    cache.clear();
+  });
   return cache;
+}
+
+qint64 bytesOf(const CaptionRasterSet& set) {
+  qint64 bytes = 0;
+  for (const CaptionWordRaster& word : set.words) {
+    for (const Image* picture : {&word.base, &word.active}) {
+      const ImageRect extent = picture->extent();
+      bytes += qint64(std::ceil(extent.width)) * qint64(std::ceil(extent.height)) * 4;
+    }
+  }
+  return bytes;
 }
 
 QFont::Weight qtWeight(CaptionStyleModifier::FontWeight weight) {
@@ -168,27 +214,40 @@ Placement placeWords(const CaptionLine& line, const CaptionStyleModifier::Resolv
   return placement;
 }
 
-Image renderWord(const QString& text, const QRectF& box, const QFont& font,
-                 const CaptionStyleModifier::ResolvedStyle& style, double strokeRadius, const ModifierColor& fill) {
+// A word's two pictures, in the style's fill colour and in its active colour. They differ only in the fill: the pill
+// and the stroke's copies under it, most of the drawing (each copy lays out and fills the glyphs' outlines again), are
+// drawn once and the fill over a copy of them for each, the very operations one painter would make for each picture
+// alone.
+struct WordPictures {
+  Image base;
+  Image active;
+};
+
+WordPictures renderWord(const QString& text, const QRectF& box, const QFont& font,
+                        const CaptionStyleModifier::ResolvedStyle& style, double strokeRadius) {
   const double w = std::max(box.width(), 1.0);
   const double h = std::max(box.height(), 1.0);
   const int pixelsW = std::max(1, int(std::ceil(w * kWordScale)));
   const int pixelsH = std::max(1, int(std::ceil(h * kWordScale)));
-  QImage image = pointImage(pixelsW, pixelsH);
-  {
-    QPainter painter(&image);
+  const auto prepare = [](QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(kWordScale, kWordScale);
+  };
+  QImage under = pointImage(pixelsW, pixelsH);
+  QPointF origin;
+  {
+    QPainter painter(&under);
+    prepare(painter);
     if (style.backgroundEnabled) {
       QPainterPath pill;
       pill.addRoundedRect(QRectF(0, 0, w, h), h / 2, h / 2);
       painter.fillPath(pill, toQColor(style.backgroundColor));
     }
     painter.setFont(font);
-    const QFontMetricsF metrics(font, &image);
+    const QFontMetricsF metrics(font, &under);
     const double textWidth = metrics.horizontalAdvance(text);
-    const QPointF origin((w - textWidth) / 2, (h - metrics.height()) / 2 + metrics.ascent());
+    origin = QPointF((w - textWidth) / 2, (h - metrics.height()) / 2 + metrics.ascent());
     if (strokeRadius > 0) {
       painter.setPen(toQColor(style.strokeColor));
       for (int k = 0; k < kStrokeCopies; ++k) {
@@ -196,10 +255,21 @@ Image renderWord(const QString& text, const QRectF& box, const QFont& font,
         painter.drawText(origin + QPointF(strokeRadius * std::cos(angle), strokeRadius * std::sin(angle)), text);
       }
     }
-    painter.setPen(toQColor(fill));
-    painter.drawText(origin, text);
   }
-  return Image::fromQImage(image);
+  const auto filled = [&](QImage image, const ModifierColor& fill) {
+    {
+      QPainter painter(&image);
+      prepare(painter);
+      painter.setFont(font);
+      painter.setPen(toQColor(fill));
+      painter.drawText(origin, text);
+    }
+    return Image::fromQImage(image);
+  };
+  // The copy for the first fill is made as its painter begins, the second fill taking the layer itself.
+  Image base = filled(under, style.fillColor);
+  Image active = filled(std::move(under), style.activeFillColor);
+  return {std::move(base), std::move(active)};
 }
 
 }  // namespace
@@ -259,60 +329,79 @@ CaptionRasterSet CaptionFrameComposer::rasterizeLine(const CaptionLine& line, co
     if (drawingCancelled(cancelled)) break;
     const CaptionWord& word = line.words[i];
     const QRectF& box = layout.rects[i];
-    set.words.append({renderWord(word.text, box, layout.font, style, layout.strokeRadius, style.fillColor),
-                      renderWord(word.text, box, layout.font, style, layout.strokeRadius, style.activeFillColor), box,
-                      word.isEmphasized});
+    WordPictures pictures = renderWord(word.text, box, layout.font, style, layout.strokeRadius);
+    set.words.append({std::move(pictures.base), std::move(pictures.active), box, word.isEmphasized});
     if (drawn) (*drawn)(cancelled);
   }
   return set;
 }
 
-QHash<QUuid, CaptionRasterSet> CaptionFrameComposer::rasterSets(const Clip& clip,
-                                                                const CaptionStyleModifier::ResolvedStyle& style,
-                                                                double width, double height,
-                                                                const std::atomic<bool>* cancelled) {
-  if (!clip.captionTranscript || !std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0)) {
-    return {};
-  }
-  const Key key{clip.id,
-                *clip.captionTranscript,
-                {style.fontName, style.fontSize, style.fontWeight, style.strokeWidth, style.backgroundEnabled,
-                 style.fillColor, style.activeFillColor, style.strokeColor, style.backgroundColor},
-                qint64(std::llround(width)),
-                qint64(std::llround(height))};
-  const auto withStyle = [&](QHash<QUuid, CaptionRasterSet> sets) {
-    for (CaptionRasterSet& set : sets) {
-      set.effect = style.effect;
-      set.intensity = style.intensity;
-    }
-    return sets;
+namespace {
+
+bool isDrawable(double width, double height) {
+  return std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
+}
+
+}  // namespace
+
+bool CaptionFrameComposer::hasLinesToDraw(const Clip& clip, double width, double height) {
+  if (!clip.captionTranscript || !isDrawable(width, height)) return false;
+  return std::any_of(clip.captionTranscript->lines.cbegin(), clip.captionTranscript->lines.cend(),
+                     [](const CaptionLine& line) { return !line.words.isEmpty(); });
+}
+
+std::optional<CaptionRasterSet> CaptionFrameComposer::lineRasterSet(const CaptionLine& line,
+                                                                    const CaptionStyleModifier::ResolvedStyle& style,
+                                                                    double width, double height,
+                                                                    const std::atomic<bool>* cancelled) {
+  if (line.words.isEmpty() || !isDrawable(width, height)) return std::nullopt;
+  Key key{{},
+          {style.fontName, style.fontSize, style.fontWeight, style.strokeWidth, style.backgroundEnabled,
+           style.fillColor, style.activeFillColor, style.strokeColor, style.backgroundColor},
+          qint64(std::llround(width)),
+          qint64(std::llround(height))};
+  key.words.reserve(line.words.size());
+  for (const CaptionWord& word : line.words) key.words.append(word.text);
+  // The line's own id, emphasis and animation on the pictures drawn for its words.
+  const auto asLine = [&](CaptionRasterSet set) {
+    set.lineID = line.id;
+    set.effect = style.effect;
+    set.intensity = style.intensity;
+    for (int i = 0; i < set.words.size() && i < line.words.size(); ++i) set.words[i].isEmphasized = line.words[i].isEmphasized;
+    return set;
   };
   RasterCache& cache = rasterCache();
   {
     std::lock_guard lock(cache.mutex);
     if (auto it = cache.entries.constFind(key); it != cache.entries.constEnd()) {
       cache.markRecentlyUsed(key);
-      return withStyle(*it);
+      return asLine(it->set);
     }
   }
-  // Drawn outside the lock; a second render of the same key simply replaces the first.
+  // Drawn outside the lock; a second drawing of the same key simply replaces the first.
+  CaptionRasterSet set = rasterizeLine(line, layoutLine(line, style, width, height), style, cancelled);
+  // A drawing cut short is nobody's to keep.
+  if (drawingCancelled(cancelled)) return std::nullopt;
+  {
+    std::lock_guard lock(cache.mutex);
+    cache.insert(key, CachedLine{set, bytesOf(set)});
+  }
+  return asLine(std::move(set));
+}
+
+QHash<QUuid, CaptionRasterSet> CaptionFrameComposer::rasterSets(const Clip& clip,
+                                                                const CaptionStyleModifier::ResolvedStyle& style,
+                                                                double width, double height,
+                                                                const std::atomic<bool>* cancelled) {
+  if (!hasLinesToDraw(clip, width, height)) return {};
   QHash<QUuid, CaptionRasterSet> sets;
   for (const CaptionLine& line : clip.captionTranscript->lines) {
     if (drawingCancelled(cancelled)) return {};
-    if (line.words.isEmpty()) continue;
-    sets.insert(line.id, rasterizeLine(line, layoutLine(line, style, width, height), style, cancelled));
+    if (std::optional<CaptionRasterSet> set = lineRasterSet(line, style, width, height, cancelled))
+      sets.insert(line.id, std::move(*set));
   }
-  // A drawing cut short is nobody's to keep.
   if (drawingCancelled(cancelled)) return {};
-  {
-    std::lock_guard lock(cache.mutex);
-    if (!cache.entries.contains(key) && cache.entries.size() >= kCacheCapacity && !cache.order.isEmpty()) {
-      cache.entries.remove(cache.order.takeFirst());
-    }
-    cache.entries.insert(key, sets);
-    cache.markRecentlyUsed(key);
-  }
-  return withStyle(sets);
+  return sets;
 }
 
 Image CaptionFrameComposer::fading(const Image& image, double opacity) {
@@ -391,16 +480,17 @@ std::optional<Image> CaptionFrameComposer::composeLine(const CaptionRasterSet& s
 
 std::optional<Image> CaptionFrameComposer::captionImage(const Clip& clip, double time, double width, double height,
                                                         const std::atomic<bool>* cancelled) {
-  if (!clip.captionTranscript || clip.captionTranscript->lines.isEmpty() || !(width > 0) || !(height > 0)) {
-    return std::nullopt;
-  }
+  if (!clip.captionTranscript || !isDrawable(width, height)) return std::nullopt;
   const CaptionFrameState state = CaptionFrameState::at(*clip.captionTranscript, time);
   if (!state.lineID) return std::nullopt;
-  const CaptionStyleModifier::ResolvedStyle style = resolvedCaptionStyle(clip);
-  const QHash<QUuid, CaptionRasterSet> sets = rasterSets(clip, style, width, height, cancelled);
-  const auto it = sets.constFind(*state.lineID);
-  if (it == sets.constEnd()) return std::nullopt;
-  return composeLine(*it, state, it->effect, it->intensity, width, height);
+  const QList<CaptionLine>& lines = clip.captionTranscript->lines;
+  const auto line =
+      std::find_if(lines.cbegin(), lines.cend(), [&](const CaptionLine& each) { return each.id == *state.lineID; });
+  if (line == lines.cend()) return std::nullopt;
+  const std::optional<CaptionRasterSet> set =
+      lineRasterSet(*line, resolvedCaptionStyle(clip), width, height, cancelled);
+  if (!set) return std::nullopt;
+  return composeLine(*set, state, set->effect, set->intensity, width, height);
 }
 
 void CaptionFrameComposer::setWordDrawnHook(std::function<void(const std::atomic<bool>* cancelled)> hook) {

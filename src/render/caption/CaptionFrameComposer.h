@@ -21,9 +21,11 @@ namespace vorn {
 
 // Turns a caption clip into pictures of its words and, at any moment, into one frame-size picture
 // of the line being spoken, animated word by word. Laying out and drawing the words is the costly
-// stage: done once per clip, transcript, pixel style and rounded render size and kept in a 40-entry
-// cache. Composing an instant only moves, scales, fades and crops the prepared word pictures.
-// Text is drawn with QPainter into QImages, which works on any thread; the cache is behind a mutex.
+// stage (a long talk's lines take seconds): each line is drawn when a frame first shows it, once per
+// words, pixel style and rounded render size, and kept in a cache bounded in bytes, so that a clip's
+// lines nobody looks at are never drawn. Composing an instant only moves, scales, fades and crops the
+// prepared word pictures. Text is drawn with QPainter into QImages, which works on any thread; the
+// cache is behind a mutex.
 class CaptionFrameComposer {
  public:
   struct LineLayout {
@@ -40,6 +42,13 @@ class CaptionFrameComposer {
   static QHash<QUuid, CaptionRasterSet> rasterSets(const Clip& clip, const CaptionStyleModifier::ResolvedStyle& style,
                                                    double width, double height,
                                                    const std::atomic<bool>* cancelled = nullptr);
+  // The raster set of one line, drawn unless the cache holds it; nothing for a line without words, a size that
+  // draws nothing, or a drawing `cancelled` cut short (which is not kept).
+  static std::optional<CaptionRasterSet> lineRasterSet(const CaptionLine& line,
+                                                       const CaptionStyleModifier::ResolvedStyle& style, double width,
+                                                       double height, const std::atomic<bool>* cancelled = nullptr);
+  // Whether a frame of that size draws something of the clip, a line of its transcript having words; draws nothing.
+  static bool hasLinesToDraw(const Clip& clip, double width, double height);
   // Word boxes of one line at 78 % of the frame height, shrunk to fit between the side margins.
   static LineLayout layoutLine(const CaptionLine& line, const CaptionStyleModifier::ResolvedStyle& style, double width,
                                double height);
@@ -51,12 +60,13 @@ class CaptionFrameComposer {
   // The frame-size picture of the line at an instant; nothing when no word is visible.
   static std::optional<Image> composeLine(const CaptionRasterSet& set, const CaptionFrameState& state,
                                           CaptionEffect effect, double intensity, double width, double height);
-  // All of the above for one clip at a time of its transcript; nothing once `cancelled` is set.
+  // All of the above for one clip at a time of its transcript, drawing only the line spoken then; nothing once
+  // `cancelled` is set.
   static std::optional<Image> captionImage(const Clip& clip, double time, double width, double height,
                                            const std::atomic<bool>* cancelled = nullptr);
   static Image fading(const Image& image, double opacity);
 
-  // How many keys the raster cache holds (for tests).
+  // How many lines the raster cache holds (for tests).
   static int cachedKeyCount();
   // For tests: called on the drawing thread after each word is drawn, with the flag that cancels the drawing (null
   // when nothing can), so that a test can hold the drawing at a known word. Null to remove.

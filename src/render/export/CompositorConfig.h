@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/image/Image.h"
-#include "render/caption/CaptionRasterSet.h"
 #include "render/export/TrackEntry.h"
 #include "render/plan/RenderPlan.h"
 #include "render/preview/CompositionStill.h"
@@ -27,8 +26,6 @@ struct CompositorConfig {
   // The transitions ready to draw, by transition id.
   QHash<QUuid, TimelineTransitionRenderInterval> transitionResources;
   QSet<QUuid> renderableClipIDs;
-  // By caption clip id, then by caption line id.
-  QHash<QUuid, QHash<QUuid, CaptionRasterSet>> captionRasters;
   // By media clip id: the time on the timeline from which the clip's file holds no more of its movie
   // (PreviewEngine::mediaRunsOutAt). The clip draws nothing from there on, rather than its last frame.
   QHash<QUuid, double> mediaEnds;

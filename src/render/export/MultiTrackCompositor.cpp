@@ -41,16 +41,13 @@ void MultiTrackCompositor::configure(const CompositorConfig& config) {
   m_plan = config.plan;
   m_stillImages = config.stillImages;
   m_transitionResources = config.transitionResources;
-  m_captionRasters = config.captionRasters;
   m_mediaEnds = config.mediaEnds;
   m_lastDeliveredFrameByTrack.clear();
 }
 
-void MultiTrackCompositor::updatePlan(const RenderPlan& plan,
-                                      const std::optional<QHash<QUuid, QHash<QUuid, CaptionRasterSet>>>& rasters) {
+void MultiTrackCompositor::updatePlan(const RenderPlan& plan) {
   std::lock_guard lock(m_queue);
   m_plan = plan;
-  if (rasters) m_captionRasters = *rasters;
   m_fpsCache.clear();
 }
 
@@ -163,16 +160,10 @@ std::optional<Image> MultiTrackCompositor::resolveLayerImage(const RenderLayer& 
 
   if (clip.kind == ClipKind::caption) {
     if (!clip.captionTranscript) return std::nullopt;
-    const auto rasters = m_captionRasters.constFind(clip.id);
-    if (rasters == m_captionRasters.constEnd()) return std::nullopt;
     const double sourceTime =
         clip.sourceStartTime + (seconds - clip.startTime) * clip.sourceDuration / std::max(clip.duration, 0.0001);
-    const CaptionFrameState state = CaptionFrameState::at(*clip.captionTranscript, sourceTime);
-    if (!state.lineID) return std::nullopt;
-    const auto set = rasters->constFind(*state.lineID);
-    if (set == rasters->constEnd()) return std::nullopt;
-    return CaptionFrameComposer::composeLine(*set, state, set->effect, set->intensity, m_renderSize.width(),
-                                             m_renderSize.height());
+    // Only the line spoken now is drawn, the first time a frame shows it.
+    return CaptionFrameComposer::captionImage(clip, sourceTime, m_renderSize.width(), m_renderSize.height());
   }
 
   switch (source.sourceCase()) {

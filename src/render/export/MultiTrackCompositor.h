@@ -64,8 +64,9 @@ class MultiTrackCompositor {
   // Takes over the configuration (all but the renderable clip ids) and forgets the last delivered
   // frame of every track; frame-rate holds stay.
   void configure(const CompositorConfig& config);
-  // Swaps the plan while playing; drops every frame-rate hold. Caption rasters change only when given.
-  void updatePlan(const RenderPlan& plan, const std::optional<QHash<QUuid, QHash<QUuid, CaptionRasterSet>>>& rasters);
+  // Swaps the plan while playing; drops every frame-rate hold. A caption line is drawn from the plan's clip when a
+  // frame first shows it, so the new plan's captions need nothing more.
+  void updatePlan(const RenderPlan& plan);
   void setExportRenderConfig(const std::optional<ExportRenderConfig>& config);
   // Told the time of a delivered frame that lacked source media.
   void setOnFrameStarvation(std::function<void(const MediaTime&)> callback);
@@ -116,7 +117,6 @@ class MultiTrackCompositor {
   RenderPlan m_plan = RenderPlan::empty();
   QHash<QUuid, CompositionStill> m_stillImages;
   QHash<QUuid, TimelineTransitionRenderInterval> m_transitionResources;
-  QHash<QUuid, QHash<QUuid, CaptionRasterSet>> m_captionRasters;
   QHash<QUuid, double> m_mediaEnds;
   QList<RenderPlanInterpreter::ResolvedLayer> m_lastResolvedLayers;
   MediaTime m_lastCompositionTime = MediaTime::zero();

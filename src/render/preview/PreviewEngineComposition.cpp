@@ -405,7 +405,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
   ClipIntervalMap adjustmentIntervals;
   TransitionIntervalMap transitionIntervals;
   QHash<QUuid, CompositionStill> stillImages;
-  QHash<QUuid, QHash<QUuid, CaptionRasterSet>> captionRasters;
+  QSet<QUuid> captionClipIDs;
   QSet<QUuid> renderableClipIDs;
   QHash<QUuid, double> mediaEnds;
   QList<TrackEntry> trackEntries;
@@ -452,13 +452,11 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
           break;
         case ClipKind::caption: {
           if (!videoEnabled) break;
-          const auto style = CaptionFrameComposer::resolvedCaptionStyle(clip);
-          auto rasters =
-              CaptionFrameComposer::rasterSets(clip, style, renderSize.width(), renderSize.height(), cancelled);
-          if (state.isCancelled()) return cancellation;
-          if (rasters.isEmpty()) break;
+          // Its lines are drawn as frames show them, not here: a build (every edit's, the player's after captions are
+          // made) draws none of a clip's lines that no frame asks for.
+          if (!CaptionFrameComposer::hasLinesToDraw(clip, renderSize.width(), renderSize.height())) break;
           overlayIntervals[track.id].append({clip, range(clip.startTime, clip.duration)});
-          captionRasters.insert(clip.id, std::move(rasters));
+          captionClipIDs.insert(clip.id);
           state.laid(clip);
           break;
         }
@@ -578,7 +576,7 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
     }
   }
   for (auto it = stillImages.cbegin(); it != stillImages.cend(); ++it) renderableClipIDs.insert(it.key());
-  for (auto it = captionRasters.cbegin(); it != captionRasters.cend(); ++it) renderableClipIDs.insert(it.key());
+  renderableClipIDs.unite(captionClipIDs);
   QSet<QUuid> transitionIDs;
   for (auto it = transitionResources.cbegin(); it != transitionResources.cend(); ++it) transitionIDs.insert(it.key());
   RenderPlan plan = RenderPlanBuilder::build(timeline, transitionIDs, renderableClipIDs);
@@ -591,7 +589,6 @@ std::variant<CompositionResult, CompositionError> PreviewEngine::buildCompositio
     config.stillImages = stillImages;
     config.transitionResources = transitionResources;
     config.renderableClipIDs = renderableClipIDs;
-    config.captionRasters = captionRasters;
     config.mediaEnds = mediaEnds;
     result.compositorConfig = std::move(config);
     result.videoComposition = std::make_shared<const VideoComposition>(std::move(*video));

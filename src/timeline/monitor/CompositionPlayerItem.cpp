@@ -37,8 +37,7 @@ class CompositionFrameSource : public PlayerFrameSource {
   void setLiveTimeline(const Timeline& timeline) override {
     // The plan builder is pure over its copied timeline, so building here keeps the work off the
     // main thread.
-    m_reader.compositor().updatePlan(RenderPlanBuilder::build(timeline, m_transitionIDs, m_clipIDs, &m_planMemo),
-                                     std::nullopt);
+    m_reader.compositor().updatePlan(RenderPlanBuilder::build(timeline, m_transitionIDs, m_clipIDs, &m_planMemo));
   }
 
  private:
