@@ -24,6 +24,8 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
+#include "generation/views/GenerationMenuWidgets.h"
+#include "generation/views/GenerationPanel.h"
 #include "inspector/editors/ProjectSettingsView.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
@@ -56,6 +58,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -136,6 +139,11 @@ using test::AtSpiReader;
 // folder is temporary too, so the file dialogs open there.
 class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
  public:
+  // The steps of a table's rows reach the application as the test does.
+  using ApplicationEditorFixture::app;
+  using ApplicationEditorFixture::editor;
+  using ApplicationEditorFixture::view;
+
   ApplicationKeyboardOnly() : homeFolder("HOME", home.path("home")) { QDir().mkpath(home.path("home")); }
 
   void launchOnProjectList() {
@@ -2210,6 +2218,74 @@ TEST_F(ApplicationKeyboardOnly, GenerateNewVideoInMontageShowsThePanelWithTheKey
                               test::kHangMilliseconds));
   EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, exportButton));
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, exportButton));
+}
+
+// What a screen reader says a widget is: "role 'name'", as focusOnBus says it of the focused one.
+QString spokenOnBus(AtSpiReader& bus, QWidget* widget) {
+  const std::optional<AtSpiNode> node = widget ? bus.nodeOf(widget) : std::nullopt;
+  if (!node) return QStringLiteral("<not on the bus>");
+  return bus.roleName(*node) + QStringLiteral(" '") + bus.name(*node) + QLatin1Char('\'');
+}
+
+// The generation panel the command opened with the keys, once the keyboard is in it; null when it never is.
+GenerationPanel* openGenerationPanelByKeys(ApplicationKeyboardOnly& t, AtSpiReader& bus, const char* command) {
+  if (!t.tabTo(bus, QStringLiteral("push button 'Export'"))) return nullptr;
+  QAction* action = t.app->commands()->action(QString::fromLatin1(command));
+  if (!action || !action->isEnabled()) return nullptr;
+  action->trigger();
+  GenerationPanel* shown = nullptr;
+  const bool inside = QTest::qWaitFor(
+      [&] {
+        shown = nullptr;
+        for (auto* panel : t.app->mainWindow()->findChildren<GenerationPanel*>()) {
+          if (panel->isVisible()) shown = panel;
+        }
+        return shown && shown->isAncestorOf(QApplication::focusWidget());
+      },
+      test::kHangMilliseconds);
+  return inside ? shown : nullptr;
+}
+
+// In the generation panel's prompt, Tab takes the keyboard on to the controls after it, as in every other field of
+// the panel, and types nothing; Shift+Tab comes back. The screen reader hears each move.
+TEST_F(ApplicationKeyboardOnly, TabLeavesTheGenerationPromptForTheControlsAfterIt) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  for (const char* command : {"newImage", "newVideo"}) {
+    SCOPED_TRACE(command);
+    Project made = project(QString::fromLatin1(command), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+    ASSERT_TRUE(openInActiveWindow(made));
+    AtSpiReader bus;
+    ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+    ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+    GenerationPanel* panel = openGenerationPanelByKeys(*this, bus, command);
+    ASSERT_NE(panel, nullptr) << "the keyboard is not in the panel: " << focusOnBus(bus).toStdString();
+    const QString prompt = spokenOnBus(bus, panel->promptField());
+    ASSERT_EQ(prompt, QStringLiteral("text 'Generation prompt'"));
+    ASSERT_TRUE(tabTo(bus, prompt, 40));
+    type(QStringLiteral("Dusk"));
+    ASSERT_EQ(panel->promptField()->toPlainText(), QStringLiteral("Dusk"));
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(panel->promptField()->toPlainText(), QStringLiteral("Dusk")) << "Tab typed into the prompt";
+    const QString next = focusOnBus(bus);
+    EXPECT_NE(next, prompt) << "Tab stayed in the prompt";
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget())) << next.toStdString();
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, next));
+    // The model's picker, which follows the prompt, is a few presses on, not a round of the whole window.
+    const QString model = spokenOnBus(bus, panel->findChild<QWidget*>(QStringLiteral("generation-model")));
+    QStringList stops{next};
+    for (int i = 0; i < 6 && stops.constLast() != model; ++i) {
+      press(Qt::Key_Tab);
+      stops << focusOnBus(bus);
+    }
+    EXPECT_EQ(stops.constLast(), model) << stops.join(u" | ").toStdString();
+    EXPECT_TRUE(tabTo(bus, prompt, stops.size() + 1, Qt::ShiftModifier)) << "Shift+Tab does not come back";
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, prompt));
+    app.reset();
+  }
 }
 
 }  // namespace

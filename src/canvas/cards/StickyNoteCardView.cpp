@@ -149,6 +149,7 @@ void StickyNoteCardView::beginEditing() {
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("stickyNoteEditor"));
     m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setTabChangesFocus(true);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setAttribute(Qt::WA_TranslucentBackground);

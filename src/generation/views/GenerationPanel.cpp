@@ -975,6 +975,8 @@ void GenerationPanel::build() {
   VornFoundation::setAccessibility(m_prompt, QStringLiteral("generation-prompt-text"),
                                    QStringLiteral("Generation prompt"));
   m_prompt->setFrameShape(QFrame::NoFrame);
+  // A prompt is prose: Tab goes on to the model and the plan rather than typing a tab character.
+  m_prompt->setTabChangesFocus(true);
   m_prompt->setFont(kPanelPromptText.font());
   m_prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_prompt->setMinimumHeight(118);

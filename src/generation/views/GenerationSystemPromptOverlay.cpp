@@ -584,6 +584,7 @@ void GenerationSystemPromptOverlay::build() {
   m_body = new QPlainTextEdit(m_pane);
   m_body->setObjectName(QStringLiteral("generation-system-prompt-edit-body"));
   m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_body->setTabChangesFocus(true);
   m_body->setMinimumHeight(146);
   m_body->setMaximumHeight(180);
   m_body->setFont(kPromptsSmallText.font());
