@@ -20,6 +20,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -590,6 +591,8 @@ void InspectorPaneView::updatePickerLayer() {
   }
   // A new request while open replaces the picker in place.
   const bool replacing = m_pickerLayer != nullptr;
+  // The keyboard goes back to what opened the picker (its add button) when the picker closes with it.
+  QPointer<QWidget> opener = replacing ? m_pickerLayer->focusReturn() : QApplication::focusWidget();
   if (m_pickerLayer) {
     m_pickerLayer->hide();
     m_pickerLayer->deleteLater();
@@ -614,6 +617,7 @@ void InspectorPaneView::updatePickerLayer() {
                                              {},         false};
   m_pickerLayer = new VornFoundation::OverlayHost(std::move(options), content, this);
   m_pickerLayer->setObjectName(QStringLiteral("inspector-modifier-picker-layer"));
+  m_pickerLayer->setFocusReturn(opener);
   if (!replacing) m_pickerLayer->enter(VornFoundation::PresenceTransition::fade(), kPickerFadeMilliseconds);
 }
 
