@@ -224,6 +224,7 @@ QWidget* SystemPromptsPreferencesView::buildEditor() {
   m_category->setAccessibleName(QStringLiteral("Category"));
   m_prompt->setAccessibleName(QStringLiteral("Prompt"));
   m_prompt->setFont(VornTypography::system12.font());
+  m_prompt->setTabChangesFocus(true);
   // A style sheet for the rounded hairline replaces the drawn background, so the editor names its own.
   const QPalette look = VornFoundation::darkPalette();
   m_prompt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; "

@@ -29,10 +29,14 @@
 #include "inspector/sections/ModifierPickerPopover.h"
 #include "media/CanvasPerfMonitor.h"
 #include "media/views/CanvasPerfHUD.h"
+#include "design/tokens/Palette.h"
+#include "timeline/TimelineClipPalette.h"
 #include "timeline/bars/TimecodeReadout.h"
 #include "timeline/bars/TimelineToolbar.h"
 #include "timeline/monitor/PlayerController.h"
 #include "timeline/panel/TimelineView.h"
+#include "support/AccessibilityBus.h"
+#include "support/TestUuid.h"
 #include "support/Waits.h"
 
 #include <QAbstractButton>
@@ -41,10 +45,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace vorn {
 namespace {
@@ -673,6 +681,73 @@ TEST_F(ApplicationInspector, EveryTimecodeCountsTheProjectsOwnFrames) {
     view = nullptr;
     app.reset();
   }
+}
+
+// The largest difference of a channel between two colours.
+int colourDistance(const QColor& one, const QColor& other) {
+  return std::max({std::abs(one.red() - other.red()), std::abs(one.green() - other.green()),
+                   std::abs(one.blue() - other.blue())});
+}
+
+// A selected track's inspector leads with the track's own colour, the one its id gives it, in a round dot: two video
+// tracks show two colours, not their type's one, each drawn as a circle on the header (as the window shows it on a
+// display).
+TEST_F(ApplicationInspector, EachTracksInspectorShowsItsOwnColourInARoundDot) {
+  if (!test::AccessibilityBusSession::isInside()) return test::AccessibilityBusSession::runCurrentTestInside();
+  Project made = project(QStringLiteral("Two video tracks"), {Track::TrackType::video, Track::TrackType::video});
+  // Fixed ids whose colours differ, so that the test does not hang on the hash of random ones.
+  made.timeline.tracks[0].id = test::uuid(1, {.fourth = 0x8236});
+  made.timeline.tracks[1].id = test::uuid(2, {.fourth = 0x8236});
+  const QColor typeColour = TimelineClipPalette::trackAccent(Track::TrackType::video, false);
+  ASSERT_GT(colourDistance(TimelineClipPalette::identityColor(made.timeline.tracks[0].id),
+                           TimelineClipPalette::identityColor(made.timeline.tracks[1].id)),
+            20);
+  ASSERT_NE(open(made), nullptr);
+  view->selectSection(EditorSection::editor);
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app->mainWindow()));
+
+  QList<QColor> shown;
+  for (const Track& track : made.timeline.tracks) {
+    SCOPED_TRACE(track.name.toStdString());
+    const QColor own = TimelineClipPalette::identityColor(track.id);
+    ASSERT_GT(colourDistance(own, typeColour), 20);
+    editor()->timelineState().selectTrack(track.id);
+    EditorWorkspaceTrackInspectorPane* pane = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          pane = qobject_cast<EditorWorkspaceTrackInspectorPane*>(columnContent());
+          return pane && pane->trackID() == track.id && pane->isVisible();
+        },
+        test::kHangMilliseconds));
+    auto* dot = pane->findChild<QWidget*>(QStringLiteral("editor.workspace.trackInspector.colorDot"));
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->size(), QSize(8, 8));
+    // The dot as the display shows it, once it is drawn there.
+    QImage picture;
+    QColor centre;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+          if (!dot->isVisible()) return false;
+          const QPoint at = dot->mapTo(app->mainWindow(), QPoint());
+          picture = app->mainWindow()->screen()->grabWindow(app->mainWindow()->winId(), at.x(), at.y(), 8, 8).toImage();
+          centre = picture.pixelColor(4, 4);
+          return colourDistance(centre, own) <= 8;
+        },
+        test::kHangMilliseconds);
+    EXPECT_TRUE(drawn) << "the dot shows " << centre.name().toStdString() << ", not the track's "
+                       << own.name().toStdString();
+    shown << centre;
+    // Round: its corners are the header's ground, not the colour.
+    const QColor ground = Palette::surfaceRaised();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(7, 0), QPoint(0, 7), QPoint(7, 7)}) {
+      const QColor at = picture.pixelColor(corner);
+      EXPECT_LT(colourDistance(at, ground), colourDistance(at, own) / 2)
+          << "corner " << corner.x() << "," << corner.y() << " is " << at.name().toStdString();
+    }
+  }
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_GT(colourDistance(shown[0], shown[1]), 20) << "the two video tracks show one colour";
 }
 
 }  // namespace

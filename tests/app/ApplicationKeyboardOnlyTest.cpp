@@ -24,6 +24,9 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
+#include "generation/views/GenerationMenuWidgets.h"
+#include "generation/views/GenerationPanel.h"
+#include "generation/views/GenerationSystemPromptOverlay.h"
 #include "inspector/editors/ProjectSettingsView.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
@@ -56,6 +59,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -136,6 +140,11 @@ using test::AtSpiReader;
 // folder is temporary too, so the file dialogs open there.
 class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
  public:
+  // The steps of a table's rows reach the application as the test does.
+  using ApplicationEditorFixture::app;
+  using ApplicationEditorFixture::editor;
+  using ApplicationEditorFixture::view;
+
   ApplicationKeyboardOnly() : homeFolder("HOME", home.path("home")) { QDir().mkpath(home.path("home")); }
 
   void launchOnProjectList() {
@@ -2210,6 +2219,231 @@ TEST_F(ApplicationKeyboardOnly, GenerateNewVideoInMontageShowsThePanelWithTheKey
                               test::kHangMilliseconds));
   EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, exportButton));
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, exportButton));
+}
+
+// What a screen reader says a widget is: "role 'name'", as focusOnBus says it of the focused one.
+QString spokenOnBus(AtSpiReader& bus, QWidget* widget) {
+  const std::optional<AtSpiNode> node = widget ? bus.nodeOf(widget) : std::nullopt;
+  if (!node) return QStringLiteral("<not on the bus>");
+  return bus.roleName(*node) + QStringLiteral(" '") + bus.name(*node) + QLatin1Char('\'');
+}
+
+// The controls a person operates under `root` on the bus, showing, that a screen reader has no name to say for.
+QStringList unnamedControlsOnBus(AtSpiReader& bus, const AtSpiNode& root) {
+  static const QStringList operated{
+      QStringLiteral("push button"), QStringLiteral("toggle button"), QStringLiteral("check box"),
+      QStringLiteral("radio button"), QStringLiteral("menu item"),    QStringLiteral("text"),
+      QStringLiteral("entry"),        QStringLiteral("password text"), QStringLiteral("slider"),
+      QStringLiteral("spin button"),  QStringLiteral("list item"),    QStringLiteral("combo box"),
+      QStringLiteral("page tab"),     QStringLiteral("scroll bar"),   QStringLiteral("link"),
+      QStringLiteral("table cell"),   QStringLiteral("tree item")};
+  QStringList unnamed;
+  (void)bus.findWhere(
+      root,
+      [&](const AtSpiNode& node) {
+        const QString role = bus.roleName(node);
+        if (operated.contains(role) && bus.name(node).trimmed().isEmpty()) {
+          const std::optional<AtSpiNode> parent = bus.parent(node);
+          unnamed << role + QStringLiteral(" in ") + (parent ? bus.roleName(*parent) + QStringLiteral(" '") +
+                                                                   bus.name(*parent) + QLatin1Char('\'')
+                                                             : QStringLiteral("?"));
+        }
+        return false;
+      },
+      true, 30);
+  return unnamed;
+}
+
+// The generation panel the command opened with the keys, once the keyboard is in it; null when it never is.
+GenerationPanel* openGenerationPanelByKeys(ApplicationKeyboardOnly& t, AtSpiReader& bus, const char* command) {
+  if (!t.tabTo(bus, QStringLiteral("push button 'Export'"))) return nullptr;
+  QAction* action = t.app->commands()->action(QString::fromLatin1(command));
+  if (!action || !action->isEnabled()) return nullptr;
+  action->trigger();
+  GenerationPanel* shown = nullptr;
+  const bool inside = QTest::qWaitFor(
+      [&] {
+        shown = nullptr;
+        for (auto* panel : t.app->mainWindow()->findChildren<GenerationPanel*>()) {
+          if (panel->isVisible()) shown = panel;
+        }
+        return shown && shown->isAncestorOf(QApplication::focusWidget());
+      },
+      test::kHangMilliseconds);
+  return inside ? shown : nullptr;
+}
+
+// In the generation panel's prompt, Tab takes the keyboard on to the controls after it, as in every other field of
+// the panel, and types nothing; Shift+Tab comes back. The screen reader hears each move.
+TEST_F(ApplicationKeyboardOnly, TabLeavesTheGenerationPromptForTheControlsAfterIt) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  for (const char* command : {"newImage", "newVideo"}) {
+    SCOPED_TRACE(command);
+    Project made = project(QString::fromLatin1(command), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+    ASSERT_TRUE(openInActiveWindow(made));
+    AtSpiReader bus;
+    ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+    ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+    GenerationPanel* panel = openGenerationPanelByKeys(*this, bus, command);
+    ASSERT_NE(panel, nullptr) << "the keyboard is not in the panel: " << focusOnBus(bus).toStdString();
+    const QString prompt = spokenOnBus(bus, panel->promptField());
+    ASSERT_EQ(prompt, QStringLiteral("text 'Generation prompt'"));
+    ASSERT_TRUE(tabTo(bus, prompt, 40));
+    type(QStringLiteral("Dusk"));
+    ASSERT_EQ(panel->promptField()->toPlainText(), QStringLiteral("Dusk"));
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(panel->promptField()->toPlainText(), QStringLiteral("Dusk")) << "Tab typed into the prompt";
+    const QString next = focusOnBus(bus);
+    EXPECT_NE(next, prompt) << "Tab stayed in the prompt";
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget())) << next.toStdString();
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, next));
+    // The model's picker, which follows the prompt, is a few presses on, not a round of the whole window.
+    const QString model = spokenOnBus(bus, panel->findChild<QWidget*>(QStringLiteral("generation-model")));
+    QStringList stops{next};
+    for (int i = 0; i < 6 && stops.constLast() != model; ++i) {
+      press(Qt::Key_Tab);
+      stops << focusOnBus(bus);
+    }
+    EXPECT_EQ(stops.constLast(), model) << stops.join(u" | ").toStdString();
+    EXPECT_TRUE(tabTo(bus, prompt, stops.size() + 1, Qt::ShiftModifier)) << "Shift+Tab does not come back";
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, prompt));
+    app.reset();
+  }
+}
+
+// Escape in a popover or a picker that the keyboard opened gives the keyboard back to the control that opened it,
+// which the screen reader hears, rather than to the window's first button; every control in it has a name.
+TEST_F(ApplicationKeyboardOnly, EscapeGivesTheKeyboardBackToWhatOpenedThePopoverOrPicker) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  const struct {
+    const char* name;
+    // Brings the editor to where the opener is, and gives the opener.
+    std::function<QWidget*(ApplicationKeyboardOnly&, AtSpiReader&)> opener;
+    // The popover or picker once it is open.
+    std::function<QWidget*(ApplicationKeyboardOnly&)> opened;
+    bool takesKeyboard;  // as it opens
+  } popovers[] = {
+      {"the System Prompt popover",
+       [](ApplicationKeyboardOnly& t, AtSpiReader& bus) -> QWidget* {
+         GenerationPanel* panel = openGenerationPanelByKeys(t, bus, "newImage");
+         return panel ? panel->systemPromptTrigger() : nullptr;
+       },
+       [](ApplicationKeyboardOnly& t) -> QWidget* {
+         auto* overlay = t.app->mainWindow()->findChild<GenerationSystemPromptOverlay*>();
+         return overlay && overlay->isVisible() ? overlay : nullptr;
+       },
+       true},
+      {"the modifier picker",
+       [](ApplicationKeyboardOnly& t, AtSpiReader&) -> QWidget* {
+         t.view->selectSection(EditorSection::editor);
+         t.editor()->timelineState().selectClip(t.editor()->timelineState().timeline().tracks.first().clips.first().id,
+                                                false);
+         QWidget* add = nullptr;
+         (void)QTest::qWaitFor(
+             [&] {
+               QCoreApplication::sendPostedEvents();
+               add = nullptr;
+               for (auto* button : t.view->findChildren<QWidget*>(QStringLiteral("inspector-modifiers-add"))) {
+                 if (button->isVisible()) add = button;
+               }
+               return add != nullptr;
+             },
+             test::kHangMilliseconds);
+         return add;
+       },
+       [](ApplicationKeyboardOnly& t) -> QWidget* {
+         for (auto* picker : t.view->findChildren<ModifierPickerPopover*>()) {
+           if (picker->isVisible()) return picker;
+         }
+         return nullptr;
+       },
+       false},
+  };
+  for (const auto& popover : popovers) {
+    SCOPED_TRACE(popover.name);
+    Project made = project(QString::fromLatin1(popover.name), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+    ASSERT_TRUE(openInActiveWindow(made));
+    AtSpiReader bus;
+    const std::optional<AtSpiNode> root = bus.application();
+    ASSERT_TRUE(root) << bus.error().toStdString();
+    ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+    QWidget* openerWidget = popover.opener(*this, bus);
+    ASSERT_NE(openerWidget, nullptr);
+    const QString opener = spokenOnBus(bus, openerWidget);
+    ASSERT_FALSE(opener.startsWith(QLatin1Char('<'))) << opener.toStdString();
+    ASSERT_TRUE(tabTo(bus, opener, 80));
+    press(Qt::Key_Space);
+    QWidget* opened = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (opened = popover.opened(*this)) != nullptr; }, test::kHangMilliseconds))
+        << "it did not open";
+    // One that opens leaving the keyboard on its opener (the picker, so that typing goes nowhere) is entered with Tab.
+    const auto holdsKeyboard = [&] { return opened->isAncestorOf(QApplication::focusWidget()); };
+    (void)QTest::qWaitFor(holdsKeyboard, popover.takesKeyboard ? test::kHangMilliseconds : 0);
+    for (int i = 0; i < 4 && !holdsKeyboard(); ++i) press(Qt::Key_Tab);
+    ASSERT_TRUE(holdsKeyboard()) << "the keyboard is not in it: " << focusOnBus(bus).toStdString();
+    const QString inside = focusOnBus(bus);
+    EXPECT_FALSE(inside.startsWith(QLatin1Char('<'))) << inside.toStdString();
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, inside));
+    const std::optional<AtSpiNode> surface = bus.nodeOf(opened);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(unnamedControlsOnBus(bus, *surface), QStringList{});
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover.opened(*this); }, test::kHangMilliseconds))
+        << "Escape left it open";
+    EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, opener)) << "the keyboard is not back on its opener";
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, opener));
+    app.reset();
+  }
+}
+
+// A sticky note opened for writing from the keyboard: its editor has a name on the bus, and Tab takes the keyboard
+// on rather than typing into the note.
+TEST_F(ApplicationKeyboardOnly, TheStickyNotesEditorIsNamedAndTabLeavesIt) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Notes"), {Track::TrackType::video});
+  CanvasCard note;
+  note.id = QUuid::createUuid();
+  note.kind = CardKind::stickyNote;
+  note.label = QStringLiteral("Shot list");
+  note.worldPosition = {0, 0};
+  note.worldSize = CanvasCard::defaultWorldSize(CardKind::stickyNote);
+  made.canvas.cards = {note};
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  const std::optional<AtSpiNode> root = bus.application();
+  ASSERT_TRUE(root) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>();
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  editor()->canvasState().setEditingCardID(note.id);
+  QPlainTextEdit* writing = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        writing = nullptr;
+        for (auto* field : view->findChildren<QPlainTextEdit*>(QStringLiteral("stickyNoteEditor"))) {
+          if (field->isVisible() && field->hasFocus()) writing = field;
+        }
+        return writing != nullptr;
+      },
+      test::kHangMilliseconds))
+      << "no note editor has the keyboard: " << focusOnBus(bus).toStdString();
+  const QString spoken = focusOnBus(bus);
+  EXPECT_EQ(spoken, QStringLiteral("text 'Sticky note text'"));
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, spoken));
+  QPointer<QPlainTextEdit> field(writing);
+  press(Qt::Key_Tab);
+  EXPECT_FALSE(field && field->toPlainText().contains(QLatin1Char('\t'))) << "Tab typed into the note";
+  EXPECT_NE(focusOnBus(bus), spoken) << "Tab stayed in the note";
 }
 
 }  // namespace

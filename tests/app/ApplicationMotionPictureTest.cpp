@@ -25,9 +25,11 @@
 #include "design/surfaces/Modals.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "generation/views/GenerationRecipeSections.h"
+#include "inspector/pane/InspectorPaneView.h"
 #include "generation/views/GenerationStatusSections.h"
 #include "media/HardwareProfile.h"
 #include "model/GenerationRequest.h"
@@ -108,8 +110,10 @@ double meanDifference(const QImage& one, const QImage& other, const QRect& area)
 
 // How far `midway` lies outside the blend of `before` and `after` inside `area`: the mean over its pixels of the
 // largest amount by which a channel falls outside the two pictures' values there. Where an opaque surface only fades
-// from one look to the other, every pixel lies between the two, and this is nothing.
-double beyondTheBlend(const QImage& before, const QImage& midway, const QImage& after, const QRect& area) {
+// from one look to the other, every pixel lies between the two, and this is nothing. `slack` levels outside are let
+// pass in every channel: a fade drawn in steps of eight bits rounds its blend by a level or two.
+double beyondTheBlend(const QImage& before, const QImage& midway, const QImage& after, const QRect& area,
+                      int slack = 0) {
   const QImage a = before.convertToFormat(QImage::Format_RGB32);
   const QImage m = midway.convertToFormat(QImage::Format_RGB32);
   const QImage b = after.convertToFormat(QImage::Format_RGB32);
@@ -126,7 +130,7 @@ double beyondTheBlend(const QImage& before, const QImage& midway, const QImage& 
         const int low = std::min(channel(rowA[x]), channel(rowB[x]));
         const int high = std::max(channel(rowA[x]), channel(rowB[x]));
         const int value = channel(rowM[x]);
-        largest = std::max({largest, low - value, value - high});
+        largest = std::max({largest, low - slack - value, value - high - slack});
       }
       total += largest;
     }
@@ -1043,6 +1047,111 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     EXPECT_EQ(QRect(resizing->mapTo(window(), QPoint()), resizing->size()), placeAfterMotion)
         << "once the motion has ended, nothing moves any more";
   }
+}
+
+// The inspector's body while its subject changes for another of the same kind, read from the display at every frame
+// from the moment the other is picked: it shows the old content, the new or a blend of the two, standing on the
+// pane's colour throughout, never on a darker ground.
+class ApplicationInspectorSwap : public ApplicationMotionPicture {
+ protected:
+  // The inspector pane a person sees.
+  InspectorPaneView* shownPane() const { return shown<InspectorPaneView>(window()); }
+  // Where its body lies in the window.
+  QRect bodyArea() const {
+    InspectorPaneView* pane = shownPane();
+    QWidget* body = pane ? pane->findChild<QWidget*>(QStringLiteral("inspector-content-area")) : nullptr;
+    return body ? QRect(body->mapTo(window(), QPoint()), body->size()) : QRect();
+  }
+  // The body's look once `pick` has run and everything has settled.
+  QImage restingAfter(const std::function<void()>& pick) {
+    pick();
+    settle();
+    return waitForStillPicture();
+  }
+
+  // Picks `from`, then `to`, and reads every frame of the swap that follows.
+  void expectTheBodyBetweenItsLooks(const QString& name, const std::function<void()>& from,
+                                    const std::function<void()>& to) {
+    const QImage toLook = restingAfter(to);
+    const QImage fromLook = restingAfter(from);
+    const QRect body = bodyArea();
+    keep(name + QStringLiteral(" from"), fromLook);
+    keep(name + QStringLiteral(" to"), toLook);
+    ASSERT_FALSE(body.isEmpty()) << "no inspector";
+    ASSERT_GT(differingShare(fromLook, toLook, body), 0.0) << "the two subjects look alike in the inspector";
+
+    to();
+    QList<double> beyond;
+    for (int frame = 0; frame < 40; ++frame) {
+      // The first frame is the one drawn for the pick itself, before the clock moves.
+      if (frame > 0) advanceBy(8);
+      const QImage now = onScreen();
+      keep(name + QStringLiteral(" frame %1").arg(frame), now);
+      beyond << beyondTheBlend(fromLook, now, toLook, body, 2);
+    }
+    const QString readings = [&] {
+      QStringList each;
+      for (double value : beyond) each << QString::number(value, 'f', 2);
+      return each.join(u' ');
+    }();
+    ASSERT_GT(shownPane()->lastSwapSeconds(), 0.0) << "the body swaps as a motion";
+    for (qsizetype frame = 0; frame < beyond.size(); ++frame) {
+      EXPECT_LT(beyond[frame], 1.0) << "frame " << frame << " leaves the blend of the two looks: "
+                                    << readings.toStdString();
+    }
+    settle();
+    const QImage after = waitForStillPicture();
+    EXPECT_LT(differingShare(after, toLook, body), 0.002) << "the body ends on the new look";
+  }
+};
+
+TEST_F(ApplicationInspectorSwap, FromOneTextCardToAnotherOnTheStoryboard) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  ASSERT_TRUE(openEditor([](Project& made) {
+    const struct {
+      const char* label;
+      const char* text;
+      double x;
+    } texts[] = {{"Opening title", "The harbour at dawn, the boats still moored.", -260},
+                 {"Closing credits", "Written and filmed over one summer on the coast.\n\nThanks to everyone who helped.", 260}};
+    for (const auto& [label, text, x] : texts) {
+      CanvasCard card;
+      card.id = QUuid::createUuid();
+      card.assetID = QUuid::createUuid();
+      card.kind = CardKind::text;
+      card.label = QString::fromLatin1(label);
+      card.metadata.scriptText = QString::fromLatin1(text);
+      card.worldPosition = {x, 400};
+      card.worldSize = CanvasCard::defaultWorldSize(CardKind::text);
+      made.canvas.cards.append(card);
+    }
+  }));
+  expectTheBodyBetweenItsLooks(
+      QStringLiteral("text cards"), [&] { selectCard(QStringLiteral("Opening title")); },
+      [&] { selectCard(QStringLiteral("Closing credits")); });
+}
+
+TEST_F(ApplicationInspectorSwap, FromOneClipToAnotherInMontage) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  QList<QUuid> clips;
+  ASSERT_TRUE(openEditor([&](Project& made) {
+    Clip first = clipOf(made.assets[0], CardKind::image, 2);
+    first.name = QStringLiteral("Red still");
+    Clip second = clipOf(made.assets[1], CardKind::image, 3);
+    second.name = QStringLiteral("Blue still, the longer one");
+    second.startTime = 2;
+    made.timeline.tracks.first().clips = {first, second};
+    clips = {first.id, second.id};
+  }));
+  view->selectSection(EditorSection::editor);
+  settle();
+  expectTheBodyBetweenItsLooks(
+      QStringLiteral("clips"), [&] { editor()->timelineState().selectClip(clips[0], false); },
+      [&] { editor()->timelineState().selectClip(clips[1], false); });
 }
 
 // A surface at rest over the editor is opaque: the toast of a failed save hides what lies under it, whatever that is

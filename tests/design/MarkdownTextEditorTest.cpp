@@ -111,6 +111,26 @@ TEST_F(MarkdownTextEditorTest, AKeystrokeWritesTheTextOnceAndRestylesOnce) {
   EXPECT_EQ(m_viewportChanges, 0);
 }
 
+// Markdown nests lists and code by indenting, so Tab types a tab; Ctrl+Tab and Ctrl+Shift+Tab take the keyboard on to
+// the next control and back, and type nothing.
+TEST_F(MarkdownTextEditorTest, TabIndentsWhileCtrlTabMovesTheKeyboardOn) {
+  auto* before = place(new QLineEdit);
+  MarkdownTextEditor* editor = makeEditor(QStringLiteral("- item"));
+  auto* after = place(new QLineEdit);
+  focus(editor);
+  moveCaret(editor, 0);
+  QTest::keyClick(editor->textView(), Qt::Key_Tab);
+  EXPECT_EQ(*m_text, QStringLiteral("\t- item"));
+  EXPECT_TRUE(editor->textView()->hasFocus());
+
+  QTest::keyClick(editor->textView(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(after->hasFocus()) << "Ctrl+Tab stayed in the editor";
+  editor->textView()->setFocus();
+  QTest::keyClick(editor->textView(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(before->hasFocus()) << "Ctrl+Shift+Tab stayed in the editor";
+  EXPECT_EQ(*m_text, QStringLiteral("\t- item"));
+}
+
 TEST_F(MarkdownTextEditorTest, AKeystrokeRestylesTheLinesItReachesBeyondItsOwn) {
   MarkdownTextEditor* editor = makeEditor(QStringLiteral("*one\ntwo\nthree"));
   QTextDocument* document = editor->textView()->document();

@@ -45,7 +45,7 @@ class ManualCountdown final : public PopupCountdownTimer {
 PopupOverlayItem item(const QString& id, std::function<void()> onDismiss = {},
                       std::optional<std::uint64_t> delay = std::nullopt) {
   return {id,    QRectF(10, 10, 50, 20),    QRectF(), OverlayPlacement::below, 3, std::move(onDismiss), {}, false,
-          delay, [] { return new QWidget; }};
+          delay, [] { return new QWidget; }, {}};
 }
 
 class PopupPortalTest : public ::testing::Test {

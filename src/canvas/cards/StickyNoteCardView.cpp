@@ -148,7 +148,9 @@ void StickyNoteCardView::beginEditing() {
   if (!m_editor) {
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("stickyNoteEditor"));
+    m_editor->setAccessibleName(QStringLiteral("Sticky note text"));
     m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setTabChangesFocus(true);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setAttribute(Qt::WA_TranslucentBackground);

@@ -61,6 +61,14 @@ class MarkdownEditingTextView final : public QTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
+    // Tab types a tab (Markdown nests lists and code by indenting); Ctrl+Tab and Ctrl+Shift+Tab take the keyboard
+    // on to the next control and back, as the platform has it for a field that keeps Tab for itself.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && event->modifiers().testFlag(Qt::ControlModifier)) {
+      const bool backwards = event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier);
+      QWidget::focusNextPrevChild(!backwards);
+      return;
+    }
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
       QTextEdit::keyPressEvent(event);
       return;

@@ -189,7 +189,11 @@ void OverlayHost::leave(const PresenceTransition& transition, int milliseconds) 
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
   if (m_shield) m_shield->hide();
   if (m_observer) m_observer->hide();
-  // The focus is its owner's to move (a popup gives it back to its trigger).
+  // At once: the surface is still there, fading, and the keyboard would otherwise stay in it until it hides and then
+  // fall to the window's first control.
+  if (m_focusReturn && FocusScope::holdsFocus(m_surface) && m_focusReturn->isVisible() && m_focusReturn->isEnabled()) {
+    m_focusReturn->setFocus(Qt::OtherFocusReason);
+  }
   QPointer<OverlayHost> guard(this);
   // The shadow lies outside the host, under the layer: it fades with the surface it belongs to and goes with it,
   // rather than staying dark on the page until the host is deleted.

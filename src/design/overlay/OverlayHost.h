@@ -76,7 +76,7 @@ struct OverlayHostOptions {
 // dismisses and still lands), an event shield when blocking (presses and scrolls outside are swallowed). Escape in
 // the host's own window dismisses when the dismissal allows it. Dismissing only writes false into isPresented;
 // the owner removes the host. While the focus is inside the surface, Tab and Shift+Tab go round the surface's
-// stops.
+// stops; when it leaves holding the focus, the focus goes back to what opened it (setFocusReturn).
 class OverlayHost : public QWidget {
   Q_OBJECT
 
@@ -95,6 +95,10 @@ class OverlayHost : public QWidget {
   void leave(const PresenceTransition& transition, int milliseconds);
   // Comes in: its surface, and the shadow under it with it, from absent with `transition` over `milliseconds`.
   void enter(const PresenceTransition& transition, int milliseconds);
+  // What opened the surface (its trigger, or what held the keyboard then): a surface that leaves while it holds the
+  // keyboard gives it back there, rather than to whatever comes next in the window once it is gone.
+  void setFocusReturn(QWidget* opener) { m_focusReturn = opener; }
+  QWidget* focusReturn() const { return m_focusReturn; }
 
   const QUuid& interactionID() const { return m_interactionID; }
   InteractionLevel level() const { return overlayInteractionLevel(m_options.dismissal.interactionMode); }
@@ -131,6 +135,7 @@ class OverlayHost : public QWidget {
   QPointer<QWidget> m_container;
   QWidget* m_content;
   QWidget* m_surface;
+  QPointer<QWidget> m_focusReturn;
   QPointer<QWidget> m_shadow;  // a sibling under the host, so the shadows are drawn where the mask lets clicks through
   EventShield* m_shield = nullptr;
   PassThroughOutsideInteractionObserver* m_observer = nullptr;

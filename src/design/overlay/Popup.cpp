@@ -3,6 +3,7 @@
 #include "design/interaction/FocusScope.h"
 #include "design/overlay/PopupPortal.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QUuid>
 #include <QWidget>
@@ -27,7 +28,9 @@ Popup::Popup(QWidget* trigger, PopupOptions options)
 }
 
 Popup::~Popup() {
-  // The trigger going away closes its popup, and can take no focus back.
+  // The trigger going away closes its popup, and can take no focus back: the keyboard leaves the content before the
+  // portal would hand it to the trigger being destroyed.
+  if (m_content && FocusScope::holdsFocus(m_content)) QApplication::focusWidget()->clearFocus();
   m_content = nullptr;
   dismissInPortal();
 }
@@ -153,7 +156,7 @@ void Popup::presentInPortal() {
                    self->returnFocusToTrigger();
                  },
                  m_options.onPopupHover, m_options.keepsAnchorInteractive, m_options.hoverDismissalDelayNanoseconds,
-                 content});
+                 content, m_trigger});
 }
 
 void Popup::dismissInPortal() {

@@ -1,6 +1,8 @@
 #include "design/overlay/PopupPortal.h"
 
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -53,6 +55,10 @@ void PopupPortal::publish(bool presented) {
 }
 
 void PopupPortal::present(PopupOverlayItem item, bool hasInteractiveAnchor) {
+  if (!item.opener) {
+    // The same owner moving its popup keeps the opener it had; a new popup remembers who held the keyboard.
+    item.opener = m_activeItem && m_activeItem->id == item.id ? m_activeItem->opener.data() : QApplication::focusWidget();
+  }
   if (m_activeItem && m_activeItem->id != item.id) dismiss(m_activeItem->id);
   m_timer->cancel();
   if (!hasInteractiveAnchor) item.interactiveAnchor = item.anchor;

@@ -31,6 +31,9 @@ struct PopupOverlayItem {
   bool keepsAnchorInteractive = false;
   std::optional<std::uint64_t> hoverDismissalDelayNanoseconds;  // absent: hovering never closes it
   std::function<QWidget*()> content;  // builds the popup's content each time the layer shows it
+  // Where the keyboard goes back to when the popup closes holding it; absent: what held the keyboard when the popup
+  // was presented.
+  QPointer<QWidget> opener;
 };
 
 // Runs a callback once after a delay, cancellably. The portal's hover countdown goes through it so tests can
@@ -47,7 +50,8 @@ class PopupCountdownTimer {
 // The per-window owner of the one popup that may be open in that window. Controls hand it an item and its layer
 // (PopupPortalContainer) shows it over the whole window content; presenting a second owner's popup closes the
 // first, telling that owner through onDismiss before present() returns. A popup with a hover delay closes itself
-// that long after the pointer has left both the anchor and the surface. Main thread only.
+// that long after the pointer has left both the anchor and the surface. A popup that closes with the keyboard in it
+// gives the keyboard back to its opener. Main thread only.
 class PopupPortal : public QObject {
   Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/interaction/EventShield.h"
+#include "design/interaction/FocusScope.h"
 #include "design/interaction/PassThroughOutsideInteractionObserver.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/overlay/PopupPortal.h"
@@ -103,7 +104,10 @@ void PopupPortalContainer::rebuild() {
                              },
                              item.keepsAnchorInteractive};
   QWidget* content = item.content ? item.content() : new QWidget;
+  // A popup its opener opened with the keyboard in it takes the keyboard, as soon as it is on screen.
+  if (!replacing && item.opener && item.opener->hasFocus()) FocusScope::focusFirstWhenShown(content);
   m_host = new OverlayHost(std::move(options), content, m_layer);
+  m_host->setFocusReturn(item.opener);
   m_host->setSurfaceFrameObserver([this](const QRectF& frame) { followSurface(frame); });
   followSurface(m_host->surfaceFrame());
   // A content that brings its own transition comes and goes with it; any other fades.

@@ -13,7 +13,8 @@ class PopupPortal;
 // it. The layer ("popup-portal-overlay-layer", "Popup overlay") is empty and takes no input while the portal is
 // idle; while a popup is active it holds one transient overlay host for the item, which an outside press or
 // scroll or Escape closes through the portal (naming the item, so it never closes a later one). The layer is
-// masked to the popup surface, so everything else still reaches the content. A presented popup fades in and a
+// masked to the popup surface, so everything else still reaches the content. A popup whose opener held the keyboard
+// takes it, and gives it back to the opener when it closes holding it. A presented popup fades in and a
 // dismissed one fades out (0.2 s at full effects intensity); a replaced one moves at once.
 class PopupPortalContainer : public QWidget {
   Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "design/SymbolImage.h"
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/overlay/PopupPicker.h"
 #include "design/surfaces/PropSectionViews.h"
@@ -86,6 +87,26 @@ class InfoColorBlock final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_color); }
+
+ private:
+  QColor m_color;
+};
+
+// A round dot of one colour (a track's own colour), antialiased, on whatever lies under it.
+class InfoColorDot final : public QWidget {
+ public:
+  InfoColorDot(QColor color, QWidget* parent) : QWidget(parent), m_color(std::move(color)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    painter.drawEllipse(QRectF(rect()));
+  }
 
  private:
   QColor m_color;
@@ -479,10 +500,11 @@ void EditorWorkspaceTrackInspectorPane::rebuild() {
   auto* clearButton = new VornFoundation::GlyphButton(clear);
   m_clear = clearButton;
   QWidget* bar = infoHeader(QString(), QColor(), m_title, m_subtitle, clearButton, this);
-  // The track's colour dot leads the header.
-  auto* dot =
-      new InfoColorBlock(TimelineClipPalette::trackAccent(shown->type, shown->laneRole != TrackLaneRole::media), bar);
+  // The track's own colour leads the header, told apart from its neighbours of the same type by its id alone.
+  auto* dot = new InfoColorDot(TimelineClipPalette::identityColor(shown->id), bar);
+  dot->setObjectName(QStringLiteral("editor.workspace.trackInspector.colorDot"));
   dot->setFixedSize(8, 8);
+  VornFoundation::setAccessibilityHidden(dot, true);
   static_cast<QHBoxLayout*>(bar->layout())->insertWidget(0, dot);
   m_layout->addWidget(bar);
   m_layout->addWidget(infoHairline(0.30, 0, this));

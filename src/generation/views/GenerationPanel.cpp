@@ -28,6 +28,7 @@
 #include "platform/ContinuousClock.h"
 #include "platform/MainThread.h"
 
+#include <QApplication>
 #include <QAbstractButton>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -631,7 +632,9 @@ void GenerationPanel::refreshMenuOverlay() {
   QWidget* content = menuContent(*id, width());
   if (!content) return;
   m_overlayMenuID = id;
+  QWidget* opener = QApplication::focusWidget();
   m_overlayHost = new VornFoundation::OverlayHost(options, content, this);
+  m_overlayHost->setFocusReturn(opener);
   m_overlayHost->setObjectName(QStringLiteral("generation-prompt-menu-overlay"));
   m_overlayHost->setAccessibleName(QStringLiteral("Generation menu overlay"));
 }
@@ -788,6 +791,7 @@ void GenerationPanel::presentSystemPromptOverlay(const QRectF& anchor) {
   item.interactiveAnchor = anchor;
   item.placement = VornFoundation::OverlayPlacement::leadingTop;
   item.gap = kGap;
+  item.opener = m_systemPromptTrigger;
   item.onDismiss = [self] {
     if (self) self->dismissMenu();
   };
@@ -975,6 +979,8 @@ void GenerationPanel::build() {
   VornFoundation::setAccessibility(m_prompt, QStringLiteral("generation-prompt-text"),
                                    QStringLiteral("Generation prompt"));
   m_prompt->setFrameShape(QFrame::NoFrame);
+  // A prompt is prose: Tab goes on to the model and the plan rather than typing a tab character.
+  m_prompt->setTabChangesFocus(true);
   m_prompt->setFont(kPanelPromptText.font());
   m_prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_prompt->setMinimumHeight(118);

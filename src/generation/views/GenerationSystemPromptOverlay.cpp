@@ -483,6 +483,8 @@ void GenerationSystemPromptOverlay::build() {
   m_search = new QLineEdit(searchRow);
   m_search->setObjectName(QStringLiteral("generation-system-prompt-search"));
   m_search->setPlaceholderText(tr("Search System Prompts"));
+  // A placeholder is only a description on the accessibility bus: the field is named as it reads.
+  m_search->setAccessibleName(tr("Search System Prompts"));
   m_search->setFrame(false);
   m_search->setFont(kPromptsFieldText.font());
   m_search->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(primaryText().name()));
@@ -570,6 +572,7 @@ void GenerationSystemPromptOverlay::build() {
   m_name = new QLineEdit(m_pane);
   m_name->setObjectName(QStringLiteral("generation-system-prompt-edit-name"));
   m_name->setPlaceholderText(tr("Name"));
+  m_name->setAccessibleName(tr("Name"));
   m_name->setFixedHeight(30);
   styleField(m_name, kPromptsNameText, 0.24);
   connect(m_name, &QLineEdit::textEdited, this, &GenerationSystemPromptOverlay::setEditName);
@@ -577,6 +580,7 @@ void GenerationSystemPromptOverlay::build() {
   m_category = new QLineEdit(m_pane);
   m_category->setObjectName(QStringLiteral("generation-system-prompt-edit-category"));
   m_category->setPlaceholderText(tr("Category"));
+  m_category->setAccessibleName(tr("Category"));
   m_category->setFixedHeight(30);
   styleField(m_category, kPromptsFieldText, 0.24);
   connect(m_category, &QLineEdit::textEdited, this, &GenerationSystemPromptOverlay::setEditCategory);
@@ -584,6 +588,8 @@ void GenerationSystemPromptOverlay::build() {
   m_body = new QPlainTextEdit(m_pane);
   m_body->setObjectName(QStringLiteral("generation-system-prompt-edit-body"));
   m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_body->setTabChangesFocus(true);
+  m_body->setAccessibleName(tr("Prompt"));
   m_body->setMinimumHeight(146);
   m_body->setMaximumHeight(180);
   m_body->setFont(kPromptsSmallText.font());

@@ -33,6 +33,7 @@ PropertyTextArea::PropertyTextArea(PropertyTextAreaOptions options, QWidget* par
       m_options(std::move(options)),
       m_editor(new QTextEdit(this)) {
   m_editor->setAcceptRichText(false);
+  m_editor->setTabChangesFocus(true);
   m_editor->setFrameShape(QFrame::NoFrame);
   m_editor->setFont(areaRole().font());
   m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -20,6 +20,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -391,6 +392,9 @@ void InspectorPaneView::rebuildHeader() {
         new InspectorHeaderView(m_state.canvasState(), m_state.timelineState(), std::move(header), m_headerBlock);
   }
   band->bandLayout()->addWidget(m_headerRow);
+  // A layout shows a widget added to a shown parent only on a later turn of the event loop: a frame drawn before
+  // that would show the header without its title while the body swaps.
+  m_headerRow->show();
 }
 
 void InspectorPaneView::rebuildTabStrip(const InspectorSelectionPresentation& presentation) {
@@ -425,6 +429,7 @@ void InspectorPaneView::rebuildTabStrip(const InspectorSelectionPresentation& pr
       phase, presentation.tabPolicy, m_body);
   m_tabStrip->setObjectName(presentation.tabStripAccessibilityIdentifier);
   m_column->insertWidget(1, m_tabStrip);
+  m_tabStrip->show();
 }
 
 QWidget* InspectorPaneView::makeContent() {
@@ -492,7 +497,13 @@ void InspectorPaneView::rebuildContent(bool animated) {
   m_nextSwapSeconds.reset();
   animated = animated && milliseconds > 0;
   if (animated && m_contentChild && m_contentChild->isVisible() && !m_contentChild->size().isEmpty()) {
-    leaving = m_contentChild->grab();
+    // On screen the content leaves its ground to the pane; a plain grab would fill it with the content's own window
+    // colour, darker than the pane, and the first frames of the swap would flash that ground over the whole body.
+    const double ratio = m_contentChild->devicePixelRatioF();
+    leaving = QPixmap((QSizeF(m_contentChild->size()) * ratio).toSize());
+    leaving.setDevicePixelRatio(ratio);
+    leaving.fill(Palette::surface());
+    m_contentChild->render(&leaving, QPoint(), QRegion(), QWidget::DrawChildren);
   }
   delete m_contentChild.data();
   m_contentKey = contentIdentity();
@@ -571,7 +582,10 @@ void InspectorPaneView::rebuildDock(const DockKey& key) {
     layout->addWidget(m_options.factories.recipeDock(m_state, *key.recipeCard));
     m_dockRow = row;
   }
-  if (m_dockRow) band->bandLayout()->addWidget(m_dockRow);
+  if (m_dockRow) {
+    band->bandLayout()->addWidget(m_dockRow);
+    m_dockRow->show();
+  }
   m_dock->setVisible(m_dockRow != nullptr);
 }
 
@@ -590,6 +604,8 @@ void InspectorPaneView::updatePickerLayer() {
   }
   // A new request while open replaces the picker in place.
   const bool replacing = m_pickerLayer != nullptr;
+  // The keyboard goes back to what opened the picker (its add button) when the picker closes with it.
+  QPointer<QWidget> opener = replacing ? m_pickerLayer->focusReturn() : QApplication::focusWidget();
   if (m_pickerLayer) {
     m_pickerLayer->hide();
     m_pickerLayer->deleteLater();
@@ -614,6 +630,7 @@ void InspectorPaneView::updatePickerLayer() {
                                              {},         false};
   m_pickerLayer = new VornFoundation::OverlayHost(std::move(options), content, this);
   m_pickerLayer->setObjectName(QStringLiteral("inspector-modifier-picker-layer"));
+  m_pickerLayer->setFocusReturn(opener);
   if (!replacing) m_pickerLayer->enter(VornFoundation::PresenceTransition::fade(), kPickerFadeMilliseconds);
 }
 
