@@ -6,6 +6,10 @@
 #include "ApplicationEditorFixture.h"
 #include "EditorCloseSettled.h"
 
+#include "agent/AgentAccessCoordinator.h"
+#include "agent/AgentMCPServer.h"
+#include "agent/AgentToolRegistry.h"
+#include "agent/DiscoveryFile.h"
 #include "app/AppNotification.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
@@ -36,6 +40,7 @@
 #include "storage/ProjectsLibrary.h"
 #include "storage/StorageError.h"
 #include "support/FakeBackend.h"
+#include "support/HttpAnswer.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
 
@@ -43,8 +48,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,9 +95,10 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
 
   // The owner's cloud project with its first head and a bundle linked to it, as a download leaves it; the link names
   // `linkAccount` (none: a link written before links named their account).
-  void writeLinkedBundle(const std::optional<QString>& linkAccount) {
+  void writeLinkedBundle(const std::optional<QString>& linkAccount, const std::function<void(Project&)>& fill = {}) {
     cloudID = QUuid::createUuid();
     Project linked = project(kName, {Track::TrackType::video});
+    if (fill) fill(linked);
     linked.id = cloudID;
     linked.canvas.savedViewport = SavedViewport{0, 0, 1};
     const QString document =
@@ -480,6 +491,77 @@ TEST_F(ApplicationCloudAccounts, AnotherAccountsListNeitherRenamesNorDeletesTheO
   EXPECT_EQ(pushed.name, kName);
   EXPECT_EQ(pushed.resolution, ProjectDocumentIO::readProject(bundle).resolution);
   EXPECT_EQ(pushed.resolution, project(kName, {}).resolution);
+}
+
+// Another account's project is read-only, and its banner says it can still be played, inspected and exported: the
+// agent's export_start makes the movie as the window would, while an edit is still refused in the banner's words and
+// nothing of the owner's bundle changes.
+TEST_F(ApplicationCloudAccounts, TheAgentExportsAnotherAccountsProjectButEditsNothingOfIt) {
+  writeLinkedBundle(kOwner, [this](Project& made) {
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::red);
+    made.assets.append(shot);
+    made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 1));
+  });
+  {
+    QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
+    settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
+  }
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  const std::shared_ptr<void> discoveryBack(nullptr, [](void*) { discovery::setDiscoveryBaseOverride(std::nullopt); });
+  const QStringList before = bundleFiles();
+  ASSERT_TRUE(openAs(kOther));
+  ASSERT_TRUE(editor()->editingMode().anotherAccounts);
+  AgentMCPServer* server = app->appState()->agentAccess()->server();
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(server->port());
+  int nextID = 0;
+  const auto call = [&](const QString& name, const QJsonObject& arguments) {
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                  {"id", ++nextID},
+                                  {"method", "tools/call"},
+                                  {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
+            .toJson(QJsonDocument::Compact);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, *server->port());
+    EXPECT_TRUE(socket.waitForConnected(2000));
+    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray received;
+    std::optional<QByteArray> answer;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          received += socket.readAll();
+          answer = test::httpAnswerBody(received);
+          return answer.has_value();
+        },
+        120'000));
+    return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
+  };
+  const auto text = [](const QJsonObject& result) {
+    return result.value("content").toArray().at(0).toObject().value("text").toString();
+  };
+
+  const QString out = home.path("out.mp4");
+  const QJsonObject started = call(QStringLiteral("export_start"), {{"path", out}});
+  ASSERT_FALSE(started.value("isError").toBool()) << text(started).toStdString();
+  QString exportState;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        exportState =
+            call(QStringLiteral("export_status"), {}).value("structuredContent").toObject().value("state").toString();
+        return exportState != QStringLiteral("preparing") && exportState != QStringLiteral("exporting");
+      },
+      300'000));
+  EXPECT_EQ(exportState, QStringLiteral("finished"));
+  EXPECT_GT(QFileInfo(out).size(), 0) << "no movie";
+
+  const QJsonObject edit = call(QStringLiteral("canvas_set_selection"), {{"ids", QJsonArray{}}});
+  EXPECT_TRUE(edit.value("isError").toBool()) << "an edit of another account's project was taken";
+  EXPECT_TRUE(text(edit).contains(AgentToolRegistry::readOnlyRefusalText(editor()->editingMode())))
+      << text(edit).toStdString();
+  quitApp();
+  EXPECT_EQ(bundleFiles(), before) << "the export wrote into the owner's bundle";
 }
 
 // The owner deletes its cloud project on another computer while this one has it closed. At this computer's next
