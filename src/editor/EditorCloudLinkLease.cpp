@@ -209,6 +209,16 @@ void EditorCloudLink::observeEngineRefusals() {
     if (failure.kind() == SyncFailure::Kind::server && failure.code() == QLatin1String("PROJECT_LEASE_HELD"))
       askForLeaseAgain();
   });
+  // Told as it happens, not only in the sync details: the upload goes again on its own meanwhile.
+  connect(engine, &ProjectSyncEngine::pushRefused, this, [this, engine](const SyncFailure& refusal) {
+    if (engine != m_syncEngine.get() || m_editor.isClosed()) return;
+    m_editor.showTransientMessage(refusedUploadText(refusal), EditorState::TransientMessage::Kind::warning,
+                                  kRefusedUploadToastTime);
+  });
+}
+
+QString EditorCloudLink::refusedUploadText(const SyncFailure& refusal) {
+  return refusal.userMessage() + QStringLiteral(" Vorn keeps trying on its own.");
 }
 
 QCoro::Task<void> EditorCloudLink::handleLeaseLost(LeaseHolder holder) {
