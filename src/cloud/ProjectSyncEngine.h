@@ -143,6 +143,8 @@ class ProjectSyncEngine : public QObject {
   SyncState state() const { return m_state; }
   void setState(SyncState state);
   std::optional<QDateTime> nextRetryAt() const { return m_nextRetryAt; }
+  // The back end turned a push down since the last one that landed (pushRefused).
+  bool isRefusedSinceLastPush() const { return m_refusedSinceLastPush; }
   int backoffAttempt() const { return m_backoffAttempt; }
   int headConflictRecoveries() const { return m_headConflictRecoveries; }
   bool isDirty() const { return m_isDirty; }

@@ -217,9 +217,7 @@ void EditorCloudLink::observeEngineRefusals() {
   });
 }
 
-QString EditorCloudLink::refusedUploadText(const SyncFailure& refusal) {
-  return refusal.userMessage() + QStringLiteral(" Vorn keeps trying on its own.");
-}
+QString EditorCloudLink::refusedUploadText(const SyncFailure& refusal) { return refusal.userMessageWhileRetrying(); }
 
 QCoro::Task<void> EditorCloudLink::handleLeaseLost(LeaseHolder holder) {
   assertMainThread();

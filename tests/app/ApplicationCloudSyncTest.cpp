@@ -312,6 +312,21 @@ TEST_F(ApplicationCloudSyncOnBackendTest, APushTheServerRefusesIsSaidOnceAndTrie
   EXPECT_EQ(state->transientMessage()->kind, EditorState::TransientMessage::Kind::warning);
   EXPECT_EQ(ProjectDocumentIO::readProject(bundle).timeline.tracks.size(), tracks) << "the edit is not kept here";
   EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+  // The details say what happened: the upload reached the server, which turned it down.
+  CloudSyncStatusView* glyph = cloudGlyph(view);
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, test::kHangMilliseconds));
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return glyph->overlay() && glyph->overlay()->isVisible(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Trying again"); }, test::kHangMilliseconds))
+      << overlayTitle(glyph).toStdString();
+  QStringList paragraphs;
+  for (const QLabel* paragraph :
+       glyph->overlay()->findChildren<QLabel*>(QStringLiteral("editor.cloud-overlay.paragraph")))
+    paragraphs << paragraph->text();
+  EXPECT_EQ(paragraphs, QStringList{told}) << "a refusal taken for an upload that never reached the server";
 
   // The back-off ends on its own and the upload asks again, refused again: not said a second time.
   const int asked = prepares();
