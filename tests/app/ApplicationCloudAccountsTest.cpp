@@ -19,6 +19,7 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/CloudDetachNotice.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectListState.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
@@ -35,6 +36,7 @@
 #include "projects/ProjectCard.h"
 #include "projects/ProjectFormSheet.h"
 #include "projects/ProjectListView.h"
+#include "projects/ProjectRow.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
@@ -468,6 +470,23 @@ TEST_F(ApplicationCloudAccounts, AnotherAccountsListNeitherRenamesNorDeletesTheO
   EXPECT_FALSE(list->findChild<ProjectFormSheet*>()) << "the Edit Project form came up";
   EXPECT_FALSE(list->findChild<QWidget*>(QStringLiteral("project-delete-confirmation-modal")))
       << "the move to the Trash was asked";
+  // The list's rows offer the same.
+  list->listState()->setViewMode(ProjectListState::ViewMode::list);
+  ProjectRow* row = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (ProjectRow* shownRow : list->findChildren<ProjectRow*>()) {
+          if (shownRow->isVisible() && shownRow->inputs().project.name == kName) row = shownRow;
+        }
+        return row != nullptr;
+      },
+      test::kHangMilliseconds));
+  for (const char* button : {"project-row-rename-", "project-row-delete-", "project-row-cloud-actions-"}) {
+    EXPECT_FALSE(row->findChild<QWidget*>(QString::fromLatin1(button) + id)) << button << " is offered";
+  }
+  EXPECT_TRUE(row->findChild<QWidget*>(QStringLiteral("project-row-reveal-in-finder-") + id));
+  EXPECT_FALSE(row->accessibilityActionNames().contains(QStringLiteral("Rename Project")));
+  EXPECT_FALSE(row->accessibilityActionNames().contains(QStringLiteral("Delete Project")));
 
   // Whatever else asks (the agent, another screen), the library refuses it.
   const QUrl url = QUrl::fromLocalFile(bundle);
