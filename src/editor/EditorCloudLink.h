@@ -302,6 +302,7 @@ class EditorCloudLink : public QObject {
   bool m_isTurningReadOnly = false;
   bool m_isSavingCopy = false;
   QMetaObject::Connection m_engineRefusals;
+  QMetaObject::Connection m_engineRefusalNotices;
 };
 
 }  // namespace vorn
