@@ -59,6 +59,9 @@ struct AgentTool {
   bool destructive = false;
   bool idempotent = false;
   bool openWorld = false;
+  // The tool changes nothing of the open project (it writes a file of its own elsewhere, as an export does), so it
+  // runs on another account's project too, which is read-only only so that nothing of it changes here.
+  bool leavesProjectAsItIs = false;
   AgentToolHandler handler;
 
   // Wraps a synchronous body as a handler.

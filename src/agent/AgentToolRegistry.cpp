@@ -110,8 +110,9 @@ void AgentToolRegistry::run(PendingCall call) {
     std::shared_ptr<AgentEditorAccess> editor = call.context.appState->activeEditor();
     // A project still loading is no open project yet: the tool itself says so, not the lease gate.
     if (editor && editor->editorState() && !holdsOpenProject(*editor->editorState())) editor.reset();
-    if (editor && !editor->isEditable()) {
-      const EditorState* state = editor->editorState();
+    const EditorState* state = editor ? editor->editorState() : nullptr;
+    const bool othersProjectLeftAsItIs = call.tool.leavesProjectAsItIs && state && state->editingMode().anotherAccounts;
+    if (editor && !editor->isEditable() && !othersProjectLeftAsItIs) {
       refuse(std::make_exception_ptr(
           AgentToolError::gated(state ? readOnlyRefusalText(state->editingMode()) : readOnlyRefusalText())));
       return;

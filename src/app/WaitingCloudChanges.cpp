@@ -167,14 +167,30 @@ void WaitingCloudChanges::recordSignedOutUnpushed(const QStringList& bundlePaths
   notice.title = QStringLiteral("Changes not in the cloud");
   notice.message = signedOutText(names, accountLabel);
   notice.dismissal = AppNotification::Dismissal::persistent();
-  post(notice);
+  post(notice, accountID);
   m_signedOutNoticeBundles = bundlePaths;
 }
 
-void WaitingCloudChanges::post(AppNotification notice) {
+void WaitingCloudChanges::post(AppNotification notice, const QString& account) {
+  // A run of an account that signed out as it went says nothing to the next one.
+  if (!account.isEmpty() && m_signedIn && *m_signedIn != account) return;
   // Another notice under the sign-out warning's id takes its place.
   if (notice.id() == QLatin1String(kNotUploadedNoticeID)) m_signedOutNoticeBundles.clear();
+  m_noticeAccounts.insert(notice.id(), account);
   if (m_post) m_post(notice);
+}
+
+void WaitingCloudChanges::withdrawOtherAccountsNotices() {
+  if (!m_signedIn) return;
+  for (auto told = m_noticeAccounts.begin(); told != m_noticeAccounts.end();) {
+    if (told.value().isEmpty() || told.value() == *m_signedIn) {
+      ++told;
+      continue;
+    }
+    if (told.key() == QLatin1String(kNotUploadedNoticeID)) m_signedOutNoticeBundles.clear();
+    if (m_withdraw) m_withdraw(told.key());
+    told = m_noticeAccounts.erase(told);
+  }
 }
 
 void WaitingCloudChanges::withdrawSettledSignOutNotice() {
@@ -184,11 +200,14 @@ void WaitingCloudChanges::withdrawSettledSignOutNotice() {
     if (waiting.contains(bundle)) return;
   }
   m_signedOutNoticeBundles.clear();
+  m_noticeAccounts.remove(QString::fromLatin1(kNotUploadedNoticeID));
   if (m_withdraw) m_withdraw(QString::fromLatin1(kNotUploadedNoticeID));
 }
 
 QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
   assertMainThread();
+  m_signedIn = accountID;
+  withdrawOtherAccountsNotices();
   if (m_isRunning || m_handledAccount == accountID) co_return;
   m_handledAccount = accountID;
   QStringList bundles;
@@ -241,7 +260,7 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
         gone.title = QStringLiteral("Changes not uploaded");
         gone.message = folderGoneText(folderProjectName(bundle), bundle);
         gone.dismissal = AppNotification::Dismissal::persistent();
-        post(gone);
+        post(gone, accountID);
         break;
       }
       case Holding::notLinked:
@@ -256,7 +275,7 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
     unfinished.title = QStringLiteral("Move to Cloud didn't finish");
     unfinished.message = moveUnfinishedText(unfinishedMoves);
     unfinished.dismissal = AppNotification::Dismissal::persistent();
-    post(unfinished);
+    post(unfinished, accountID);
   }
 
   QStringList pushed;
@@ -269,7 +288,7 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
     waiting.title = QStringLiteral("Changes waiting to upload");
     waiting.message = waitingText(names);
     waiting.dismissal = AppNotification::Dismissal::persistent();
-    post(waiting);
+    post(waiting, accountID);
     for (const QString& bundle : toPush) {
       QCoro::Task<Result> pushing = pushOne(bundle);
       const Result result = co_await pushing;
@@ -307,7 +326,7 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
     outcome.message = QStringLiteral("The changes that were waiting had already been uploaded.");
     outcome.dismissal = AppNotification::Dismissal::automatic(6);
   }
-  post(outcome);
+  post(outcome, accountID);
 }
 
 QCoro::Task<WaitingCloudChanges::Result> WaitingCloudChanges::pushOne(QString bundlePath) {

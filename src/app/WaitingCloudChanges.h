@@ -4,6 +4,7 @@
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/pull/ProjectLeaseClient.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QUuid>
@@ -68,7 +69,10 @@ class WaitingCloudChanges : public QObject {
   // handled, or while a run is under way, does nothing. Never throws.
   QCoro::Task<void> pushWaiting(QString accountID = {});
   // A sign-out: the next sign-in pushes again what waits for its account.
-  void forgetAccount() { m_handledAccount.reset(); }
+  void forgetAccount() {
+    m_handledAccount.reset();
+    m_signedIn.reset();
+  }
   bool hasStarted() const { return m_handledAccount.has_value(); }
 
   // What the notices say.
@@ -87,7 +91,11 @@ class WaitingCloudChanges : public QObject {
   QCoro::Task<Result> pushOne(QString bundlePath);
   void setWaitingBundles(const QStringList& bundlePaths);
   void record(const QStringList& bundlePaths, const QString& accountID);
-  void post(AppNotification notice);
+  // Shows what is told to `account` (empty: to whoever is signed in), unless another account is signed in by now.
+  void post(AppNotification notice, const QString& account);
+  // What was told to another account than the one signed in now goes: it named that account's projects and
+  // address. Its next sign-in says again what is still true (pushWaiting).
+  void withdrawOtherAccountsNotices();
   // The sign-out's warning goes once none of the bundles it names waits any more.
   void withdrawSettledSignOutNotice();
 
@@ -100,6 +108,10 @@ class WaitingCloudChanges : public QObject {
   QStringList m_signedOutNoticeBundles;
   // The account whose waiting changes this run has handled since its sign-in.
   std::optional<QString> m_handledAccount;
+  // The account signed in as this object last heard (pushWaiting, forgetAccount); none while signed out.
+  std::optional<QString> m_signedIn;
+  // The account each notice shown under its id was told to (empty: to whoever was signed in).
+  QHash<QString, QString> m_noticeAccounts;
   bool m_isRunning = false;
 };
 

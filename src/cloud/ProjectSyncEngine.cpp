@@ -458,6 +458,7 @@ QCoro::Task<ProjectSyncEngine::PushRunOutcome> ProjectSyncEngine::performSyncPas
     if (outcome.kind != OutcomeKind::idle) co_return outcome;
     // This computer's own finalise had landed: the push is done.
   }
+  m_refusedSinceLastPush = false;
   setBackoffAttempt(0);
   setHeadConflictRecoveries(0);
   setNextRetryAt(std::nullopt);
@@ -1288,11 +1289,15 @@ ProjectSyncEngine::PushRunOutcome ProjectSyncEngine::outcomeFor(const std::excep
     return rest(SyncState::signedOut);
   }
   if (const std::optional<QString> refused = refusalCode(error)) {
-    // The back end answered, and refused the push: the upload reached it, and waiting does not change its answer.
-    // The engine rests with the refusal, the edits kept in the bundle, until the person tries again or edits.
+    // The back end answered, and turned the push down. A refusal may be passing (a permission or a plan that
+    // changes, a back end that recovers), so the push goes again with back-off as after any other failure, the edits
+    // kept in the bundle; the first refusal since the last push that landed is said once.
     qCInfo(logSync).noquote()
-        << QStringLiteral("Push refused by the server (%1); sync is paused until it is tried again.").arg(*refused);
-    return rest(SyncState::failed(SyncFailure::server(*refused)));
+        << QStringLiteral("Push refused by the server (%1); retrying the push with backoff.").arg(*refused);
+    const bool first = !m_refusedSinceLastPush;
+    m_refusedSinceLastPush = true;
+    if (first) Q_EMIT pushRefused(SyncFailure::server(*refused));
+    return scheduleBackoff();
   }
   try {
     std::rethrow_exception(error);

@@ -143,6 +143,8 @@ class ProjectSyncEngine : public QObject {
   SyncState state() const { return m_state; }
   void setState(SyncState state);
   std::optional<QDateTime> nextRetryAt() const { return m_nextRetryAt; }
+  // The back end turned a push down since the last one that landed (pushRefused).
+  bool isRefusedSinceLastPush() const { return m_refusedSinceLastPush; }
   int backoffAttempt() const { return m_backoffAttempt; }
   int headConflictRecoveries() const { return m_headConflictRecoveries; }
   bool isDirty() const { return m_isDirty; }
@@ -230,6 +232,9 @@ class ProjectSyncEngine : public QObject {
   void lastPushedChanged();
   void runningChanged();
   void establishesInitialLinkageChanged();
+  // The back end turned a push down (HTTP 403), the first time since the last push that landed; the push goes again
+  // with back-off.
+  void pushRefused(const SyncFailure& refusal);
 
  private:
   enum class OutcomeKind { idle, retryNow, pausedUntilResume, retryAfterBackoff };
@@ -311,6 +316,8 @@ class ProjectSyncEngine : public QObject {
   SyncState m_state = SyncState::idle;
   std::optional<QDateTime> m_nextRetryAt;
   int m_backoffAttempt = 0;
+  // A push was refused since the last one that landed: a further refusal is not said again.
+  bool m_refusedSinceLastPush = false;
   int m_headConflictRecoveries = 0;
   std::int64_t m_uploadedBytes = 0;
   std::int64_t m_inFlightUploadBytes = 0;

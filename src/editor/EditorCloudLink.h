@@ -92,6 +92,9 @@ class EditorCloudLink : public QObject {
   // How long the editor says that editing cannot be taken back while the cloud cannot be reached, and what it says.
   static constexpr std::chrono::milliseconds kTakeBackUnavailableToastTime{8000};
   static QString takeBackUnavailableText();
+  // The back end turned this project's push down: said once, while the push goes again with back-off.
+  static constexpr std::chrono::milliseconds kRefusedUploadToastTime{8000};
+  static QString refusedUploadText(const SyncFailure& refusal);
   // How many times the collision dialog's take-over asks a back end that does not answer before it gives up, and
   // the pause between two asks: a glitch of a few seconds is waited out with the dialog still up.
   static constexpr int kTakeOverAttempts = 3;
@@ -259,7 +262,8 @@ class EditorCloudLink : public QObject {
   QCoro::Task<void> askForLease(std::shared_ptr<ProjectLeaseClient> client, bool atOpen);
   // Tells the new engine when this computer's work last reached the cloud, as the bundle recorded it.
   QCoro::Task<void> readLastPushFromHere(CloudLinkage linkage);
-  // The engine's push was refused because another computer holds the lease: ask, to learn which.
+  // The engine's push was refused because another computer holds the lease: ask, to learn which. A push the back end
+  // turned down is said.
   void observeEngineRefusals();
   // Read-only under `holder`: the live states are saved and handed to the engine, pushed first (bounded) when
   // `pushFirst` (a lease this computer held), else held back at once (the back end refuses them); then the editor
@@ -298,6 +302,7 @@ class EditorCloudLink : public QObject {
   bool m_isTurningReadOnly = false;
   bool m_isSavingCopy = false;
   QMetaObject::Connection m_engineRefusals;
+  QMetaObject::Connection m_engineRefusalNotices;
 };
 
 }  // namespace vorn

@@ -200,6 +200,7 @@ QCoro::Task<void> EditorCloudLink::askForLease(std::shared_ptr<ProjectLeaseClien
 
 void EditorCloudLink::observeEngineRefusals() {
   disconnect(m_engineRefusals);
+  disconnect(m_engineRefusalNotices);
   if (!m_syncEngine) return;
   ProjectSyncEngine* engine = m_syncEngine.get();
   m_engineRefusals = connect(engine, &ProjectSyncEngine::stateChanged, this, [this, engine] {
@@ -209,7 +210,16 @@ void EditorCloudLink::observeEngineRefusals() {
     if (failure.kind() == SyncFailure::Kind::server && failure.code() == QLatin1String("PROJECT_LEASE_HELD"))
       askForLeaseAgain();
   });
+  // Told as it happens, not only in the sync details: the upload goes again on its own meanwhile.
+  m_engineRefusalNotices =
+      connect(engine, &ProjectSyncEngine::pushRefused, this, [this, engine](const SyncFailure& refusal) {
+        if (engine != m_syncEngine.get() || m_editor.isClosed()) return;
+        m_editor.showTransientMessage(refusedUploadText(refusal), EditorState::TransientMessage::Kind::warning,
+                                      kRefusedUploadToastTime);
+      });
 }
+
+QString EditorCloudLink::refusedUploadText(const SyncFailure& refusal) { return refusal.userMessageWhileRetrying(); }
 
 QCoro::Task<void> EditorCloudLink::handleLeaseLost(LeaseHolder holder) {
   assertMainThread();

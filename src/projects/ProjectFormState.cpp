@@ -69,14 +69,16 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
   };
   services.moviesDirectory = []() -> std::optional<QString> { return userVideosFolder(); };
   services.randomTone = [] { return Project::ProjectTone(QRandomGenerator::global()->bounded(6)); };
-  services.updateProject = [](const QUrl& url, const QString& name, const ProjectResolution& resolution,
-                              const ProjectsLibrary::ThumbnailEdit& thumbnail) {
+  services.updateProject = [guarded](const QUrl& url, const QString& name, const ProjectResolution& resolution,
+                                     const ProjectsLibrary::ThumbnailEdit& thumbnail) {
     auto promise = std::make_shared<QPromise<QUuid>>();
     QFuture<QUuid> future = promise->future();
     promise->start();
-    workpools::longRuns().start([promise, url, name, resolution, thumbnail] {
+    // Whose edit it is is decided as it is asked for, not when the background gets to it.
+    const std::optional<QString> editor = guarded ? guarded->signedInAccount() : std::nullopt;
+    workpools::longRuns().start([promise, url, name, resolution, thumbnail, editor] {
       try {
-        promise->addResult(ProjectsLibrary::updateProjectBundle(url, name, resolution, thumbnail).id);
+        promise->addResult(ProjectsLibrary::updateProjectBundle(url, name, resolution, thumbnail, editor).id);
       } catch (...) {
         promise->setException(std::current_exception());
       }

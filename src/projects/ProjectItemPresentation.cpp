@@ -171,7 +171,9 @@ ProjectCardCloudContext cloudContext(const ProjectItemInputs& item, const Projec
 QStringList actionNames(const ProjectItemInputs& item, const ProjectCardCloudContext& cloud) {
   QStringList names;
   for (const auto& action : cloud.accessibilityActions()) names.append(action.name);
-  if (item.project.isDownloaded()) names << renameActionName() << revealActionName() << deleteActionName();
+  if (!item.project.isDownloaded()) return names;
+  if (item.isAnotherAccounts) return names << revealActionName();
+  names << renameActionName() << revealActionName() << deleteActionName();
   return names;
 }
 
@@ -182,7 +184,7 @@ bool performAction(const ProjectItemInputs& item, const ProjectCardCloudContext&
       return true;
     }
   }
-  if (!item.project.isDownloaded()) return false;
+  if (!actionNames(item, cloud).contains(name)) return false;
   const std::function<void()>* local = name == renameActionName()   ? &item.onEdit
                                        : name == revealActionName() ? &item.onReveal
                                        : name == deleteActionName() ? &item.onDelete

@@ -69,7 +69,8 @@ VornFoundation::Editor::ProjectCardCloudContext cloudContext(const ProjectItemIn
                                                              const ProjectCloudBadge& badge, const QString& prefix);
 
 // The names of the item's accessibility actions after the default one (open): its cloud actions, then
-// Rename Project, Reveal in Finder and Delete Project when the project has a local copy.
+// Rename Project, Reveal in Finder and Delete Project when the project has a local copy (only Reveal in Finder for
+// another account's project, which is its owner's to change).
 QStringList actionNames(const ProjectItemInputs& item, const VornFoundation::Editor::ProjectCardCloudContext& cloud);
 // Runs the named action; false when the item offers none by that name.
 bool performAction(const ProjectItemInputs& item, const VornFoundation::Editor::ProjectCardCloudContext& cloud,

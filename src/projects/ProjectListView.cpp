@@ -451,16 +451,20 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   inputs.onReveal = [self, project] {
     if (self) self->revealInFileManager(project);
   };
-  inputs.onDelete = [self, project] {
-    if (self) self->requestDelete(project);
-  };
+  // Another account's project offers what its editor allows: opening it, and from there a copy. Nothing that would
+  // change or remove the owner's files (her edits would go up into her cloud as hers).
+  if (!inputs.isAnotherAccounts) {
+    inputs.onDelete = [self, project] {
+      if (self) self->requestDelete(project);
+    };
+  }
   inputs.onMoveToCloud = [self, project] {
     if (self) self->requestMoveToCloud(project);
   };
   inputs.onDeleteFromCloud = [self, project] {
     if (self) self->requestDeleteFromCloud(project);
   };
-  if (m_options.onEditProject && project.url) {
+  if (m_options.onEditProject && project.url && !inputs.isAnotherAccounts) {
     inputs.onEdit = [self, project] {
       if (self && self->m_options.onEditProject) self->m_options.onEditProject(project);
     };

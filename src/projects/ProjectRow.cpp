@@ -133,7 +133,11 @@ void ProjectRow::rebuildButtons() {
     std::function<void()> action;
   };
   QList<ButtonPlan> plans;
-  if (m_inputs.project.isDownloaded()) {
+  if (m_inputs.project.isDownloaded() && m_inputs.isAnotherAccounts) {
+    // Another account's project is its owner's to rename, delete and keep in the cloud: it is only revealed here.
+    plans = {{QStringLiteral("Reveal in ") + PlatformText::fileManager(), QStringLiteral("reveal-in-finder"),
+              QStringLiteral("folder"), GlyphButtonRole::standard, m_inputs.onReveal}};
+  } else if (m_inputs.project.isDownloaded()) {
     plans = {{QStringLiteral("Rename"), QStringLiteral("rename"), QStringLiteral("pencil"), GlyphButtonRole::standard,
               m_inputs.onEdit},
              {QStringLiteral("Reveal in ") + PlatformText::fileManager(), QStringLiteral("reveal-in-finder"),
@@ -210,11 +214,13 @@ void ProjectRow::rebuildButtons() {
       m_buttons[i]->setOptions(std::move(options));
     }
   }
-  if (rebuild) {
-    GlyphButton* cloudButton = nullptr;
-    for (GlyphButton* button : m_buttons) {
-      if (button->options().systemImage == QStringLiteral("ellipsis")) cloudButton = button;
-    }
+  GlyphButton* cloudButton = nullptr;
+  for (GlyphButton* button : m_buttons) {
+    if (button->options().systemImage == QStringLiteral("ellipsis")) cloudButton = button;
+  }
+  // A row without cloud actions (another account's project) has no popup to open.
+  if (!cloudButton) *m_cloudActionsPresented = false;
+  if (rebuild && cloudButton) {
     auto presented = m_cloudActionsPresented;
     VornFoundation::PopupOptions popup;
     popup.isPresented = VornFoundation::Binding<bool>([presented] { return *presented; },

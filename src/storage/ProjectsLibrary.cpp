@@ -885,9 +885,31 @@ void ProjectsLibrary::placeInListing(const ProjectStub& stub) {
   setCachedProjectStubs(std::move(stubs));
 }
 
+QString ProjectsLibrary::anotherAccountsBundleText(const QString& projectName) {
+  return QStringLiteral(
+             "\u201c%1\u201d is a cloud project of another account, not of the one signed in: only that account can "
+             "change or delete it. Open it and save a copy to have one of your own.")
+      .arg(projectName);
+}
+
+void ProjectsLibrary::requireChangeableBy(const QString& bundlePath, const std::optional<QString>& editor) {
+  if (!editor) return;
+  std::optional<ProjectListingMetadata> listing;
+  try {
+    listing = BundleFiles::readListing(bundlePath);
+  } catch (...) {
+    return;
+  }
+  if (!listing || !listing->cloud || !listing->cloud->belongsToAnotherAccount(*editor)) return;
+  throw StorageError(anotherAccountsBundleText(listing->name));
+}
+
 Project ProjectsLibrary::updateProjectBundle(const QUrl& bundleURL, const QString& name,
-                                             const ProjectResolution& resolution, const ThumbnailEdit& thumbnail) {
+                                             const ProjectResolution& resolution, const ThumbnailEdit& thumbnail,
+                                             const std::optional<QString>& editor) {
   const QString bundle = bundleURL.toLocalFile();
+  // Asked before the lock is taken: taking it writes the lock file, itself a change of the owner's bundle.
+  requireChangeableBy(bundle, editor);
   // Held for the whole edit and released on every way out, the throwing ones included.
   const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundle, BundleLock::MissingFolder::refuse);
   Project project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundle), bundle);
@@ -955,7 +977,8 @@ QFuture<void> ProjectsLibrary::deleteProject(const QUrl& bundleURL) {
   QPointer<ProjectsLibrary> self(this);
   inBackground<bool>(
       *m_scheduler,
-      [path = bundleURL.toLocalFile()]() {
+      [path = bundleURL.toLocalFile(), editor = m_signedInAccount]() {
+        requireChangeableBy(path, editor);
         removeUnheldBundleLock(path);
         Trash::moveToTrash(path);
         return true;

@@ -110,6 +110,7 @@ class ProjectsLibrary : public QObject {
   // The account signed in, whose opens may rewrite a bundle linked to its cloud (see openBundle). The application
   // copies it from the signed-in user.
   void setSignedInAccount(std::optional<QString> account) { m_signedInAccount = std::move(account); }
+  const std::optional<QString>& signedInAccount() const { return m_signedInAccount; }
   // The blocking body of loadProject: openBundle, handing `firstPicture` what draws the first picture of the document
   // (OpeningTimeline, read from its text; none for a small document or one that cannot be read so) once, always, and
   // for a document read so before decoding it, on this thread: the decoding waits for that reading rather than run
@@ -142,13 +143,21 @@ class ProjectsLibrary : public QObject {
   static std::optional<ProjectStub> makeStub(const QUrl& bundleURL);
   static ProjectStub makeStub(const ProjectListingMetadata& metadata, const QUrl& bundleURL);
 
-  // Creating, editing and deleting.
+  // Creating, editing and deleting. An edit or a deletion by `editor` (the account signed in, or none) of a bundle
+  // whose link names another account is refused with a StorageError and changes nothing: a cloud project is its
+  // owner's, and what another account wrote into it would go up into the owner's cloud as hers at her next open.
   QFuture<Project> createProject(const QUrl& bundleURL, const QString& name, Project::ProjectTone tone,
                                  const ProjectResolution& resolution);
   static Project updateProjectBundle(const QUrl& bundleURL, const QString& name, const ProjectResolution& resolution,
-                                     const ThumbnailEdit& thumbnail);
+                                     const ThumbnailEdit& thumbnail, const std::optional<QString>& editor);
   QFuture<void> replaceThumbnail(const QUrl& bundleURL, const QString& imagePath);
+  // By the account signed in (setSignedInAccount).
   QFuture<void> deleteProject(const QUrl& bundleURL);
+  // Throws the StorageError of the refusal above when the bundle's link names an account other than `editor`; a
+  // bundle without a readable link, and anything while nobody is signed in, may be changed, as the editor lets it.
+  static void requireChangeableBy(const QString& bundlePath, const std::optional<QString>& editor);
+  // The refusal's words.
+  static QString anotherAccountsBundleText(const QString& projectName);
   // Told the project id whose cached list thumbnail is stale after replaceThumbnail.
   void setThumbnailInvalidator(std::function<void(const QUuid&)> invalidator);
 

@@ -6,26 +6,43 @@
 #include "ApplicationEditorFixture.h"
 #include "EditorCloseSettled.h"
 
+#include "agent/AgentAccessCoordinator.h"
+#include "agent/AgentMCPServer.h"
+#include "agent/AgentToolRegistry.h"
+#include "agent/DiscoveryFile.h"
 #include "app/AppNotification.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "app/MainWindow.h"
 #include "app/WaitingCloudChanges.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/CloudDetachNotice.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectListState.h"
 #include "cloud/ProjectSyncEngine.h"
+#include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/pull/ProjectForkService.h"
 #include "design/controls/ActionButton.h"
+#include "design/controls/GlyphButton.h"
+#include "design/editor/ProjectCard.h"
 #include "editor/EditorCloudLink.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/support/ReadOnlyBanner.h"
 #include "editor/view/EditorView.h"
+#include "platform/PlatformText.h"
+#include "projects/ProjectCard.h"
+#include "projects/ProjectFormSheet.h"
+#include "projects/ProjectListView.h"
+#include "projects/ProjectRow.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
+#include "storage/ProjectsLibrary.h"
+#include "storage/StorageError.h"
 #include "support/FakeBackend.h"
+#include "support/HttpAnswer.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
 
@@ -33,8 +50,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -75,9 +97,10 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
 
   // The owner's cloud project with its first head and a bundle linked to it, as a download leaves it; the link names
   // `linkAccount` (none: a link written before links named their account).
-  void writeLinkedBundle(const std::optional<QString>& linkAccount) {
+  void writeLinkedBundle(const std::optional<QString>& linkAccount, const std::function<void(Project&)>& fill = {}) {
     cloudID = QUuid::createUuid();
     Project linked = project(kName, {Track::TrackType::video});
+    if (fill) fill(linked);
     linked.id = cloudID;
     linked.canvas.savedViewport = SavedViewport{0, 0, 1};
     const QString document =
@@ -155,6 +178,44 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     engine->flush();
     EXPECT_TRUE(QTest::qWaitFor([&] { return backend.revisions(cloudText()).size() == 2; }, 20'000))
         << "the owner's edit never reached its cloud project";
+  }
+
+  // The bundle moved into the application's own projects folder, where the project list finds it.
+  void moveBundleIntoTheLibrary() {
+    const QString projects = home.path(QStringLiteral("data/Vorn Studio/Projects"));
+    QDir().mkpath(projects);
+    const QString listed = projects + QStringLiteral("/Shared Desk Film.vornproj");
+    ASSERT_TRUE(QDir().rename(bundle, listed));
+    bundle = listed;
+  }
+  // Launches the application as a person does, signed in as `account`, on the project list; the card of the
+  // owner's project once the list shows it.
+  ProjectCard* showListAs(const QString& account) {
+    const auto [access, refresh] = backend.issueTokenPair(account);
+    AuthSessionCoordinator::shared().storeTokens(access, refresh);
+    app = std::make_unique<Application>(
+        Application::LaunchInputs{QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+    app->mainWindow()->resize(1440, 900);
+    app->mainWindow()->show();
+    ProjectCard* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          const std::optional<UserDTO>& user = app->appState()->currentUser();
+          if (!user || user->id != account) return false;
+          for (ProjectCard* card : app->mainWindow()->findChildren<ProjectCard*>()) {
+            if (card->isVisible() && card->inputs().project.name == kName && card->inputs().project.isDownloaded())
+              found = card;
+          }
+          return found != nullptr;
+        },
+        20'000);
+    return found;
+  }
+  // The project's head in its cloud, as its last push left it.
+  Project cloudHead() const {
+    const auto gzip = HeadDocument::strictBase64(
+        backend.revisions(cloudText()).last().value(QStringLiteral("documentGzipBase64")).toString());
+    return gzip ? HeadDocument::decodeProject(Gzip::decode(*gzip)) : Project{};
   }
 
   FakeBackend backend;
@@ -375,6 +436,151 @@ TEST_F(ApplicationCloudAccounts, AnotherAccountsOpenOfAnOlderProjectLeavesEveryB
     EXPECT_FALSE(ProjectDocumentIO::readMigrationSnapshot(bundle).needsBaseRevisionRepair);
     QDir(bundle).removeRecursively();
   }
+}
+
+// Another account's project list offers on the owner's project what its editor allows: opening it (and a copy from
+// there). No Rename or Delete on its card, by the pointer, the keys or a screen reader; the library refuses both
+// whoever asks, every byte of the owner's bundle stays, and the owner's next push carries only her own work.
+TEST_F(ApplicationCloudAccounts, AnotherAccountsListNeitherRenamesNorDeletesTheOwnersProject) {
+  writeLinkedBundle(kOwner);
+  moveBundleIntoTheLibrary();
+  const QStringList before = bundleFiles();
+  ProjectCard* card = showListAs(kOther);
+  ASSERT_NE(card, nullptr) << "the list never showed the owner's project";
+  EXPECT_TRUE(card->inputs().isAnotherAccounts);
+  const QString id = cloudID.toString(QUuid::WithoutBraces).toUpper();
+  auto* shown = card->findChild<VornFoundation::Editor::ProjectCard*>();
+  ASSERT_NE(shown, nullptr);
+  // The keys bring the card's buttons up as hovering does.
+  auto* list = app->mainWindow()->findChild<ProjectListView*>();
+  ASSERT_NE(list, nullptr);
+  for (int press = 0; press < 10 && !card->inputs().isKeyboardFocused; ++press) QTest::keyClick(list, Qt::Key_Right);
+  ASSERT_TRUE(card->inputs().isKeyboardFocused);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->barButtons().isEmpty(); }, test::kHangMilliseconds));
+  QStringList offered;
+  for (const VornFoundation::GlyphButton* button : shown->barButtons()) offered << button->options().accessibilityLabel;
+  EXPECT_EQ(offered, QStringList{QStringLiteral("Reveal in ") + PlatformText::fileManager()});
+  EXPECT_FALSE(card->findChild<QWidget*>(QStringLiteral("project-card-rename-") + id)) << "Rename is offered";
+  EXPECT_TRUE(shown->moreButton()->parentWidget()->isHidden()) << "More Actions (Delete Project) is offered";
+  EXPECT_FALSE(card->accessibilityActionNames().contains(QStringLiteral("Rename Project")));
+  EXPECT_FALSE(card->accessibilityActionNames().contains(QStringLiteral("Delete Project")));
+  card->performAccessibilityAction(QStringLiteral("Rename Project"));
+  card->performAccessibilityAction(QStringLiteral("Delete Project"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(list->findChild<ProjectFormSheet*>()) << "the Edit Project form came up";
+  EXPECT_FALSE(list->findChild<QWidget*>(QStringLiteral("project-delete-confirmation-modal")))
+      << "the move to the Trash was asked";
+  // The list's rows offer the same.
+  list->listState()->setViewMode(ProjectListState::ViewMode::list);
+  ProjectRow* row = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (ProjectRow* shownRow : list->findChildren<ProjectRow*>()) {
+          if (shownRow->isVisible() && shownRow->inputs().project.name == kName) row = shownRow;
+        }
+        return row != nullptr;
+      },
+      test::kHangMilliseconds));
+  for (const char* button : {"project-row-rename-", "project-row-delete-", "project-row-cloud-actions-"}) {
+    EXPECT_FALSE(row->findChild<QWidget*>(QString::fromLatin1(button) + id)) << button << " is offered";
+  }
+  EXPECT_TRUE(row->findChild<QWidget*>(QStringLiteral("project-row-reveal-in-finder-") + id));
+  EXPECT_FALSE(row->accessibilityActionNames().contains(QStringLiteral("Rename Project")));
+  EXPECT_FALSE(row->accessibilityActionNames().contains(QStringLiteral("Delete Project")));
+
+  // Whatever else asks (the agent, another screen), the library refuses it.
+  const QUrl url = QUrl::fromLocalFile(bundle);
+  QFuture<void> trashing = app->appState()->projectStorage().deleteProject(url);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return trashing.isFinished(); }, test::kHangMilliseconds));
+  EXPECT_THROW(trashing.waitForFinished(), StorageError);
+  EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {960, 720},
+                                                    ProjectsLibrary::ThumbnailEdit::keep(), kOther),
+               StorageError);
+  quitApp();
+  EXPECT_EQ(bundleFiles(), before) << "another account changed the owner's bundle";
+
+  // The owner's own list offers both, and her next push carries her project as she left it, with her edit.
+  ProjectCard* own = showListAs(kOwner);
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->accessibilityActionNames().contains(QStringLiteral("Rename Project")));
+  EXPECT_TRUE(own->accessibilityActionNames().contains(QStringLiteral("Delete Project")));
+  quitApp();
+  expectOwnerSyncsItAgain();
+  const Project pushed = cloudHead();
+  EXPECT_EQ(pushed.name, kName);
+  EXPECT_EQ(pushed.resolution, ProjectDocumentIO::readProject(bundle).resolution);
+  EXPECT_EQ(pushed.resolution, project(kName, {}).resolution);
+}
+
+// Another account's project is read-only, and its banner says it can still be played, inspected and exported: the
+// agent's export_start makes the movie as the window would, while an edit is still refused in the banner's words and
+// nothing of the owner's bundle changes.
+TEST_F(ApplicationCloudAccounts, TheAgentExportsAnotherAccountsProjectButEditsNothingOfIt) {
+  writeLinkedBundle(kOwner, [this](Project& made) {
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::red);
+    made.assets.append(shot);
+    made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 1));
+  });
+  {
+    QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
+    settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
+  }
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  const std::shared_ptr<void> discoveryBack(nullptr, [](void*) { discovery::setDiscoveryBaseOverride(std::nullopt); });
+  const QStringList before = bundleFiles();
+  ASSERT_TRUE(openAs(kOther));
+  ASSERT_TRUE(editor()->editingMode().anotherAccounts);
+  AgentMCPServer* server = app->appState()->agentAccess()->server();
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(server->port());
+  int nextID = 0;
+  const auto call = [&](const QString& name, const QJsonObject& arguments) {
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                  {"id", ++nextID},
+                                  {"method", "tools/call"},
+                                  {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
+            .toJson(QJsonDocument::Compact);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, *server->port());
+    EXPECT_TRUE(socket.waitForConnected(2000));
+    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray received;
+    std::optional<QByteArray> answer;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          received += socket.readAll();
+          answer = test::httpAnswerBody(received);
+          return answer.has_value();
+        },
+        120'000));
+    return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
+  };
+  const auto text = [](const QJsonObject& result) {
+    return result.value("content").toArray().at(0).toObject().value("text").toString();
+  };
+
+  const QString out = home.path("out.mp4");
+  const QJsonObject started = call(QStringLiteral("export_start"), {{"path", out}});
+  ASSERT_FALSE(started.value("isError").toBool()) << text(started).toStdString();
+  QString exportState;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        exportState =
+            call(QStringLiteral("export_status"), {}).value("structuredContent").toObject().value("state").toString();
+        return exportState != QStringLiteral("preparing") && exportState != QStringLiteral("exporting");
+      },
+      300'000));
+  EXPECT_EQ(exportState, QStringLiteral("finished"));
+  EXPECT_GT(QFileInfo(out).size(), 0) << "no movie";
+
+  const QJsonObject edit = call(QStringLiteral("canvas_set_selection"), {{"ids", QJsonArray{}}});
+  EXPECT_TRUE(edit.value("isError").toBool()) << "an edit of another account's project was taken";
+  EXPECT_TRUE(text(edit).contains(AgentToolRegistry::readOnlyRefusalText(editor()->editingMode())))
+      << text(edit).toStdString();
+  quitApp();
+  EXPECT_EQ(bundleFiles(), before) << "the export wrote into the owner's bundle";
 }
 
 // The owner deletes its cloud project on another computer while this one has it closed. At this computer's next

@@ -273,10 +273,10 @@ TEST_F(ApplicationCloudSyncOnBackendTest, TheDetailsRightAfterAPushSayItSyncedMo
   }
 }
 
-// The back end refuses this account's push outright (403): the details say the server turned the upload down and
-// that the edit is kept here, not that the upload didn't reach the server, and the engine rests with the refusal
-// instead of asking again and again; Try Again asks once more.
-TEST_F(ApplicationCloudSyncOnBackendTest, APushTheServerRefusesIsSaidAsARefusalAndNotRetriedOnItsOwn) {
+// The back end refuses this account's push outright (403): the window says at once, without a click, that the server
+// turned the upload down and that it keeps trying, and says it once; the upload goes again on its own after its
+// back-off, as after any failure, and lands once the back end takes it. The edit is kept here meanwhile.
+TEST_F(ApplicationCloudSyncOnBackendTest, APushTheServerRefusesIsSaidOnceAndTriedAgainOnItsOwn) {
   ASSERT_NE(openSyncedProject(), nullptr);
   EditorState* state = editor();
   ASSERT_TRUE(
@@ -294,17 +294,25 @@ TEST_F(ApplicationCloudSyncOnBackendTest, APushTheServerRefusesIsSaidAsARefusalA
     }
     return sent;
   };
+  const QString told = EditorCloudLink::refusedUploadText(SyncFailure::server(QStringLiteral("PROJECT_FORBIDDEN")));
+  int toldTimes = 0;
+  QObject::connect(state, &EditorState::transientMessageChanged, state,
+                   [&] { toldTimes += state->transientMessage() && state->transientMessage()->text == told ? 1 : 0; });
   state->timelineState().addTrack(Track::TrackType::audio);
   const qsizetype tracks = state->timelineState().timeline().tracks.size();
   app->commands()->action(QStringLiteral("save"))->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isDirty() || engine->isRunning(); }, test::kHangMilliseconds));
   engine->flush();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->state().kind() != SyncState::Kind::syncing && prepares() > 0; },
-                              test::kHangMilliseconds));
-  ASSERT_EQ(engine->state().kind(), SyncState::Kind::failed) << "a refusal taken for a failure to reach the server";
-  EXPECT_EQ(engine->state().failure()->kind(), SyncFailure::Kind::server);
-  EXPECT_FALSE(engine->isRunning()) << "the engine waits to ask again";
-
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine->state().kind() == SyncState::Kind::retrying && prepares() > 0; },
+                              test::kHangMilliseconds))
+      << "the refused upload rests instead of trying again";
+  EXPECT_TRUE(engine->nextRetryAt().has_value());
+  ASSERT_TRUE(state->transientMessage()) << "the refusal is said only inside the sync details";
+  EXPECT_EQ(state->transientMessage()->text, told);
+  EXPECT_EQ(state->transientMessage()->kind, EditorState::TransientMessage::Kind::warning);
+  EXPECT_EQ(ProjectDocumentIO::readProject(bundle).timeline.tracks.size(), tracks) << "the edit is not kept here";
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+  // The details say what happened: the upload reached the server, which turned it down.
   CloudSyncStatusView* glyph = cloudGlyph(view);
   ASSERT_NE(glyph, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, test::kHangMilliseconds));
@@ -312,25 +320,29 @@ TEST_F(ApplicationCloudSyncOnBackendTest, APushTheServerRefusesIsSaidAsARefusalA
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return glyph->overlay() && glyph->overlay()->isVisible(); }, test::kHangMilliseconds));
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Sync failed"); }, test::kHangMilliseconds))
+      QTest::qWaitFor([&] { return overlayTitle(glyph) == QStringLiteral("Trying again"); }, test::kHangMilliseconds))
       << overlayTitle(glyph).toStdString();
   QStringList paragraphs;
   for (const QLabel* paragraph :
        glyph->overlay()->findChildren<QLabel*>(QStringLiteral("editor.cloud-overlay.paragraph")))
     paragraphs << paragraph->text();
-  EXPECT_EQ(paragraphs, (QStringList{SyncFailure::server(QStringLiteral("PROJECT_FORBIDDEN")).userMessage(),
-                                     QStringLiteral("Nothing was lost. Your work is saved on this computer.")}));
-  EXPECT_EQ(ProjectDocumentIO::readProject(bundle).timeline.tracks.size(), tracks) << "the edit is not kept here";
-  EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+  EXPECT_EQ(paragraphs, QStringList{told}) << "a refusal taken for an upload that never reached the server";
 
+  // The back-off ends on its own and the upload asks again, refused again: not said a second time.
   const int asked = prepares();
-  VornFoundation::ActionButton* tryAgain = overlayButton(glyph, CloudSyncOverlayModel::Action::tryAgain);
-  ASSERT_NE(tryAgain, nullptr);
-  QTest::mouseClick(tryAgain, Qt::LeftButton, {}, tryAgain->rect().center());
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return prepares() == asked + 1 && !engine->isRunning(); }, test::kHangMilliseconds));
-  EXPECT_EQ(engine->state().kind(), SyncState::Kind::failed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prepares() > asked; }, test::kHangMilliseconds))
+      << "the upload waits for Try Again";
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return engine->state().kind() == SyncState::Kind::retrying; }, test::kHangMilliseconds));
+  EXPECT_EQ(toldTimes, 1) << "the refusal was said again";
+
+  // The back end takes it again: the next attempt, on its own, lands.
   backend.unscript("POST", prepare);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return backend.revisions(cloudText()).size() == 2; }, test::kHangMilliseconds))
+      << "the upload never went again";
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return engine->state().kind() == SyncState::Kind::idle; }, test::kHangMilliseconds));
+  EXPECT_EQ(toldTimes, 1);
 }
 
 // Signing out with a synced project open stops its sync engine (it leaves the registry the quit flow reads), once the

@@ -297,6 +297,45 @@ TEST_F(ApplicationSignOut, ASessionThatExpiresDuringTheClosingPushStillLeavesThe
   expectWaitingChangePushedAtNextSignIn(*note);
 }
 
+// What a sign-out told one account stays with it: another account signing in on this computer no longer sees the
+// warning, which names the first account's project and address; the first account's next sign-in says what became of
+// its change, which goes up then.
+TEST_F(ApplicationSignOut, WhatTheSignOutToldOneAccountIsNotShownToTheNextOne) {
+  backend.addAccount(QStringLiteral("usr_02"), QStringLiteral("grace@example.com"));
+  ASSERT_TRUE(openCloudProject());
+  std::optional<QUuid> note;
+  signOutFromSettings([&] {
+    note = addNote();
+    endSessionAtBackEnd();
+  });
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, 20'000));
+  ASSERT_NO_FATAL_FAILURE(expectRecordedAsWaitingAndSaid("nothing says the change has not reached the cloud"));
+  answerAgain();
+
+  app->appState()->signIn(QStringLiteral("grace@example.com"), QStringLiteral("correct horse"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return app->appState()->currentUser() && app->appState()->currentUser()->id == QStringLiteral("usr_02") &&
+               !app->appState()->isAuthenticating();
+      },
+      20'000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !notice(WaitingCloudChanges::kNotUploadedNoticeID); }, test::kHangMilliseconds))
+      << "the other account is shown the first account's warning";
+  for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+    EXPECT_FALSE(shown.message.contains(QStringLiteral("ada@example.com"))) << shown.message.toStdString();
+  }
+  EXPECT_EQ(backend.revisions(cloudText()).size(), 1) << "the other account pushed the first account's change";
+  EXPECT_EQ(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString(),
+            QStringLiteral("usr_01"))
+      << "the change no longer waits for its account";
+
+  app->appState()->signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut() && !app->appState()->isAuthenticating(); }, 20'000));
+  expectWaitingChangePushedAtNextSignIn(*note);
+}
+
 // The password was changed on another computer: the edit made here as the session ended cannot go up with it. It is
 // recorded as waiting for the account and said so, and goes up at the account's next sign-in.
 TEST_F(ApplicationSignOut, AnEditTheEndedSessionCouldNotPushWaitsForTheAccountAndIsSaidToWait) {

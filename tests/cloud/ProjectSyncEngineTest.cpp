@@ -1,5 +1,6 @@
 #include "cloud/ProjectSyncEngine.h"
 
+#include "backend/ErrorResponseBody.h"
 #include "backend/VornError.h"
 #include "cloud/ProjectSyncEngineRegistry.h"
 #include "cloud/sync/api/HeadDocument.h"
@@ -682,6 +683,38 @@ TEST(ProjectSyncEngineRun, OfflineFailureWaitsAndRetriesAfterTheBackoff) {
   EXPECT_EQ(fx.engine->state(), SyncState::idle);
   EXPECT_EQ(fx.engine->backoffAttempt(), 0);
   EXPECT_FALSE(fx.engine->nextRetryAt().has_value());
+}
+
+// The back end turns the push down (403 with its code): the push goes again after its back-off on the clock, as after
+// any failure, and the refusal is told once while refusals go on; a refusal after a push that landed is told again.
+TEST(ProjectSyncEngineRun, ARefusedPushBacksOffAndIsToldOnceUntilAPushLands) {
+  EngineFixture fx;
+  ErrorResponseBody body;
+  body.error.code = QStringLiteral("PROJECT_FORBIDDEN");
+  const auto refusal = [&] { return ptr(ProjectsAPIError::transport(ptr(VornError::http(403, body)))); };
+  QList<SyncFailure> told;
+  QObject::connect(fx.engine.get(), &ProjectSyncEngine::pushRefused,
+                   [&](const SyncFailure& refused) { told.append(refused); });
+  fx.net.prepareFailure = refusal();
+  fx.edit();
+  fx.engine->flush();
+  EXPECT_EQ(fx.engine->state(), SyncState::retrying) << "a refusal rests until it is tried again by hand";
+  EXPECT_TRUE(fx.engine->nextRetryAt().has_value());
+  EXPECT_EQ(told, QList<SyncFailure>{SyncFailure::server(QStringLiteral("PROJECT_FORBIDDEN"))});
+  fx.net.prepareFailure = refusal();
+  fx.advance(2500ms);  // attempt 1 waits 2 to 2.5 s
+  EXPECT_EQ(fx.net.prepares, 2);
+  EXPECT_EQ(fx.engine->state(), SyncState::retrying);
+  EXPECT_EQ(fx.engine->backoffAttempt(), 2);
+  EXPECT_EQ(told.size(), 1) << "the refusal was told again";
+  fx.advance(5000ms);  // attempt 2 waits 3 to 5 s
+  EXPECT_EQ(fx.net.finalizes, 1);
+  EXPECT_EQ(fx.engine->state(), SyncState::idle);
+  fx.net.prepareFailure = refusal();
+  fx.edit();
+  fx.engine->flush();
+  EXPECT_EQ(told.size(), 2);
+  fx.engine->shutDown();
 }
 
 // An engine shut down while its push is out (the editor closed, the application ending) whose push then fails in a

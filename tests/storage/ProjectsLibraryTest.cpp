@@ -3,6 +3,7 @@
 #include "ProjectFixtures.h"
 #include "StorageTestSupport.h"
 #include "platform/FutureHandOff.h"
+#include "storage/BundleFiles.h"
 #include "storage/BundleLock.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectThumbnailCodec.h"
@@ -11,9 +12,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -376,7 +379,7 @@ TEST(ProjectsLibraryTest, EditingAProject) {
   const Project before = ProjectDocumentIO::readProject(url.toLocalFile());
 
   const Project edited = ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {1280, 720},
-                                                              ProjectsLibrary::ThumbnailEdit::remove());
+                                                              ProjectsLibrary::ThumbnailEdit::remove(), std::nullopt);
   EXPECT_EQ(edited.id, before.id);
   EXPECT_EQ(edited.createdAt, before.createdAt);
   EXPECT_EQ(edited.tone, before.tone);
@@ -390,22 +393,23 @@ TEST(ProjectsLibraryTest, EditingAProject) {
   const QString picture = f.dir.path(QStringLiteral("pic.png"));
   image.save(picture);
   ProjectsLibrary::updateProjectBundle(url, QStringLiteral("With picture"), {1280, 720},
-                                       ProjectsLibrary::ThumbnailEdit::replace(picture));
+                                       ProjectsLibrary::ThumbnailEdit::replace(picture), std::nullopt);
   EXPECT_EQ(QImage(thumbnail).size(), QSize(30, 20));
   const QByteArray kept = test::readFile(thumbnail);
-  ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Kept"), {1280, 720},
-                                       ProjectsLibrary::ThumbnailEdit::keep());
+  ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Kept"), {1280, 720}, ProjectsLibrary::ThumbnailEdit::keep(),
+                                       std::nullopt);
   EXPECT_EQ(test::readFile(thumbnail), kept);
 
   EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Saved first"), {1280, 720},
-                                                    ProjectsLibrary::ThumbnailEdit::replace(f.dir.path("none.png"))),
+                                                    ProjectsLibrary::ThumbnailEdit::replace(f.dir.path("none.png")),
+                                                    std::nullopt),
                ProjectThumbnailCodec::CodecError);
   EXPECT_EQ(ProjectDocumentIO::readProject(url.toLocalFile()).name, QStringLiteral("Saved first"));
 
   // The lock was released on that failure; another writer now holds it and the edit is refused.
   auto lock = BundleLock::acquire(url.toLocalFile());
   EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Blocked"), {1280, 720},
-                                                    ProjectsLibrary::ThumbnailEdit::keep()),
+                                                    ProjectsLibrary::ThumbnailEdit::keep(), std::nullopt),
                BundleLock::LockError);
   EXPECT_EQ(ProjectDocumentIO::readProject(url.toLocalFile()).name, QStringLiteral("Saved first"));
 }
@@ -438,6 +442,55 @@ TEST(ProjectsLibraryTest, DeletingMovesToTheTrashAndForgetsTheBundle) {
   QFuture<void> missing = library->deleteProject(QUrl::fromLocalFile(f.root + QStringLiteral("/Missing.vornproj")));
   EXPECT_THROW(missing.waitForFinished(), FileError);
   EXPECT_EQ(names(library->cachedProjectStubs()), QStringList{QStringLiteral("Keep")});
+  qputenv("XDG_DATA_HOME", previous);
+}
+
+// A bundle linked to one account's cloud project is that account's to change: an edit or a move to the Trash by
+// another account signed in is refused, whoever asks for it, and leaves every file of it as it was; the owner, and a
+// computer nobody is signed in on, change it as before.
+TEST(ProjectsLibraryTest, AnotherAccountNeitherEditsNorTrashesTheOwnersBundle) {
+  LibraryFixture f;
+  const QByteArray previous = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", f.dir.path(QStringLiteral("data")).toLocal8Bit());
+  auto library = f.library();
+  const QUrl url = f.bundle(QStringLiteral("Projects/Owned.vornproj"),
+                            QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC), QStringLiteral("Owned"));
+  const QString path = url.toLocalFile();
+  ProjectListingMetadata listing = *BundleFiles::readListing(path);
+  listing.cloud = CloudLinkage(QUuid::createUuid(), QUuid::createUuid(), std::nullopt, QStringLiteral("usr_owner"));
+  BundleFiles::writeListing(path, listing);
+  const auto files = [&path] {
+    QMap<QString, QByteArray> read;
+    for (QDirIterator found(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); found.hasNext();) {
+      const QString file = found.next();
+      read.insert(file, test::readFile(file));
+    }
+    return read;
+  };
+  const QMap<QString, QByteArray> before = files();
+
+  try {
+    ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {960, 720},
+                                         ProjectsLibrary::ThumbnailEdit::remove(), QStringLiteral("usr_other"));
+    ADD_FAILURE() << "another account's edit was made";
+  } catch (const StorageError& refused) {
+    EXPECT_EQ(refused.description(), ProjectsLibrary::anotherAccountsBundleText(QStringLiteral("Owned")));
+  }
+  library->setSignedInAccount(QStringLiteral("usr_other"));
+  EXPECT_THROW(library->deleteProject(url).waitForFinished(), StorageError);
+  EXPECT_EQ(files(), before) << "another account changed the owner's bundle";
+  EXPECT_FALSE(QFileInfo::exists(f.dir.path(QStringLiteral("data/Trash/files/Owned.vornproj"))));
+
+  for (const std::optional<QString>& editor :
+       {std::optional<QString>(QStringLiteral("usr_owner")), std::optional<QString>()}) {
+    EXPECT_EQ(ProjectsLibrary::updateProjectBundle(url, editor.value_or(QStringLiteral("Nobody's")), {960, 720},
+                                                   ProjectsLibrary::ThumbnailEdit::keep(), editor)
+                  .name,
+              editor.value_or(QStringLiteral("Nobody's")));
+  }
+  library->setSignedInAccount(QStringLiteral("usr_owner"));
+  library->deleteProject(url).waitForFinished();
+  EXPECT_FALSE(QFileInfo::exists(path));
   qputenv("XDG_DATA_HOME", previous);
 }
 

@@ -298,6 +298,7 @@ AgentTool exportStart() {
           "(defaults from the path's extension, or mp4). A path ending in .wav, .m4a or .flac exports the "
           "timeline's sound only, as PCM, AAC or FLAC.") +
       kReadOnlySentence;
+  tool.leavesProjectAsItIs = true;
   tool.inputSchema = objectSchema(
       {{QStringLiteral("path"),
         QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},

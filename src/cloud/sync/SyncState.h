@@ -28,6 +28,8 @@ class SyncFailure {
   const QString& forkName() const { return m_text; }
   const QUuid& forkProjectID() const { return m_forkProjectID; }
   QString userMessage() const;
+  // The sentence of a failure the engine tries again after by itself (a push the back end turned down).
+  QString userMessageWhileRetrying() const { return userMessage() + QStringLiteral(" Vorn keeps trying on its own."); }
 
   friend bool operator==(const SyncFailure&, const SyncFailure&) = default;
 

@@ -133,7 +133,7 @@ CloudSyncOverlayModel CloudSyncOverlayModel::movingToCloud() {
                       QStringLiteral("Stopping leaves the project as it is on this computer."));
 }
 
-CloudSyncOverlayModel CloudSyncOverlayModel::forState(const SyncState& state, bool hasPendingChanges) {
+CloudSyncOverlayModel CloudSyncOverlayModel::forState(const SyncState& state, bool hasPendingChanges, bool refused) {
   switch (state.kind()) {
     case SyncState::Kind::idle:
       if (!hasPendingChanges) {
@@ -154,9 +154,12 @@ CloudSyncOverlayModel CloudSyncOverlayModel::forState(const SyncState& state, bo
                                           "you're back online.")},
                           Figures::offline, {Action::deleteFromCloud, Action::tryNow}, false);
     case SyncState::Kind::retrying:
-      return overlayModel(QStringLiteral("Trying again"), Emphasis::neutral, Detail::of(Kind::retryAttempt),
-                          {QStringLiteral("The last upload didn't reach the server. Vorn keeps trying on its own.")},
-                          Figures::retrying, {Action::deleteFromCloud, Action::tryNow});
+      // An upload the server turned down did reach it: it is not said to have been lost on the way.
+      return overlayModel(
+          QStringLiteral("Trying again"), Emphasis::neutral, Detail::of(Kind::retryAttempt),
+          {refused ? SyncFailure::server({}).userMessageWhileRetrying()
+                   : QStringLiteral("The last upload didn't reach the server. Vorn keeps trying on its own.")},
+          Figures::retrying, {Action::deleteFromCloud, Action::tryNow});
     case SyncState::Kind::overQuota:
       return overlayModel(QStringLiteral("Cloud storage full"), Emphasis::warning, Detail::of(Kind::none),
                           {QStringLiteral("Sync is paused until there's room. Your work is safe on this computer, and "
@@ -222,7 +225,7 @@ CloudSyncOverlayModel CloudSyncOverlayModel::select(const CloudSyncPresentation&
                                                     const std::optional<SyncState>& state) {
   if (presentation.readOnlyHolder) return readOnly(*presentation.readOnlyHolder);
   if (!state) return movingToCloud();
-  return forState(*state, presentation.hasPendingChanges);
+  return forState(*state, presentation.hasPendingChanges, presentation.lastUploadRefused);
 }
 
 void CloudSyncOverlayModel::perform(const CloudSyncPresentation& presentation, const std::optional<SyncState>& state,

@@ -77,8 +77,9 @@ struct CloudSyncOverlayModel {
   // Another computer edits the project; its name is trimmed, a blank one reads "Another computer".
   static CloudSyncOverlayModel readOnly(const LeaseHolder& holder);
   static CloudSyncOverlayModel movingToCloud();
-  // `hasPendingChanges` matters only while idle; a failed state gives failure() of its failure.
-  static CloudSyncOverlayModel forState(const SyncState& state, bool hasPendingChanges);
+  // `hasPendingChanges` matters only while idle, `refused` (the back end turned the last upload down) only while
+  // retrying; a failed state gives failure() of its failure.
+  static CloudSyncOverlayModel forState(const SyncState& state, bool hasPendingChanges, bool refused = false);
   static CloudSyncOverlayModel failure(const SyncFailure& failure);
 
   // The model the overlay shows: the read-only holder wins over everything, then no state means a running move,

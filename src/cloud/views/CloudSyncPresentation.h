@@ -40,6 +40,8 @@ struct CloudSyncPresentation {
   std::int64_t accountBytesUsed = 0;
   std::optional<std::int64_t> storageLimitBytes;
   bool hasPendingChanges = false;
+  // The back end turned the last upload down (the engine tries again on its own).
+  bool lastUploadRefused = false;
 
   std::function<void()> onMoveToCloud;
   std::function<void()> onDeleteFromCloud;

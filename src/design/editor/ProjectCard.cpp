@@ -233,7 +233,7 @@ QList<GlyphButton*> ProjectCard::barButtons() const {
   QList<GlyphButton*> buttons;
   if (!isBarShown()) return buttons;
   for (QWidget* chrome : m_barButtonChromes) buttons.append(static_cast<BarButtonChrome*>(chrome)->button());
-  buttons.append(m_moreButton);
+  if (!m_options.cloud.isAnotherAccounts) buttons.append(m_moreButton);
   return buttons;
 }
 
@@ -271,6 +271,9 @@ void ProjectCard::applyOptions() {
   GlyphButtonOptions more = m_moreButton->options();
   more.accessibilityIdentifier = m_options.moreAccessibilityIdentifier;
   m_moreButton->setOptions(more);
+  // Another account's project has no more actions to offer: its menu would be empty.
+  m_moreButton->parentWidget()->setHidden(m_options.cloud.isAnotherAccounts);
+  if (m_options.cloud.isAnotherAccounts) setMoreActionsPresented(false);
   rebuildBarButtons();
   updateBar();
   layoutChildren();
@@ -293,8 +296,11 @@ void ProjectCard::rebuildBarButtons() {
     };
   };
   if (cloud.isDownloaded) {
-    buttons.append(barButtonOptions(QStringLiteral("pencil"), QStringLiteral("Rename"),
-                                    m_options.renameAccessibilityIdentifier, call(&ProjectCardOptions::onEdit)));
+    // Another account's project is its owner's to rename.
+    if (!cloud.isAnotherAccounts) {
+      buttons.append(barButtonOptions(QStringLiteral("pencil"), QStringLiteral("Rename"),
+                                      m_options.renameAccessibilityIdentifier, call(&ProjectCardOptions::onEdit)));
+    }
     buttons.append(barButtonOptions(QStringLiteral("folder"),
                                     QStringLiteral("Reveal in ") + PlatformText::fileManager(),
                                     m_options.revealAccessibilityIdentifier, call(&ProjectCardOptions::onReveal)));
@@ -363,7 +369,7 @@ QWidget* ProjectCard::buildMenu() {
     if (self) self->setMoreActionsPresented(false);
   };
   layout->addWidget(new ProjectCloudActionRows(m_options.cloud, slug(), dismiss, menu));
-  if (m_options.cloud.isDownloaded) {
+  if (m_options.cloud.isDownloaded && !m_options.cloud.isAnotherAccounts) {
     auto* divider = new QWidget(menu);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);

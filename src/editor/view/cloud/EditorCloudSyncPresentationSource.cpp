@@ -99,6 +99,7 @@ CloudSyncPresentation EditorCloudSyncPresentationSource::build(EditorState* stat
     p.retryAttempt = engine->backoffAttempt();
     p.pendingUploadBytes = engine->totalUploadBytes();
     p.hasPendingChanges = engine->isDirty();
+    p.lastUploadRefused = engine->isRefusedSinceLastPush();
   }
   if (service) {
     const auto move = service->moveProgress().constFind(stub.id);
