@@ -551,6 +551,18 @@ void AppState::leaveEditor(std::function<void()> go, const QString& why) {
 QCoro::Task<bool> AppState::editorLeft(EditorLeave leave) {
   assertMainThread();
   const QPointer<AppState> self(this);
+  // A local export needs no account: a session that ends while one runs keeps its project open, signed out, as a
+  // project kept for its failed save is kept, and the export runs to its end.
+  if (leave.endsTheSession && m_route.kind() == AppRoute::Case::editor && m_activeEditor &&
+      m_activeEditor->isExporting()) {
+    qCInfo(logAuth).noquote() << QStringLiteral("The session ended while an export runs; the project stays open");
+    if (m_keptProjectNotifier) {
+      m_keptProjectNotifier(QStringLiteral("Your session ended, so you're signed out. The export of \u201c%1\u201d "
+                                           "goes on, and the project stays open until you close it.")
+                                .arg(m_activeEditor->projectName()));
+    }
+    co_return false;
+  }
   // A leave asked for while another one's question is up joins that question: the person's answer is told once, by
   // the one that asked.
   const bool joins = m_leavesDeciding > 0;

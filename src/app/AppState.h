@@ -60,11 +60,13 @@ class PushNotificationService;
 struct AuthResult;
 
 // What asks for the open project to close when the person did not: `why` goes into the question asked when its last
-// save failed, and `setAside` is what they are told when they keep it open (what did not happen). The root state's
-// roads off the editor take one.
+// save failed, and `setAside` is what they are told when they keep it open (what did not happen). A session that has
+// ended (`endsTheSession`) keeps open a project whose local export runs, signed out, rather than drop the export, and
+// says so. The root state's roads off the editor take one.
 struct EditorLeave {
   QString why;
   QString setAside;
+  bool endsTheSession = false;
 };
 
 // The root state of the application: one object on the main thread for the whole process. It holds
@@ -330,7 +332,7 @@ class AppState : public PaidPlanSource {
   using ProjectCloser = std::function<void(std::function<void()> close, const QString& why)>;
   void setProjectCloser(ProjectCloser closer) { m_projectCloser = std::move(closer); }
   // Tells the person, with `message`, what was set aside when they kept open a project something else asked to
-  // close (a session's end, a link, a sign-in's answer).
+  // close (a session's end, a link, a sign-in's answer), or that a local export it runs goes on signed out.
   void setKeptProjectNotifier(std::function<void(const QString& message)> notifier) {
     m_keptProjectNotifier = std::move(notifier);
   }
@@ -591,7 +593,7 @@ class AppState : public PaidPlanSource {
   // when the closer lets the editor go and only while the route is still the one it was left from.
   void leaveEditor(std::function<void()> go, const QString& why = {});
   // `leaveEditor` awaited: true once the editor may go (or none was open), false when the person kept it open (then
-  // told `leave.setAside`).
+  // told `leave.setAside`) or the session's end left it open for its export.
   QCoro::Task<bool> editorLeft(EditorLeave leave = {});
   // The leave itself, with its question.
   QCoro::Task<bool> editorLeftAsked(QString why);

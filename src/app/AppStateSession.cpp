@@ -416,7 +416,7 @@ void AppState::endSession(bool throughTheGate) {
   dismissPlansDialog();
   setProjectListEntrySource(EntryFlowAuthSource::storedSession);
   if (throughTheGate) {
-    // A project kept open (its last save failed) stays open signed out.
+    // A project kept open (its last save failed, or its export runs) stays open signed out.
     navigateOffTheEditor(AppRoute::signIn(), {}, editorleave::sessionExpired());
   } else {
     navigate(AppRoute::signIn());

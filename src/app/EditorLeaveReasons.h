@@ -15,11 +15,12 @@ inline EditorLeave signOut() {
           QStringLiteral("You're still signed in, and the project stays open.")};
 }
 
-// The session ended by itself: nothing keeps it.
+// The session ended by itself: nothing keeps it, and a local export keeps the project open too.
 inline EditorLeave sessionExpired() {
   return {QStringLiteral("Your session expired, so you're signed out, and signing in again closes the project."),
           QStringLiteral("Your session expired, so you're signed out. The project stays open; sign in again once "
-                         "it's saved and closed.")};
+                         "it's saved and closed."),
+          true};
 }
 
 inline EditorLeave verificationNeeded() {
