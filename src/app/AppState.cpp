@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <utility>
+
 namespace vorn {
 namespace {
 
@@ -564,18 +566,20 @@ QCoro::Task<bool> AppState::editorLeft(EditorLeave leave) {
     co_return false;
   }
   // A leave asked for while another one's question is up joins that question: the person's answer is told once, by
-  // the one that asked.
+  // the one that asked. A session that ended under the question is what they hear of then, whatever asked.
   const bool joins = m_leavesDeciding > 0;
+  if (joins && leave.endsTheSession) m_sessionEndedUnderTheQuestion = leave.setAside;
   ++m_leavesDeciding;
   QCoro::Task<bool> leaving = editorLeftAsked(leave.why);
   const bool left = co_await leaving;
   if (!self) co_return false;
   --m_leavesDeciding;
+  if (joins) co_return left;
+  QString told = std::exchange(m_sessionEndedUnderTheQuestion, QString());
+  if (told.isEmpty()) told = leave.setAside;
   // Kept open by the person: what asked for the close did not happen, and they hear so.
-  if (!left && !joins && !leave.setAside.isEmpty() && m_route.kind() == AppRoute::Case::editor && m_activeEditor &&
-      m_keptProjectNotifier) {
-    m_keptProjectNotifier(leave.setAside);
-  }
+  if (!left && !told.isEmpty() && m_route.kind() == AppRoute::Case::editor && m_activeEditor && m_keptProjectNotifier)
+    m_keptProjectNotifier(told);
   co_return left;
 }
 

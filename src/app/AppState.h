@@ -615,8 +615,9 @@ class AppState : public PaidPlanSource {
   SessionCloser m_sessionCloser;
   ProjectCloser m_projectCloser;
   std::function<void(const QString&)> m_keptProjectNotifier;
-  // The leaves of the editor waiting for their answer.
+  // The leaves of the editor waiting for their answer, and what a session that ended while they waited sets aside.
   int m_leavesDeciding = 0;
+  QString m_sessionEndedUnderTheQuestion;
   UnpushedAtSessionEnd m_unpushedAtSessionEnd;
   bool m_hasCompletedInitialSessionValidation;
   bool m_hasStartedInitialSessionValidation = false;

@@ -16,6 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
+#include "backend/EntitlementsChangeMonitor.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/ActionButton.h"
 #include "design/surfaces/ActivityToast.h"
@@ -35,6 +36,7 @@
 #include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
+#include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
 
@@ -869,6 +871,7 @@ TEST_F(ApplicationFileConditions, ASignOutInAProjectWhoseLastSaveFailedAsksAndDo
       return app->appState()->route().kind() == AppRoute::Case::editor && open &&
              open->projectName() == QStringLiteral("Full");
     };
+    using Response = test::FakeHttpServer::Response;
     test::FakeBackend backend;
     test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
     AuthSessionCoordinator::shared().clearSession();
@@ -909,6 +912,47 @@ TEST_F(ApplicationFileConditions, ASignOutInAProjectWhoseLastSaveFailedAsksAndDo
         test::kHangMilliseconds))
         << "Close Anyway did not sign out";
     EXPECT_FALSE(AuthSessionCoordinator::shared().accessToken());
+
+    // Launched again, signed in, the same note: while the sign-out's question is up the back end ends the session
+    // (the account, read again, is refused, and so is the renewal). "Don’t Close" keeps the project, signed out now,
+    // and what the person hears is that the session expired, not that they are still signed in. The signed-out
+    // session's last calls (its revocation, its device) are answered before the application goes.
+    EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, test::kHangMilliseconds))
+        << test::runningRequests().toStdString();
+    view = nullptr;
+    app.reset();
+    const auto [again, refreshAgain] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(again, refreshAgain);
+    ASSERT_NE(launch(bundle, QStringLiteral("Full"), {}, true), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->currentUser().has_value(); }, test::kHangMilliseconds));
+    addNoteThatCannotBeSaved(fillerPath);
+    const qsizetype cardsAgain = editor()->canvasState().cards().size();
+    signOutFromSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || !inFull(); }, 60000));
+    ASSERT_NE(dialog, nullptr) << "the sign-out closed the project without asking";
+    backend.script("GET", QStringLiteral("/v1/me"), Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED")),
+                   8);
+    backend.script("POST", QStringLiteral("/v1/auth/refresh"),
+                   Response::errorEnvelope(400, QString::fromLatin1(AuthSessionCoordinator::kRefreshInvalid)), 8);
+    app->appState()->scheduleEntitlementsRefresh(EntitlementsRefreshReason::foreground);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->currentUser(); }, test::kHangMilliseconds))
+        << "the back end's refusal did not end the session";
+    ASSERT_EQ(shownQuestion(), dialog) << "the question went with the session";
+    EXPECT_TRUE(keptProjectNotice().isEmpty()) << "told before the person answered";
+    dialog->finishButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isSigningOut(); }, test::kHangMilliseconds));
+    ASSERT_TRUE(inFull()) << "Don\u2019t Close left the project";
+    EXPECT_EQ(editor()->canvasState().cards().size(), cardsAgain);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return keptProjectNotice() ==
+                 QStringLiteral(
+                     "Your session expired, so you're signed out. The project stays open; sign in again "
+                     "once it's saved and closed.");
+        },
+        test::kHangMilliseconds))
+        << keptProjectNotice().toStdString();
 
     PreferencesNavigation::shared().setTab(PreferencesTab::Case::general);
     view = nullptr;
