@@ -83,6 +83,8 @@ class ActiveEditor : public QObject {
   virtual std::optional<QString> unsavedChangesFailure() const { return std::nullopt; }
   // Whether changes made in the editor are not yet written to its bundle (their save waits, runs or failed).
   virtual bool hasUnsavedChanges() const { return false; }
+  // Whether an export of the project is under way (being prepared or writing its file).
+  virtual bool isExporting() const { return false; }
 
  Q_SIGNALS:
   void commandStateChanged();

@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <utility>
+
 namespace vorn {
 namespace {
 
@@ -534,7 +536,7 @@ bool AppState::hasProjectListToShow() const {
   return m_currentUser.has_value() || m_launchConfiguration.isVerification();
 }
 
-void AppState::leaveEditor(std::function<void()> go) {
+void AppState::leaveEditor(std::function<void()> go, const QString& why) {
   assertMainThread();
   const auto leave = [self = QPointer<AppState>(this), from = m_route, go = std::move(go)] {
     // Somewhere else by the time the editor may go (signed out, another project opened): that route stays.
@@ -542,13 +544,46 @@ void AppState::leaveEditor(std::function<void()> go) {
     if (go) go();
   };
   if (m_projectCloser && m_route.kind() == AppRoute::Case::editor && m_activeEditor) {
-    m_projectCloser(leave);
+    m_projectCloser(leave, why);
     return;
   }
   leave();
 }
 
-QCoro::Task<bool> AppState::editorLeft() {
+QCoro::Task<bool> AppState::editorLeft(EditorLeave leave) {
+  assertMainThread();
+  const QPointer<AppState> self(this);
+  // A local export needs no account: a session that ends while one runs keeps its project open, signed out, as a
+  // project kept for its failed save is kept, and the export runs to its end.
+  if (leave.endsTheSession && m_route.kind() == AppRoute::Case::editor && m_activeEditor &&
+      m_activeEditor->isExporting()) {
+    qCInfo(logAuth).noquote() << QStringLiteral("The session ended while an export runs; the project stays open");
+    if (m_keptProjectNotifier) {
+      m_keptProjectNotifier(QStringLiteral("Your session ended, so you're signed out. The export of \u201c%1\u201d "
+                                           "goes on, and the project stays open until you close it.")
+                                .arg(m_activeEditor->projectName()));
+    }
+    co_return false;
+  }
+  // A leave asked for while another one's question is up joins that question: the person's answer is told once, by
+  // the one that asked. A session that ended under the question is what they hear of then, whatever asked.
+  const bool joins = m_leavesDeciding > 0;
+  if (joins && leave.endsTheSession) m_sessionEndedUnderTheQuestion = leave.setAside;
+  ++m_leavesDeciding;
+  QCoro::Task<bool> leaving = editorLeftAsked(leave.why);
+  const bool left = co_await leaving;
+  if (!self) co_return false;
+  --m_leavesDeciding;
+  if (joins) co_return left;
+  QString told = std::exchange(m_sessionEndedUnderTheQuestion, QString());
+  if (told.isEmpty()) told = leave.setAside;
+  // Kept open by the person: what asked for the close did not happen, and they hear so.
+  if (!left && !told.isEmpty() && m_route.kind() == AppRoute::Case::editor && m_activeEditor && m_keptProjectNotifier)
+    m_keptProjectNotifier(told);
+  co_return left;
+}
+
+QCoro::Task<bool> AppState::editorLeftAsked(QString why) {
   assertMainThread();
   // Outside the editor leaveEditor goes at once, and the latch is open before it is awaited.
   const AwaitLatch latch;
@@ -560,19 +595,21 @@ QCoro::Task<bool> AppState::editorLeft() {
   };
   auto dropped = std::make_shared<OpensWhenDropped>();
   dropped->latch = latch;
-  leaveEditor([left, latch, dropped] {
-    *left = true;
-    latch.open();
-  });
+  leaveEditor(
+      [left, latch, dropped] {
+        *left = true;
+        latch.open();
+      },
+      why);
   dropped.reset();
   co_await latch;
   co_return *left;
 }
 
-QCoro::Task<bool> AppState::navigateOffTheEditor(AppRoute route, std::function<void()> tell) {
+QCoro::Task<bool> AppState::navigateOffTheEditor(AppRoute route, std::function<void()> tell, EditorLeave leave) {
   assertMainThread();
   const QPointer<AppState> self(this);
-  QCoro::Task<bool> leaving = editorLeft();
+  QCoro::Task<bool> leaving = editorLeft(std::move(leave));
   const bool left = co_await leaving;
   if (!self || !left) co_return false;
   if (tell) tell();

@@ -59,6 +59,16 @@ class ProjectsLibrary;
 class PushNotificationService;
 struct AuthResult;
 
+// What asks for the open project to close when the person did not: `why` goes into the question asked when its last
+// save failed, and `setAside` is what they are told when they keep it open (what did not happen). A session that has
+// ended (`endsTheSession`) keeps open a project whose local export runs, signed out, rather than drop the export, and
+// says so. The root state's roads off the editor take one.
+struct EditorLeave {
+  QString why;
+  QString setAside;
+  bool endsTheSession = false;
+};
+
 // The root state of the application: one object on the main thread for the whole process. It holds
 // the route the main window shows, the signed-in account, the request flags the menu sets for the
 // screens, and the open project's editor (`activeEditorState`), through which menu commands, the
@@ -304,9 +314,10 @@ class AppState : public PaidPlanSource {
   // Single flight: a request while one runs waits for it.
   QCoro::Task<void> refreshEntitlements(EntitlementsRefreshReason reason);
   void startEntitlementsStream();
-  // The person signs out: the closing work the launch installed runs first (the open cloud project's save, its push
-  // and its lease), then the session ends. Without closing work the session ends at once; a second request while the
-  // closing work runs changes nothing.
+  // The person signs out: an open project whose changes could not be saved asks first, as Close Project does ("Don't
+  // Close" keeps the person signed in); then the closing work the launch installed runs (the open cloud project's
+  // save, its push and its lease), then the session ends. Without closing work the session ends at once; a second
+  // request while the question is up or the closing work runs changes nothing.
   void signOut();
   // Whether a sign-out waits for its closing work.
   bool isSigningOut() const { return m_isSigningOut; }
@@ -317,8 +328,14 @@ class AppState : public PaidPlanSource {
   // What a close of the open project goes through: it runs `close` when the editor may go (after its save, or once
   // the person has chosen to lose what could not be saved), and never when the person keeps it open. None closes at
   // once.
-  using ProjectCloser = std::function<void(std::function<void()> close)>;
+  // `why`: what asks for the project to close, when the person did not (the question says it); empty otherwise.
+  using ProjectCloser = std::function<void(std::function<void()> close, const QString& why)>;
   void setProjectCloser(ProjectCloser closer) { m_projectCloser = std::move(closer); }
+  // Tells the person, with `message`, what was set aside when they kept open a project something else asked to
+  // close (a session's end, a link, a sign-in's answer), or that a local export it runs goes on signed out.
+  void setKeptProjectNotifier(std::function<void(const QString& message)> notifier) {
+    m_keptProjectNotifier = std::move(notifier);
+  }
   // Told, as a session ends by any road (a sign-out, its expiry, a refused renewal) and before its sync engines stop,
   // the bundles whose changes its cloud projects still lack (a move under way is not one of them) and the account
   // they belong to; never told with none.
@@ -574,12 +591,19 @@ class AppState : public PaidPlanSource {
   void endProjectFileOpen(const QString& bundlePath);
   // Runs `go` once the open project may be left: at once outside the editor or without a project closer, otherwise
   // when the closer lets the editor go and only while the route is still the one it was left from.
-  void leaveEditor(std::function<void()> go);
-  // `leaveEditor` awaited: true once the editor may go (or none was open), false when the person kept it open.
-  QCoro::Task<bool> editorLeft();
+  void leaveEditor(std::function<void()> go, const QString& why = {});
+  // `leaveEditor` awaited: true once the editor may go (or none was open), false when the person kept it open (then
+  // told `leave.setAside`) or the session's end left it open for its export.
+  QCoro::Task<bool> editorLeft(EditorLeave leave = {});
+  // The leave itself, with its question.
+  QCoro::Task<bool> editorLeftAsked(QString why);
   // Goes to `route` (the sign-in, the list) once `editorLeft`, after `tell` sets what that route is to say; nothing is
-  // told when the person kept the project open. Returns whether it went.
-  QCoro::Task<bool> navigateOffTheEditor(AppRoute route, std::function<void()> tell = {});
+  // told there when the person kept the project open. Returns whether it went.
+  QCoro::Task<bool> navigateOffTheEditor(AppRoute route, std::function<void()> tell = {}, EditorLeave leave = {});
+  // The person signs out from a project whose last save failed: asked first, as every way out of it asks.
+  QCoro::Task<void> signOutAfterAsking();
+  // The sign-out's closing work, then the session's end.
+  void closeTheSession();
 
   AppLaunchConfiguration m_launchConfiguration;
   std::int64_t m_previewDiskCacheCapBytes;
@@ -590,6 +614,10 @@ class AppState : public PaidPlanSource {
   bool m_isSigningOut = false;
   SessionCloser m_sessionCloser;
   ProjectCloser m_projectCloser;
+  std::function<void(const QString&)> m_keptProjectNotifier;
+  // The leaves of the editor waiting for their answer, and what a session that ended while they waited sets aside.
+  int m_leavesDeciding = 0;
+  QString m_sessionEndedUnderTheQuestion;
   UnpushedAtSessionEnd m_unpushedAtSessionEnd;
   bool m_hasCompletedInitialSessionValidation;
   bool m_hasStartedInitialSessionValidation = false;

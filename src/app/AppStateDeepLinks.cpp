@@ -3,6 +3,8 @@
 
 #include "app/AppState.h"
 
+#include "app/EditorLeaveReasons.h"
+
 #include "app/TaskEnd.h"
 
 #include "backend/UserFacingErrorMessage.h"
@@ -55,7 +57,7 @@ QCoro::Task<void> AppState::handlePendingDeepLink() {
       // The sign-in is off the editor: an open project is left as Close Project leaves it, and when the person keeps
       // it open (its last save failed) the link is dropped with the sign-in it leads to.
       const QPointer<AppState> self(this);
-      QCoro::Task<bool> leaving = editorLeft();
+      QCoro::Task<bool> leaving = editorLeft(editorleave::passwordResetLink());
       const bool left = co_await leaving;
       if (!self || !left) co_return;
       if (link.value && !link.value->isEmpty()) {
@@ -97,7 +99,7 @@ QCoro::Task<void> AppState::runEmailVerificationLink(std::optional<QString> toke
   // The sign-in is off the editor: an open project is left as Close Project leaves it first, and what the link would
   // tell there goes with it when the person keeps the project open (its last save failed).
   const auto toSignIn = [this, self](std::function<void()> tell) -> QCoro::Task<void> {
-    QCoro::Task<bool> leaving = editorLeft();
+    QCoro::Task<bool> leaving = editorLeft(editorleave::verificationLink());
     const bool left = co_await leaving;
     if (!self) co_return;
     if (left) {

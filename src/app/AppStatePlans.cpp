@@ -4,6 +4,8 @@
 
 #include "app/AppState.h"
 
+#include "app/EditorLeaveReasons.h"
+
 #include "app/FreePlanChoiceStore.h"
 #include "backend/VornError.h"
 #include "billing/BillingService.h"
@@ -61,7 +63,7 @@ QCoro::Task<void> AppState::openPlansDialog(PlansDialogSection section,
       setAuthNotice(AuthNotice::of(AuthNotice::Kind::accountServiceUnavailable));
     } else {
       // Asked for in a project opened signed out: the sign-in leaves it as Close Project does.
-      QCoro::Task<bool> leaving = navigateOffTheEditor(AppRoute::signIn());
+      QCoro::Task<bool> leaving = navigateOffTheEditor(AppRoute::signIn(), {}, editorleave::plansSignedOut());
       co_await leaving;
     }
     co_return;
@@ -398,7 +400,7 @@ QCoro::Task<void> AppState::handleBillingDeepLinkDestination(std::optional<Billi
   // Every other destination is shown outside the editor: an open project is left as Close Project leaves it, and
   // stays open when the person keeps it.
   const QPointer<AppState> self(this);
-  QCoro::Task<bool> leaving = editorLeft();
+  QCoro::Task<bool> leaving = editorLeft(editorleave::billingLink());
   const bool left = co_await leaving;
   if (!self || !left) co_return;
   if (!m_currentUser) {
@@ -456,7 +458,7 @@ QCoro::Task<void> AppState::routeAfterSignIn(QString accountID, EntryFlowAuthSou
     }
   } else if (m_pendingPasswordResetToken) {
     // The reset's sign-in is off the editor (one the person went back to after following the link).
-    QCoro::Task<bool> leaving = navigateOffTheEditor(AppRoute::signIn());
+    QCoro::Task<bool> leaving = navigateOffTheEditor(AppRoute::signIn(), {}, editorleave::passwordResetLink());
     co_await leaving;
   } else {
     const bool choseFreePlan = restoreFreePlanChoice(accountID);

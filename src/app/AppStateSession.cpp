@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 
 #include "app/ApplicationAuthorizedClient.h"
+#include "app/EditorLeaveReasons.h"
 
 #include "backend/EntitlementsEventStream.h"
 #include "backend/VornError.h"
@@ -130,21 +131,27 @@ QCoro::Task<void> AppState::handleAuthResult(AuthResult result, bool isStoredSes
     // restored session's answer may come to a project opened meanwhile: the sign-in leaves it as Close Project does,
     // and says nothing when the person keeps it open (its last save failed).
     case AuthResult::Kind::emailVerificationRequired: {
-      QCoro::Task<bool> telling = navigateOffTheEditor(AppRoute::signIn(), [this, email = result.text] {
-        setPendingMFAToken(std::nullopt);
-        setPendingVerificationEmail(email);
-        setAuthError(std::nullopt);
-        setAuthNotice(AuthNotice::checkEmailVerification(email));
-      });
+      QCoro::Task<bool> telling = navigateOffTheEditor(
+          AppRoute::signIn(),
+          [this, email = result.text] {
+            setPendingMFAToken(std::nullopt);
+            setPendingVerificationEmail(email);
+            setAuthError(std::nullopt);
+            setAuthNotice(AuthNotice::checkEmailVerification(email));
+          },
+          editorleave::verificationNeeded());
       co_await telling;
       co_return;
     }
     case AuthResult::Kind::mfaRequired: {
-      QCoro::Task<bool> telling = navigateOffTheEditor(AppRoute::signIn(), [this, token = result.text] {
-        setPendingMFAToken(token);
-        setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaRequired));
-        setAuthError(std::nullopt);
-      });
+      QCoro::Task<bool> telling = navigateOffTheEditor(
+          AppRoute::signIn(),
+          [this, token = result.text] {
+            setPendingMFAToken(token);
+            setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaRequired));
+            setAuthError(std::nullopt);
+          },
+          editorleave::secondFactor());
       co_await telling;
       co_return;
     }
@@ -158,10 +165,13 @@ QCoro::Task<void> AppState::handleAuthResult(AuthResult result, bool isStoredSes
       co_return;
     case AuthResult::Kind::mfaChallengeExpired: {
       setPendingMFAToken(std::nullopt);
-      QCoro::Task<bool> telling = navigateOffTheEditor(AppRoute::signIn(), [this] {
-        setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaChallengeExpired));
-        setAuthError(std::nullopt);
-      });
+      QCoro::Task<bool> telling = navigateOffTheEditor(
+          AppRoute::signIn(),
+          [this] {
+            setAuthNotice(AuthNotice::of(AuthNotice::Kind::mfaChallengeExpired));
+            setAuthError(std::nullopt);
+          },
+          editorleave::secondFactorExpired());
       co_await telling;
       co_return;
     }
@@ -174,7 +184,8 @@ QCoro::Task<void> AppState::handleAuthResult(AuthResult result, bool isStoredSes
       setPendingMFAToken(std::nullopt);
       QCoro::Task<bool> telling = navigateOffTheEditor(
           AppRoute::signIn(),
-          [this, error = authErrorMessage(kSessionExpired, isStoredSession)] { setAuthError(error); });
+          [this, error = authErrorMessage(kSessionExpired, isStoredSession)] { setAuthError(error); },
+          editorleave::sessionExpired());
       co_await telling;
       co_return;
     }
@@ -193,10 +204,13 @@ QCoro::Task<void> AppState::completeAuthentication(UserDTO user, bool isStoredSe
   if (user.emailVerified == false) {
     // A verification link handled in the editor may find the address still unverified: the sign-in that says so
     // leaves an open project as Close Project does.
-    QCoro::Task<bool> telling = navigateOffTheEditor(AppRoute::signIn(), [this, email = user.email] {
-      setPendingMFAToken(std::nullopt);
-      setAuthNotice(AuthNotice::checkEmailVerification(email));
-    });
+    QCoro::Task<bool> telling = navigateOffTheEditor(
+        AppRoute::signIn(),
+        [this, email = user.email] {
+          setPendingMFAToken(std::nullopt);
+          setAuthNotice(AuthNotice::checkEmailVerification(email));
+        },
+        editorleave::verificationNeeded());
     co_await telling;
     co_return;
   }
@@ -319,7 +333,20 @@ void AppState::forgetBillingAccount() {
 void AppState::signOut() {
   assertMainThread();
   if (m_isSigningOut) return;
+  // The sign-in it ends on closes the open project: one whose changes could not be saved asks first, as every other
+  // way out of it does, and "Don't Close" keeps the person signed in with the project and its changes.
+  if (m_projectCloser && m_route.kind() == AppRoute::Case::editor && m_activeEditor &&
+      m_activeEditor->hasUnsavedChanges()) {
+    m_isSigningOut = true;
+    signOutAfterAsking();
+    return;
+  }
+  closeTheSession();
+}
+
+void AppState::closeTheSession() {
   if (!m_sessionCloser) {
+    m_isSigningOut = false;
     endSession();
     return;
   }
@@ -333,6 +360,18 @@ void AppState::signOut() {
     }
     self->endSessionAfterMoves();
   });
+}
+
+QCoro::Task<void> AppState::signOutAfterAsking() {
+  const QPointer<AppState> self(this);
+  QCoro::Task<bool> leaving = editorLeft(editorleave::signOut());
+  const bool left = co_await leaving;
+  if (!self) co_return;
+  if (!left) {
+    m_isSigningOut = false;
+    co_return;
+  }
+  closeTheSession();
 }
 
 QCoro::Task<void> AppState::endSessionAfterMoves() {
@@ -377,8 +416,8 @@ void AppState::endSession(bool throughTheGate) {
   dismissPlansDialog();
   setProjectListEntrySource(EntryFlowAuthSource::storedSession);
   if (throughTheGate) {
-    // A project kept open (its last save failed) stays open signed out.
-    navigateOffTheEditor(AppRoute::signIn());
+    // A project kept open (its last save failed, or its export runs) stays open signed out.
+    navigateOffTheEditor(AppRoute::signIn(), {}, editorleave::sessionExpired());
   } else {
     navigate(AppRoute::signIn());
   }

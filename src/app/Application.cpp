@@ -266,7 +266,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   // A quit the person asked for, or their close of the project, does not lose the changes a failed save left only in
   // memory without asking first. Both ask in the same words, each naming what it does.
   m_quit->setUnsavedChanges(
-      [weakState](QuitUploadCoordinator::Purpose purpose) -> std::optional<QuitUploadPromptModel> {
+      [weakState](QuitUploadCoordinator::Purpose purpose, const QString& why) -> std::optional<QuitUploadPromptModel> {
         ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
         const std::optional<QString> failure = editor ? editor->unsavedChangesFailure() : std::nullopt;
         if (!failure) return std::nullopt;
@@ -276,7 +276,9 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         QuitUploadPromptModel question;
         question.title = name.isEmpty() ? QStringLiteral("%1 without saving your changes?").arg(verb)
                                         : QStringLiteral("%1 without saving \u201c%2\u201d?").arg(verb, name);
-        question.paragraphs = {
+        // A close the person did not ask for says first what asks for it.
+        if (!why.isEmpty()) question.paragraphs.append(why);
+        question.paragraphs += {
             *failure,
             QStringLiteral("If you %1 now, the changes made since the project was last saved are lost. Choose "
                            "Don\u2019t %2 to keep them open while you free some space or fix what stopped the save; "
@@ -287,15 +289,15 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       });
   // Closing the project back to the list saves the person's changes first, and asks before losing what that save
   // could not write. With none waiting, the editor's own last save as it closes is all there is to do.
-  m_appState->setProjectCloser(
-      [quit = QPointer<QuitUploadCoordinator>(m_quit.get()), weakState](std::function<void()> close) {
-        ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
-        if (quit && editor && editor->hasUnsavedChanges()) {
-          quit->closeProject(std::move(close));
-        } else if (close) {
-          close();
-        }
-      });
+  m_appState->setProjectCloser([quit = QPointer<QuitUploadCoordinator>(m_quit.get()), weakState](
+                                   std::function<void()> close, const QString& why) {
+    ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
+    if (quit && editor && editor->hasUnsavedChanges()) {
+      quit->closeProject(std::move(close), why);
+    } else if (close) {
+      close();
+    }
+  });
   // What a quit could not push is pushed once the next launch is signed in.
   const EditorState::CloudEnvironment cloud =
       makeEditorCloudEnvironment(*m_projectStorage, m_appState->authSession(), m_syncRegistry);
@@ -556,6 +558,14 @@ void Application::wireAppState() {
                      notice.dismissal = AppNotification::Dismissal::persistent();
                      notices->post(notice);
                    });
+  // A project kept open when something else asked it to close: the person hears what did not happen.
+  state->setKeptProjectNotifier([notices](const QString& message) {
+    AppNotification notice(QString::fromLatin1(kKeptProjectNoticeID));
+    notice.kind = AppNotification::Kind::warning;
+    notice.message = message;
+    notice.dismissal = AppNotification::Dismissal::persistent();
+    notices->post(notice);
+  });
   // A sign-out whose tokens the keyring kept: the person hears that they stay there, and that they are not used.
   QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenRemovalFailed, state,
                    [notices](bool keyringLocked) {

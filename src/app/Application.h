@@ -80,6 +80,9 @@ class Application {
   static constexpr char kKeyringUnavailableNoticeID[] = "session.keyringUnavailable";
   // The notice that a sign-out left the session's tokens in the keyring, unused.
   static constexpr char kKeyringNotClearedNoticeID[] = "session.keyringNotCleared";
+  // The notice that an open project was kept when something else asked it to close (what was set aside), or kept
+  // signed out for its export when the session ended.
+  static constexpr char kKeptProjectNoticeID[] = "editor.keptOpen";
 
   // A quit asked for by the user: the delegate decides, and the loop ends once it says so.
   void requestQuit();

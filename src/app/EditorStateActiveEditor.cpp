@@ -1,6 +1,7 @@
 #include "app/EditorStateActiveEditor.h"
 
 #include "editor/EditorCloudLink.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
@@ -90,6 +91,8 @@ std::optional<QString> EditorStateActiveEditor::unsavedChangesFailure() const {
   return m_state ? m_state->unsavedChangesFailure() : std::nullopt;
 }
 bool EditorStateActiveEditor::hasUnsavedChanges() const { return m_state && m_state->autosaver().hasUnsavedChanges(); }
+
+bool EditorStateActiveEditor::isExporting() const { return m_state && m_state->exports().exportState().isRunning(); }
 void EditorStateActiveEditor::requestCreditsDialog() {
   if (m_state) m_state->interfaceFlags().setCreditsDialogRequested(true);
 }

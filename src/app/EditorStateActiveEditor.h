@@ -49,6 +49,7 @@ class EditorStateActiveEditor final : public ActiveEditor, private ActiveTimelin
   QString projectName() const override;
   std::optional<QString> unsavedChangesFailure() const override;
   bool hasUnsavedChanges() const override;
+  bool isExporting() const override;
 
  private:
   bool isPlaying() const override;

@@ -300,7 +300,7 @@ QCoro::Task<void> QuitUploadCoordinator::closeDown(std::uint64_t request, bool p
   // Changes the save could not write would go with the process: the person is asked first, and the closing work
   // stops here until they answer.
   if (purpose == Purpose::quit && m_asksAboutUnsaved && m_unsavedChanges) {
-    if (std::optional<QuitUploadPromptModel> question = m_unsavedChanges(Purpose::quit)) {
+    if (std::optional<QuitUploadPromptModel> question = m_unsavedChanges(Purpose::quit, QString())) {
       if (m_closingRequest == request) m_isClosing = false;
       // A loop that ends while the question is up still runs the closing work once.
       m_hasFlushed = false;
@@ -385,7 +385,7 @@ QCoro::Task<void> QuitUploadCoordinator::awaitSave(QFuture<void> save) {
   co_await written;
 }
 
-void QuitUploadCoordinator::closeProject(std::function<void()> close) {
+void QuitUploadCoordinator::closeProject(std::function<void()> close, const QString& why) {
   assertMainThread();
   // A second request while one is decided is the same close; its question (or its save) is already on the way. A
   // question on screen (a quit's) is answered first: closing behind it would lose what it asks about.
@@ -396,6 +396,7 @@ void QuitUploadCoordinator::closeProject(std::function<void()> close) {
     return;
   }
   m_closeProject = std::make_shared<std::function<void()>>(std::move(close));
+  m_closeWhy = why;
   // The save runs off the main thread; the editor stays until it has ended. With nothing to write it has ended
   // already, and the project closes at once.
   std::optional<QFuture<void>> save = m_flushPendingSaves ? m_flushPendingSaves() : std::nullopt;
@@ -421,7 +422,7 @@ void QuitUploadCoordinator::decideClose() {
   if (!m_closeProject) return;
   // Changes the save could not write would go with the editor: the person is asked first.
   if (std::optional<QuitUploadPromptModel> question =
-          m_unsavedChanges ? m_unsavedChanges(Purpose::close) : std::nullopt) {
+          m_unsavedChanges ? m_unsavedChanges(Purpose::close, m_closeWhy) : std::nullopt) {
     setStage(Stage::unsaved(std::move(*question), Purpose::close));
     return;
   }

@@ -49,7 +49,8 @@ class QuitUploadCoordinator : public QObject {
 
   // The question to ask when, after the closing save, the open project still has changes that could not be saved;
   // none when everything is on disk.
-  using UnsavedChanges = std::function<std::optional<QuitUploadPromptModel>(Purpose purpose)>;
+  // `why`: for a close the person did not ask for, what asks for it (said in the question).
+  using UnsavedChanges = std::function<std::optional<QuitUploadPromptModel>(Purpose purpose, const QString& why)>;
 
   struct Stage {
     // `unsaved`: the open project's last save failed, and quitting would lose its changes.
@@ -108,7 +109,8 @@ class QuitUploadCoordinator : public QObject {
   }
   // A quit the person asked for, and a close of the open project, ask this after the closing save; with a question,
   // the closing work stops there and the question is the stage (`unsaved`): Quit Anyway goes on without those
-  // changes, cancelling keeps the application (or the project) open. A termination signal and a sign-out do not ask.
+  // changes, cancelling keeps the application (or the project) open. A termination signal and a sign-out's closing
+  // work do not ask (the root state asks before a sign-out, through closeProject).
   void setUnsavedChanges(UnsavedChanges unsaved) { m_unsavedChanges = std::move(unsaved); }
   // Whether the upload of a project is its move to the cloud; none counts none as one.
   void setIsMoving(std::function<bool(const QUuid& projectID)> isMoving) { m_isMoving = std::move(isMoving); }
@@ -138,7 +140,8 @@ class QuitUploadCoordinator : public QObject {
   // down, `close` runs at once; a close asked for while one is decided is the same close, and one asked for while
   // a question of the dialog is on screen does nothing (it is answered first). A quit, a termination signal or a
   // sign-out asked for meanwhile takes over: the close is dropped, and they decide for the project.
-  void closeProject(std::function<void()> close);
+  // `why`: what asks for the close when the person did not, which the question says.
+  void closeProject(std::function<void()> close, const QString& why = {});
 
  Q_SIGNALS:
   void stageChanged();
@@ -212,6 +215,8 @@ class QuitUploadCoordinator : public QObject {
   bool m_quitAfterSessionBySignal = false;
   // While a close of the open project is decided: what closes it, and which close request its save's end answers.
   std::shared_ptr<std::function<void()>> m_closeProject;
+  // What asks for the close being decided, when the person did not.
+  QString m_closeWhy;
   std::uint64_t m_closeRequest = 0;
 };
 

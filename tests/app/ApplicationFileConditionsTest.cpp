@@ -7,28 +7,36 @@
 #include "agent/AgentAccessCoordinator.h"
 #include "agent/AgentMCPServer.h"
 #include "app/AppCommands.h"
+#include "app/AppNotification.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/LibraryFileNotices.h"
 #include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
 #include "app/shell/QuitWhileUploadingDialog.h"
+#include "backend/EntitlementsChangeMonitor.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/ActionButton.h"
 #include "design/surfaces/ActivityToast.h"
 #include "design/surfaces/Banner.h"
+#include "design/surfaces/Modals.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "library/views/LibraryToolbar.h"
 #include "library/views/LibraryView.h"
+#include "preferences/AccountPreferencesView.h"
+#include "preferences/PreferencesNavigation.h"
+#include "preferences/PreferencesView.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
 #include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
+#include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
 
@@ -166,6 +174,45 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
     ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
     state->saveNow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->unsavedChangesFailure().has_value(); }, 30000));
+  }
+
+  // The question's paragraphs, one a line.
+  static QString paragraphsOf(QuitWhileUploadingDialog* dialog) {
+    QString paragraphs;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) paragraphs += label->text() + QLatin1Char('\n');
+    return paragraphs;
+  }
+
+  // Whether the question says `why` (a paragraph of its own) before the disk's reason.
+  static bool saysWhyFirst(QuitWhileUploadingDialog* dialog, const QString& why) {
+    const QString paragraphs = paragraphsOf(dialog);
+    const qsizetype said = paragraphs.indexOf(QLatin1Char('\n') + why + QLatin1Char('\n'));
+    const qsizetype reason = paragraphs.indexOf(QStringLiteral("the disk is full"));
+    return said >= 0 && reason > said;
+  }
+
+  // What the notice of a project kept open says; empty while none is shown.
+  QString keptProjectNotice() const {
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (shown.id() == QLatin1String(Application::kKeptProjectNoticeID)) return shown.message;
+    }
+    return {};
+  }
+
+  // Settings > Account > Sign Out > Sign Out, as a person signs out.
+  void signOutFromSettings() {
+    PreferencesNavigation::shared().setTab(PreferencesTab::Case::account);
+    SettingsWindow* settings = app->settingsWindow();
+    settings->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    AccountPreferencesView* account = settings->preferences()->accountPane();
+    ASSERT_NE(account, nullptr);
+    auto* signOut = settings->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut"));
+    ASSERT_NE(signOut, nullptr);
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    ASSERT_TRUE(account->signOutConfirmation());
+    QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
+    settings->hide();
   }
 
   void enableAgentAccess() {
@@ -519,6 +566,9 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
       std::function<void()> before = {};
       // A reset link followed before, whose token the sign-in still holds.
       bool keepsAResetToken = false;
+      // For a link: what the question says asks for the close, and what the person is told after "Don’t Close".
+      QString why = {};
+      QString setAside = {};
     };
     // The back end the application talks to, for the links that read the account.
     test::FakeBackend backend;
@@ -553,7 +603,13 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
             [&] {
               return app->appState()->route() == AppRoute::signIn() &&
                      app->appState()->pendingPasswordResetToken() == QStringLiteral("reset-7");
-            }},
+            },
+            false,
+            {},
+            false,
+            QStringLiteral("The password reset link opens the sign-in screen, which closes the project."),
+            QStringLiteral("The password reset link was set aside, and the project stays open. Open the link again "
+                           "once the project is saved and closed.")},
         // A verified address's link with a session whose account cannot be read now: the sign-in says why.
         Way{"A verification link whose account reload fails",
             [&] {
@@ -628,10 +684,17 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
       ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || elsewhere(); }, 60000));
       ASSERT_NE(dialog, nullptr) << "the project was left without asking";
       EXPECT_EQ(dialog->title()->text(), QStringLiteral("Close without saving \u201cFull\u201d?"));
+      if (!way.why.isEmpty()) {
+        EXPECT_TRUE(saysWhyFirst(dialog, way.why)) << paragraphsOf(dialog).toStdString();
+      }
       dialog->finishButton()->click();
       ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
       ASSERT_TRUE(inFull()) << "Don\u2019t Close left the project";
       EXPECT_EQ(editor()->canvasState().cards().size(), cards);
+      if (!way.setAside.isEmpty()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keptProjectNotice() == way.setAside; }, test::kHangMilliseconds))
+            << keptProjectNotice().toStdString();
+      }
       // A link kept from leading off the editor leaves nothing behind for a later sign-in.
       EXPECT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isAuthenticating(); }, test::kHangMilliseconds));
       EXPECT_EQ(app->appState()->pendingPasswordResetToken().has_value(), way.keepsAResetToken);
@@ -686,7 +749,15 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
       std::function<void()> answer;
       // Whether a request of the sign-in is out before the answer.
       bool waitsForTheBackEnd = true;
+      // What the question says asks for the close, and what the person is told after "Don’t Close".
+      QString why = {};
+      QString setAside = {};
     };
+    const QString expiredWhy =
+        QStringLiteral("Your session expired, so you're signed out, and signing in again closes the project.");
+    const QString expiredSetAside = QStringLiteral(
+        "Your session expired, so you're signed out. The project stays open; sign in again once it's saved and "
+        "closed.");
     const std::vector<Way> ways = {
         Way{"A stored session whose renewal is refused", true,
             [&] {
@@ -697,7 +768,8 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
               backend.script("POST", QStringLiteral("/v1/auth/refresh"),
                              Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED")));
             },
-            [&] {}, [&] { backend.answerStalled(Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED"))); }},
+            [&] {}, [&] { backend.answerStalled(Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED"))); },
+            true, expiredWhy, expiredSetAside},
         Way{"A sign-in from the project that asks for the second factor", false, [&] {},
             [&] {
               app->appState()->signInFromEditor();
@@ -712,7 +784,11 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
               ASSERT_TRUE(QTest::qWaitFor([&] { return inFull() && shownEditorViewOf(QStringLiteral("Full")); },
                                           test::kHangMilliseconds));
             },
-            [&] { backend.answerStalled(Response::json(200, R"({"mfaRequired":true,"mfaToken":"mfa-7"})")); }},
+            [&] { backend.answerStalled(Response::json(200, R"({"mfaRequired":true,"mfaToken":"mfa-7"})")); }, true,
+            QStringLiteral("Your sign-in asks for your two-factor code on the sign-in screen, which closes the "
+                           "project."),
+            QStringLiteral("Your sign-in was set aside: it needs your two-factor code. The project stays open; sign "
+                           "in again once it's saved and closed.")},
         Way{"A signed-in session whose renewal is refused in the project", true,
             [&] {
               const auto [access, refresh] = backend.issueTokenPair();
@@ -728,10 +804,14 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
                   Response::errorEnvelope(400, QString::fromLatin1(AuthSessionCoordinator::kRefreshInvalid)));
               ASSERT_TRUE(app->appState()->receiveDeepLink(QUrl(QStringLiteral("razovadodo://auth/verified"))));
             },
-            [&] { backend.answerStalled(Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED"))); }},
+            [&] { backend.answerStalled(Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED"))); }, true,
+            expiredWhy, expiredSetAside},
         // Not signed in, the person asks for the plans from the project: they are shown after a sign-in.
         Way{"The plans asked for in a project opened signed out", true, [&] {}, [&] {},
-            [&] { app->appState()->openPlansDialog(); }, false},
+            [&] { app->appState()->openPlansDialog(); }, false,
+            QStringLiteral("The plans are shown once you sign in, and the sign-in screen closes the project."),
+            QStringLiteral("The plans were set aside: they need you signed in. The project stays open; sign in once "
+                           "it's saved and closed.")},
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
@@ -751,10 +831,16 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
       ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || !inFull(); }, 60000));
       ASSERT_NE(dialog, nullptr) << "the project was left without asking";
       EXPECT_EQ(dialog->title()->text(), QStringLiteral("Close without saving \u201cFull\u201d?"));
+      // It says what asks for the close before why the project could not be saved.
+      EXPECT_TRUE(saysWhyFirst(dialog, way.why)) << paragraphsOf(dialog).toStdString();
+      EXPECT_TRUE(keptProjectNotice().isEmpty()) << "told before the person answered";
       dialog->finishButton()->click();
       ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
       EXPECT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isAuthenticating(); }, test::kHangMilliseconds));
       ASSERT_TRUE(inFull()) << "Don\u2019t Close left the project";
+      // What did not happen is said where the person stays.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return keptProjectNotice() == way.setAside; }, test::kHangMilliseconds))
+          << keptProjectNotice().toStdString();
       EXPECT_EQ(editor()->canvasState().cards().size(), cards);
       EXPECT_FALSE(app->appState()->currentUser());
       // What the sign-in would have said goes with it.
@@ -768,6 +854,113 @@ TEST_F(ApplicationFileConditions, ASignInAnsweredInAProjectWhoseLastSaveFailedAs
     return;
   }
   runOnASmallProjectDisk(QStringLiteral("project-full-answer"));
+}
+
+// The same failed save, signed in, and the person signs out from Settings > Account. The sign-in it ends on would
+// close the project and lose the note: it asks first, saying that signing out closes the project. "Don’t Close" keeps
+// the person signed in with the project and its note, and says so; asked again, "Close Anyway" signs out.
+TEST_F(ApplicationFileConditions, ASignOutInAProjectWhoseLastSaveFailedAsksAndDontCloseKeepsTheSessionAndTheNote) {
+  if (qEnvironmentVariable(kConditionVariable) == QLatin1String("project-full-sign-out")) {
+    const QString disk = qEnvironmentVariable(kMountVariable);
+    ASSERT_FALSE(disk.isEmpty());
+    const QString bundle = disk + QStringLiteral("/Full.vornproj");
+    const QString fillerPath = disk + QStringLiteral("/filler");
+    ProjectDocumentIO::writeNewBundle(project(QStringLiteral("Full"), {Track::TrackType::audio}), bundle);
+    const auto inFull = [&] {
+      ActiveEditor* open = app->appState()->activeEditorState();
+      return app->appState()->route().kind() == AppRoute::Case::editor && open &&
+             open->projectName() == QStringLiteral("Full");
+    };
+    using Response = test::FakeHttpServer::Response;
+    test::FakeBackend backend;
+    test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    AuthSessionCoordinator::shared().clearSession();
+    const auto [access, refresh] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(access, refresh);
+    ASSERT_NE(launch(bundle, QStringLiteral("Full"), {}, true), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->currentUser().has_value(); }, test::kHangMilliseconds));
+    addNoteThatCannotBeSaved(fillerPath);
+    const qsizetype cards = editor()->canvasState().cards().size();
+
+    signOutFromSettings();
+    QuitWhileUploadingDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || !inFull(); }, 60000));
+    ASSERT_NE(dialog, nullptr) << "the sign-out closed the project without asking";
+    EXPECT_EQ(dialog->title()->text(), QStringLiteral("Close without saving \u201cFull\u201d?"));
+    EXPECT_TRUE(saysWhyFirst(dialog, QStringLiteral("Signing out closes the project.")))
+        << paragraphsOf(dialog).toStdString();
+    EXPECT_TRUE(app->appState()->currentUser()) << "signed out before the person answered";
+    dialog->finishButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isSigningOut(); }, test::kHangMilliseconds));
+    ASSERT_TRUE(inFull()) << "Don\u2019t Close left the project";
+    EXPECT_EQ(editor()->canvasState().cards().size(), cards);
+    EXPECT_TRUE(app->appState()->currentUser()) << "Don\u2019t Close signed the person out";
+    EXPECT_TRUE(AuthSessionCoordinator::shared().accessToken()) << "the session's tokens went";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return keptProjectNotice() == QStringLiteral("You're still signed in, and the project stays open."); },
+        test::kHangMilliseconds))
+        << keptProjectNotice().toStdString();
+
+    // Asked again: "Close Anyway" signs out, without the note.
+    signOutFromSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || !inFull(); }, 60000));
+    ASSERT_NE(dialog, nullptr) << "the second sign-out went without asking";
+    dialog->quitAnywayButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return app->appState()->route() == AppRoute::signIn() && !app->appState()->currentUser(); },
+        test::kHangMilliseconds))
+        << "Close Anyway did not sign out";
+    EXPECT_FALSE(AuthSessionCoordinator::shared().accessToken());
+
+    // Launched again, signed in, the same note: while the sign-out's question is up the back end ends the session
+    // (the account, read again, is refused, and so is the renewal). "Don’t Close" keeps the project, signed out now,
+    // and what the person hears is that the session expired, not that they are still signed in. The signed-out
+    // session's last calls (its revocation, its device) are answered before the application goes.
+    EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, test::kHangMilliseconds))
+        << test::runningRequests().toStdString();
+    view = nullptr;
+    app.reset();
+    const auto [again, refreshAgain] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(again, refreshAgain);
+    ASSERT_NE(launch(bundle, QStringLiteral("Full"), {}, true), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->currentUser().has_value(); }, test::kHangMilliseconds));
+    addNoteThatCannotBeSaved(fillerPath);
+    const qsizetype cardsAgain = editor()->canvasState().cards().size();
+    signOutFromSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || !inFull(); }, 60000));
+    ASSERT_NE(dialog, nullptr) << "the sign-out closed the project without asking";
+    backend.script("GET", QStringLiteral("/v1/me"), Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED")),
+                   8);
+    backend.script("POST", QStringLiteral("/v1/auth/refresh"),
+                   Response::errorEnvelope(400, QString::fromLatin1(AuthSessionCoordinator::kRefreshInvalid)), 8);
+    app->appState()->scheduleEntitlementsRefresh(EntitlementsRefreshReason::foreground);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->currentUser(); }, test::kHangMilliseconds))
+        << "the back end's refusal did not end the session";
+    ASSERT_EQ(shownQuestion(), dialog) << "the question went with the session";
+    EXPECT_TRUE(keptProjectNotice().isEmpty()) << "told before the person answered";
+    dialog->finishButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->isSigningOut(); }, test::kHangMilliseconds));
+    ASSERT_TRUE(inFull()) << "Don\u2019t Close left the project";
+    EXPECT_EQ(editor()->canvasState().cards().size(), cardsAgain);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return keptProjectNotice() ==
+                 QStringLiteral(
+                     "Your session expired, so you're signed out. The project stays open; sign in again "
+                     "once it's saved and closed.");
+        },
+        test::kHangMilliseconds))
+        << keptProjectNotice().toStdString();
+
+    PreferencesNavigation::shared().setTab(PreferencesTab::Case::general);
+    view = nullptr;
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+    return;
+  }
+  runOnASmallProjectDisk(QStringLiteral("project-full-sign-out"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
 #include "app/shell/RootView.h"
+#include "backend/APIClientTransport.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/auth/BackgroundSessionTokenStore.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
@@ -397,6 +398,63 @@ TEST(ApplicationKeyringSession, ASessionEndedInOneInstallStaysEndedThereAfterAno
   keyring.child(QStringLiteral("b-renews"));
   keyring.child(QStringLiteral("a-relaunches"));
   keyring.child(QStringLiteral("b-relaunches"));
+  keyring.run(300'000);
+}
+
+// Two installs of one account renew its session at once with the same refresh token: the back end rotates it for
+// install B and refuses install A, whose token B has just spent. A finds B's renewed pair in the keyring and stays
+// signed in with it, saying nothing of an expired session, and every later launch of A opens signed in with it.
+TEST(ApplicationKeyringSession, TheInstallThatLosesARenewalRaceStaysSignedInWithTheWinnersPair) {
+  if (isPart("a-loses-the-race")) {
+    launchAsAPerson("a");
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app = launchInstall("a");
+    signIn(*app);
+    const std::optional<QByteArray> signedIn = keyringRefreshToken();
+    ASSERT_TRUE(signedIn);
+    // Install B restored the same session and renews it first, into the same keyring.
+    const auto other = std::make_shared<KeychainSessionTokenStore>(KeychainSecretStore::shared());
+    ASSERT_TRUE(other->loadSession().tokens);
+    const APIEnvironment env = APIEnvironment::fixed(backend.url());
+    AuthSessionCoordinator installB(
+        env, other, AuthSessionCoordinator::liveRefreshExchange(env, URLSessionTransport::shared()),
+        []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, URLSessionTransport::shared());
+    const test::Awaited<QString> won = test::awaitTask(installB.refreshAccessToken(), 60'000);
+    ASSERT_TRUE(won.succeeded());
+    const std::optional<QByteArray> renewed = keyringRefreshToken();
+    ASSERT_TRUE(renewed);
+    ASSERT_NE(*renewed, *signedIn);
+    record("renewed", *renewed);
+
+    // A's renewal, with the token B spent, is refused.
+    const test::Awaited<QString> lost = test::awaitTask(AuthSessionCoordinator::shared().refreshAccessToken(), 60'000);
+    ASSERT_TRUE(lost.finished);
+    EXPECT_TRUE(lost.succeeded()) << "the install that lost the race was signed out";
+    EXPECT_TRUE(backend.spentRefreshTokens().contains(QString::fromUtf8(*signedIn)));
+    AppState* state = app->appState();
+    EXPECT_TRUE(state->currentUser()) << "the install that lost the race was signed out";
+    EXPECT_FALSE(state->authError());
+    ASSERT_TRUE(sessionStore()->waitForPersistentStore(60'000));
+    EXPECT_EQ(keyringRefreshToken(), renewed) << "the winner's pair left the keyring";
+    return;
+  }
+  if (isPart("a-relaunches")) {
+    launchAsAPerson("a");
+    FakeBackend backend;
+    ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+    std::unique_ptr<Application> app;
+    EXPECT_TRUE(launchesSignedIn(app, "a")) << "the install that lost the race launches signed out";
+    EXPECT_EQ(keyringRefreshToken(), recorded("renewed"));
+    return;
+  }
+  if (const std::optional<QString> missing = PrivateSecretService::missingTools())
+    GTEST_SKIP() << missing->toStdString();
+  PrivateSecretService keyring(kPartVariable);
+  keyring.openGate(true);
+  keyring.child(QStringLiteral("a-loses-the-race"));
+  keyring.child(QStringLiteral("a-relaunches"));
+  keyring.child(QStringLiteral("a-relaunches"));
   keyring.run(300'000);
 }
 

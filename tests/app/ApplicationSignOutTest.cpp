@@ -3,8 +3,8 @@
 
 #include "ApplicationEditorFixture.h"
 
-#include "app/AppNotification.h"
 #include "app/AppCommands.h"
+#include "app/AppNotification.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
@@ -15,8 +15,10 @@
 #include "app/shell/QuitWhileUploadingDialog.h"
 #include "app/shell/RootNotices.h"
 #include "backend/APIClient.h"
+#include "backend/EntitlementsChangeMonitor.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "cloud/CloudProjectsService.h"
+#include "cloud/ProjectListState.h"
 #include "cloud/ProjectSyncEngine.h"
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
@@ -24,16 +26,18 @@
 #include "design/controls/ActionButton.h"
 #include "design/surfaces/Modals.h"
 #include "editor/EditorCloudLink.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorGeneration.h"
 #include "editor/EditorState.h"
+#include "mediasupport/MediaProbe.h"
 #include "preferences/AccountPreferencesView.h"
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
 #include "projects/ProjectListView.h"
-#include "cloud/ProjectListState.h"
-#include "storage/ProjectsLibrary.h"
+#include "render/export/ExportOptions.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
+#include "storage/ProjectsLibrary.h"
 #include "support/FakeBackend.h"
 #include "support/Waits.h"
 
@@ -542,6 +546,80 @@ TEST_F(ApplicationSignOut, NothingGoesOutWithTheEndedSessionsTokensButItsRevocat
   };
   EXPECT_FALSE(QTest::qWaitFor([&] { return !sentWithEndedTokens().isEmpty(); }, 4000))
       << sentWithEndedTokens().join(QStringLiteral(", ")).toStdString();
+}
+
+// A session the back end ends while a local export of an open project runs (the account, read again, is refused
+// and so is the renewal): the export needs no account. It runs to its end and its file is whole; the project stays
+// open signed out, as a project kept for its failed save does, and the window says so. Closing it then leads to the
+// sign-in.
+TEST_F(ApplicationSignOut, ASessionThatEndsWhileAnExportRunsLetsTheExportFinishInTheProjectKeptOpen) {
+  Project film = project(QStringLiteral("Reel"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  film.assets = {shot};
+  constexpr int kClips = 30;
+  for (int i = 0; i < kClips; ++i) {
+    Clip clip = clipOf(shot, CardKind::video, 2);
+    clip.startTime = 2.0 * i;
+    film.timeline.tracks[0].clips.append(clip);
+  }
+  bundle = home.path(QStringLiteral("projects/Reel.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(film, bundle);
+  const auto [access, refresh] = backend.issueTokenPair();
+  AuthSessionCoordinator::shared().storeTokens(access, refresh);
+  ASSERT_NE(launch(bundle, film.name, {}, true), nullptr);
+  AppState* state = app->appState();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->currentUser().has_value(); }, test::kHangMilliseconds));
+  EditorState* reel = editor();
+
+  ExportOptions options(film.resolution, ExportRange{});
+  options.projectFrameRate = 30;
+  options.quality = ExportQuality::low;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(640, 360);
+  const QString movie = home.path(QStringLiteral("out/reel.mp4"));
+  QDir().mkpath(home.path(QStringLiteral("out")));
+  reel->exports().beginExport(QUrl::fromLocalFile(movie), options);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const EditorExport::ExportState& running = reel->exports().exportState();
+        return !running.isRunning() ||
+               (running.kind == EditorExport::ExportState::Kind::exporting && running.progress > 0.02);
+      },
+      test::kHangMilliseconds));
+  ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the session could";
+
+  // The back end refuses every token; the account is read again as the window comes to the front.
+  backend.script("GET", QStringLiteral("/v1/me"), Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED")), 8);
+  backend.script("POST", kRefresh,
+                 Response::errorEnvelope(400, QString::fromLatin1(AuthSessionCoordinator::kRefreshInvalid)), 8);
+  state->scheduleEntitlementsRefresh(EntitlementsRefreshReason::foreground);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->currentUser(); }, test::kHangMilliseconds))
+      << "the back end's refusal did not end the session";
+  EXPECT_EQ(state->route().kind(), AppRoute::Case::editor) << "the session's end closed the project";
+  ASSERT_EQ(editor(), reel) << "the session's end closed the project";
+  const bool stillExporting = reel->exports().exportState().isRunning();
+  ASSERT_TRUE(stillExporting) << "the export ended before the session did; nothing was tested";
+
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor() != reel || !reel->exports().exportState().isRunning(); }, 300000));
+  EXPECT_EQ(state->route().kind(), AppRoute::Case::editor) << "the project closed under its export";
+  ASSERT_EQ(editor(), reel) << "the project closed under its export";
+  const EditorExport::ExportState end = reel->exports().exportState();
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+  EXPECT_NEAR(test::probeFile(movie).duration, 2.0 * kClips, 0.2) << "the file is not whole";
+  std::optional<AppNotification> told;
+  for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+    if (shown.id() == QLatin1String(Application::kKeptProjectNoticeID)) told = shown;
+  }
+  ASSERT_TRUE(told) << "nothing said why the project stayed open signed out";
+  EXPECT_EQ(told->message, QStringLiteral("Your session ended, so you're signed out. The export of \u201cReel\u201d "
+                                          "goes on, and the project stays open until you close it."));
+
+  // Closed, the project leads to the sign-in, which says why.
+  reel->exports().dismissExport();
+  state->closeProject();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state->route() == AppRoute::signIn(); }, test::kHangMilliseconds));
+  EXPECT_EQ(state->authError(), kSessionExpired);
 }
 
 }  // namespace

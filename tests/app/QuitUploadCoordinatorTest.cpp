@@ -432,7 +432,7 @@ TEST(QuitUploadCoordinator, ClosingWorkStillWaitingWhenTheCoordinatorGoesEndsWit
 struct CloseFixture : QuitFixture {
   CloseFixture() {
     coordinator->setUnsavedChanges(
-        [this](QuitUploadCoordinator::Purpose purpose) -> std::optional<QuitUploadPromptModel> {
+        [this](QuitUploadCoordinator::Purpose purpose, const QString&) -> std::optional<QuitUploadPromptModel> {
           if (!fails) return std::nullopt;
           QuitUploadPromptModel question;
           question.title =

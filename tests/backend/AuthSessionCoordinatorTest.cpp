@@ -1,19 +1,27 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 
 #include "backend/APIClientTransport.h"
+#include "backend/auth/BackgroundSessionTokenStore.h"
 #include "backend/auth/EphemeralSessionTokenStore.h"
+#include "backend/auth/KeychainSessionTokenStore.h"
+#include "platform/SecretStore.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
+#include "support/InMemorySecretStore.h"
 #include "support/NetworkSettled.h"
 #include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace vorn {
 namespace {
@@ -358,6 +366,163 @@ TEST(AuthSessionCoordinator, OnlyAuthenticationFailuresRejectTheSession) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(AuthSessionCoordinator::isSessionRejection(row.error), row.rejection);
+  }
+}
+
+// One keyring in memory that the installs of one computer share, reached from their store threads one call at a
+// time; each install's writes can be held back (its store thread waits) until the test lets them through.
+class SharedKeyring {
+ public:
+  std::mutex lock;
+  InMemorySecretStore items;
+};
+class InstallsKeyring final : public SecretStore {
+ public:
+  explicit InstallsKeyring(std::shared_ptr<SharedKeyring> keyring) : m_keyring(std::move(keyring)) {}
+  std::optional<QByteArray> read(const QString& service, const QString& account) override {
+    std::lock_guard lock(m_keyring->lock);
+    return m_keyring->items.read(service, account);
+  }
+  Write write(const QString& service, const QString& account, const QByteArray& secret) override {
+    {
+      std::unique_lock gate(m_gateLock);
+      m_opened.wait(gate, [this] { return m_open; });
+    }
+    std::lock_guard lock(m_keyring->lock);
+    return m_keyring->items.write(service, account, secret);
+  }
+  Removal remove(const QString& service, const QString& account) override {
+    Removal removal;
+    {
+      std::lock_guard lock(m_keyring->lock);
+      removal = m_keyring->items.remove(service, account);
+    }
+    if (const std::function<void()> hook = std::exchange(afterFirstRemoval, {})) hook();
+    return removal;
+  }
+  // Runs once, on the store's thread, after the install's first removal.
+  std::function<void()> afterFirstRemoval;
+  void holdWrites(bool held) {
+    {
+      std::lock_guard gate(m_gateLock);
+      m_open = !held;
+    }
+    m_opened.notify_all();
+  }
+
+ private:
+  std::shared_ptr<SharedKeyring> m_keyring;
+  std::mutex m_gateLock;
+  std::condition_variable m_opened;
+  bool m_open = true;
+};
+
+// An install of the application as it keeps its session: the keyring's store behind its own thread, and a session
+// whose pauses between the reads of a refused renewal run `onPause` and do not wait.
+struct Install {
+  Install(const std::shared_ptr<SharedKeyring>& shared, const APIEnvironment& env)
+      : keyring(std::make_shared<InstallsKeyring>(shared)),
+        store(std::make_shared<BackgroundSessionTokenStore>(std::make_shared<KeychainSessionTokenStore>(keyring),
+                                                            [](const SessionTokenStoring::TokenRefusal&) {})),
+        session(std::make_unique<AuthSessionCoordinator>(
+            env, store, AuthSessionCoordinator::liveRefreshExchange(env, URLSessionTransport::shared(), &noWait),
+            []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, URLSessionTransport::shared())) {
+    session->setRenewalRereadSleeper([pause = onPause](double, CancellationToken) -> QCoro::Task<void> {
+      if (*pause) (*pause)();
+      co_return;
+    });
+  }
+  ~Install() {
+    keyring->holdWrites(false);
+    session.reset();
+    store.reset();
+  }
+  // The launch's read of the keyring; the pair it restored.
+  std::optional<SessionTokenStoring::TokenPair> launch() {
+    EXPECT_TRUE(test::awaitTask(store->preload()).finished);
+    const std::optional<QString> access = store->loadAccessToken();
+    const std::optional<QString> refresh = store->loadRefreshToken();
+    if (!access || !refresh) return std::nullopt;
+    return SessionTokenStoring::TokenPair{*access, *refresh};
+  }
+  std::shared_ptr<InstallsKeyring> keyring;
+  std::shared_ptr<BackgroundSessionTokenStore> store;
+  std::shared_ptr<std::function<void()>> onPause = std::make_shared<std::function<void()>>();
+  std::unique_ptr<AuthSessionCoordinator> session;
+};
+
+// Two installs of one account on one keyring renew its session at once: the back end rotates the refresh token for
+// the first and refuses the second, whose token is spent. The refused install reads the keyring again for the pair
+// the other one renewed the session into, whether it landed before the refusal or a moment after it, and goes on
+// signed in with it; a pair that lands only after those reads, as the refused install removes the refused pair,
+// leaves it signed out for this run, and its next launch signs in with that pair: what it marked as ended is the
+// refused token, not the session the other install keeps.
+TEST(AuthSessionCoordinator, TheInstallThatLosesARenewalRaceGoesOnWithTheWinnersPair) {
+  enum class Lands { beforeTheRefusal, duringTheReads, afterTheReads };
+  const struct {
+    const char* name;
+    Lands lands;
+  } cases[] = {
+      {"the winner's pair is in the keyring before the refusal", Lands::beforeTheRefusal},
+      {"the winner's pair lands while the keyring is read again", Lands::duringTheReads},
+      {"the winner's pair lands as the refused pair is removed", Lands::afterTheReads},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    QSettings().clear();
+    FakeBackend backend;
+    const APIEnvironment env = APIEnvironment::fixed(backend.url());
+    const auto shared = std::make_shared<SharedKeyring>();
+    // A sign-in on this computer left its pair in the keyring, which both installs restore.
+    const auto [access, refresh] = backend.issueTokenPair();
+    ASSERT_FALSE(KeychainSessionTokenStore(std::make_shared<InstallsKeyring>(shared)).saveTokens(access, refresh));
+    Install winner(shared, env);
+    Install loser(shared, env);
+    ASSERT_TRUE(winner.launch());
+    ASSERT_TRUE(loser.launch());
+
+    // The winner's renewal is answered first; its write to the keyring lands when the case says.
+    winner.keyring->holdWrites(row.lands != Lands::beforeTheRefusal);
+    const auto won = test::awaitTask(winner.session->refreshAccessToken());
+    ASSERT_TRUE(won.succeeded());
+    const SessionTokenStoring::TokenPair renewed{*winner.store->loadAccessToken(), *winner.store->loadRefreshToken()};
+    ASSERT_NE(renewed.refreshToken, refresh);
+    if (row.lands == Lands::beforeTheRefusal) {
+      ASSERT_TRUE(winner.store->waitForPersistentStore(test::kHangMilliseconds));
+    }
+    const auto land = [&winner] {
+      winner.keyring->holdWrites(false);
+      ASSERT_TRUE(winner.store->waitForPersistentStore(test::kHangMilliseconds));
+    };
+    if (row.lands == Lands::duringTheReads) *loser.onPause = land;
+    if (row.lands == Lands::afterTheReads) loser.keyring->afterFirstRemoval = land;
+
+    const auto lost = test::awaitTask(loser.session->refreshAccessToken());
+    ASSERT_TRUE(lost.finished);
+    ASSERT_TRUE(backend.spentRefreshTokens().contains(refresh));
+    if (row.lands == Lands::afterTheReads) {
+      ASSERT_TRUE(lost.errorAs<VornError>().has_value()) << "the refused renewal ends the session for this run";
+      EXPECT_EQ(loser.store->loadAccessToken(), std::nullopt);
+      ASSERT_TRUE(loser.store->waitForPersistentStore(test::kHangMilliseconds));
+      ASSERT_FALSE(loser.keyring->afterFirstRemoval) << "the refused pair was never removed";
+    } else {
+      ASSERT_TRUE(lost.succeeded()) << "the install that lost the race was signed out";
+      EXPECT_EQ(*lost.value, renewed.accessToken);
+      EXPECT_EQ(loser.store->loadAccessToken(), renewed.accessToken);
+      EXPECT_EQ(loser.store->loadRefreshToken(), renewed.refreshToken);
+      // The back end takes the winner's pair from the loser: a request with it goes through.
+      EXPECT_TRUE(test::awaitTask(fetchSessions(loser.session->authorizedClient())).succeeded());
+      ASSERT_TRUE(loser.store->waitForPersistentStore(test::kHangMilliseconds));
+    }
+
+    // The loser's next launch, over its own settings, is signed in with the winner's pair, which the keyring keeps.
+    loser.session.reset();
+    loser.store.reset();
+    Install relaunched(shared, env);
+    const std::optional<SessionTokenStoring::TokenPair> restored = relaunched.launch();
+    EXPECT_TRUE(restored) << "the relaunch is signed out";
+    EXPECT_EQ(restored.value_or(SessionTokenStoring::TokenPair{}).accessToken, renewed.accessToken);
+    EXPECT_EQ(restored.value_or(SessionTokenStoring::TokenPair{}).refreshToken, renewed.refreshToken);
   }
 }
 

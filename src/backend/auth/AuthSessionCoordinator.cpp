@@ -77,6 +77,12 @@ void clearTokens(SessionTokenStoring& store) {
     reportTokenPersistenceFailure(*refused);
 }
 
+// Ends the session whose renewal was refused; a refused removal is told as clearTokens tells it.
+void endRefusedTokens(SessionTokenStoring& store, const QString& refusedRefreshToken) {
+  if (const std::optional<SessionTokenStoring::TokenRefusal> refused = store.endRefusedSession(refusedRefreshToken))
+    reportTokenPersistenceFailure(*refused);
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<QString>> AuthSessionCoordinator::defaultDeviceLabelProvider() {
@@ -223,7 +229,38 @@ QCoro::Task<void> AuthSessionCoordinator::performRefresh(std::weak_ptr<bool> ali
     }
     // The answer belongs to tokens that have since been replaced or cleared: dropped without a trace.
     if (changed()) throw VornError::authExpired();
-    if (failure) std::rethrow_exception(self->resolveRefreshFailure(failure));
+    // Another install of the account on the same keyring may have renewed the same token a moment before, which
+    // spent it: its pair, once it lands in the keyring, is this session's too.
+    if (failure && (refreshRejection(failure) || isSessionRejection(failure)) &&
+        self->m_store->isSharedWithOtherInstalls()) {
+      const APIClient::RetrySleeper pause = self->m_rereadSleeper;
+      for (int read = 0; read < kRenewalRereads; ++read) {
+        if (read > 0) {
+          bool paused = true;
+          try {
+            QCoro::Task<void> pausing = pause(kRenewalRereadPauseSeconds, renewal->cancel);
+            co_await pausing;
+          } catch (...) {
+            // Cancelled by a sign-out: the session changed.
+            paused = false;
+          }
+          if (!paused) throw VornError::authExpired();
+        }
+        if (changed()) throw VornError::authExpired();
+        QCoro::Task<std::optional<SessionTokenStoring::TokenPair>> reading =
+            self->m_store->reloadRenewalOf(*refreshToken);
+        const std::optional<SessionTokenStoring::TokenPair> renewed = co_await reading;
+        if (changed()) throw VornError::authExpired();
+        if (renewed) {
+          ++self->m_tokenGeneration;
+          qCInfo(logAuth).noquote() << QStringLiteral(
+              "Renewal refused after another install renewed the session; continuing with its pair");
+          renewal->succeed(renewed->accessToken, Resumption::queued);
+          co_return;
+        }
+      }
+    }
+    if (failure) std::rethrow_exception(self->resolveRefreshFailure(failure, *refreshToken));
     // A renewal, not a sign-in: the keyring shared with other installs keeps it only while it holds this session.
     ++self->m_tokenGeneration;
     if (const SessionTokenStoring::PairSave refused =
@@ -236,18 +273,19 @@ QCoro::Task<void> AuthSessionCoordinator::performRefresh(std::weak_ptr<bool> ali
   }
 }
 
-std::exception_ptr AuthSessionCoordinator::resolveRefreshFailure(const std::exception_ptr& error) {
+std::exception_ptr AuthSessionCoordinator::resolveRefreshFailure(const std::exception_ptr& error,
+                                                                 const QString& refusedRefreshToken) {
   if (const auto rejection = refreshRejection(error)) {
     const QString& code = rejection->first;
     qCCritical(logAuth).noquote() << QStringLiteral("Refresh rejected, forcing logout: %1").arg(code);
     if (reporter().sessionInvalidated) reporter().sessionInvalidated(code);
-    clearTokens(*m_store);
+    endRefusedTokens(*m_store, refusedRefreshToken);
     Q_EMIT AuthSessionNotifier::shared().sessionInvalidated(code);
     return std::make_exception_ptr(VornError::sessionInvalidated(code, rejection->second));
   }
   if (isSessionRejection(error)) {
     qCCritical(logAuth).noquote() << QStringLiteral("Token refresh rejected: %1").arg(describeError(error));
-    clearTokens(*m_store);
+    endRefusedTokens(*m_store, refusedRefreshToken);
     return std::make_exception_ptr(VornError::authExpired());
   }
   qCInfo(logAuth).noquote() << QStringLiteral("Token refresh failed transiently, keeping stored session: %1")

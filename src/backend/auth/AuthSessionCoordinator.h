@@ -73,6 +73,11 @@ class AuthSessionCoordinator final : public AccessTokenProvider {
   static constexpr char kDeviceLabelHeader[] = "X-Device-Label";
   static constexpr char kRefreshReuseDetected[] = "AUTH_REFRESH_REUSE_DETECTED";
   static constexpr char kRefreshInvalid[] = "AUTH_REFRESH_INVALID";
+  // A renewal refused with a store shared by other installs: how many times the store is read again for the pair
+  // another install renewed the same session into (its write lands a few milliseconds after its answer), and the
+  // pause between those reads.
+  static constexpr int kRenewalRereads = 5;
+  static constexpr double kRenewalRereadPauseSeconds = 0.1;
 
   AuthSessionCoordinator(APIEnvironment env, std::shared_ptr<SessionTokenStoring> store,
                          RefreshExchange refreshExchange, DeviceLabelProvider deviceLabelProvider,
@@ -119,6 +124,9 @@ class AuthSessionCoordinator final : public AccessTokenProvider {
   // Signs out: forgets the renewal in flight (its answer will be dropped) and clears the store.
   void clearSession();
 
+  // Paces the reads again of a refused renewal (tests pass a clock of their own).
+  void setRenewalRereadSleeper(APIClient::RetrySleeper sleeper) { m_rereadSleeper = std::move(sleeper); }
+
   SessionTokenStoring& store() const { return *m_store; }
   const APIEnvironment& env() const { return m_env; }
   qint64 tokenGeneration() const { return m_tokenGeneration; }
@@ -141,7 +149,7 @@ class AuthSessionCoordinator final : public AccessTokenProvider {
   static QCoro::Task<void> performRefresh(std::weak_ptr<bool> alive, AuthSessionCoordinator* self,
                                           std::shared_ptr<Renewal> renewal);
   // The error a failed renewal ends in, with its log line, report, clearing and notice.
-  std::exception_ptr resolveRefreshFailure(const std::exception_ptr& error);
+  std::exception_ptr resolveRefreshFailure(const std::exception_ptr& error, const QString& refusedRefreshToken);
 
   const APIEnvironment m_env;
   const std::shared_ptr<SessionTokenStoring> m_store;
@@ -149,6 +157,7 @@ class AuthSessionCoordinator final : public AccessTokenProvider {
   const DeviceLabelProvider m_deviceLabelProvider;
   const std::shared_ptr<APIClientTransport> m_transport;
   std::shared_ptr<Renewal> m_refreshTask;
+  APIClient::RetrySleeper m_rereadSleeper = &APIClient::retrySleep;
   qint64 m_tokenGeneration = 0;
   // The clients' refresh actions hold this weakly: a client that outlives its session gets authExpired.
   const std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -148,6 +148,20 @@ std::optional<QString> BackgroundSessionTokenStore::loadRefreshToken() {
 }
 
 std::optional<SessionTokenStoring::TokenRefusal> BackgroundSessionTokenStore::clear() {
+  endInMemory([](SessionTokenStoring& store, const std::optional<QString>& ended) { return store.endSession(ended); });
+  return std::nullopt;
+}
+
+std::optional<SessionTokenStoring::TokenRefusal> BackgroundSessionTokenStore::endRefusedSession(
+    const QString& refusedRefreshToken) {
+  endInMemory([refusedRefreshToken](SessionTokenStoring& store, const std::optional<QString>&) {
+    return store.endRefusedSession(refusedRefreshToken);
+  });
+  return std::nullopt;
+}
+
+void BackgroundSessionTokenStore::endInMemory(
+    std::function<std::optional<TokenRefusal>(SessionTokenStoring&, const std::optional<QString>&)> end) {
   assertMainThread();
   // The session that ends, so that the keyring's items go only while they still hold it.
   const std::optional<QString> ended = m_refresh.known ? m_refresh.value : std::nullopt;
@@ -155,10 +169,26 @@ std::optional<SessionTokenStoring::TokenRefusal> BackgroundSessionTokenStore::cl
   ++m_generation;
   m_access = Token{true, std::nullopt};
   m_refresh = Token{true, std::nullopt};
-  if (nothingToEnd) return std::nullopt;
+  if (nothingToEnd) return;
   // A removal the keyring refuses is reported as a refused save is, once the keyring has answered.
-  queueWrite([ended](SessionTokenStoring& store) { return store.endSession(ended); });
-  return std::nullopt;
+  queueWrite([ended, end = std::move(end)](SessionTokenStoring& store) { return end(store, ended); });
+}
+
+QCoro::Task<std::optional<SessionTokenStoring::TokenPair>> BackgroundSessionTokenStore::reloadRenewalOf(
+    QString refusedRefreshToken) {
+  assertMainThread();
+  const quint64 generation = m_generation;
+  const std::weak_ptr<bool> alive = m_alive;
+  QFuture<std::optional<TokenPair>> reading = QtConcurrent::run(
+      static_cast<QThreadPool*>(&m_worker->pool),
+      [store = m_persistentStore, refused = std::move(refusedRefreshToken)] { return store->loadRenewalOf(refused); });
+  const std::optional<TokenPair> renewed = co_await reading;
+  // A save or a clear made meanwhile is newer than what was read.
+  if (alive.expired() || generation != m_generation || !renewed) co_return std::nullopt;
+  ++m_generation;
+  m_access = Token{true, renewed->accessToken};
+  m_refresh = Token{true, renewed->refreshToken};
+  co_return renewed;
 }
 
 QCoro::Task<void> BackgroundSessionTokenStore::preload() {

@@ -43,6 +43,12 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   // the launch's read has arrived, the one it holds). A session already ended here (a second clear of it) or never
   // signed in tells it nothing: whatever the keyring holds now is another install's.
   std::optional<TokenRefusal> clear() override;
+  // As clear(), telling the persistent store that the back end refused the renewal of `refusedRefreshToken`.
+  std::optional<TokenRefusal> endRefusedSession(const QString& refusedRefreshToken) override;
+  bool isSharedWithOtherInstalls() const override { return m_persistentStore->isSharedWithOtherInstalls(); }
+  // One background read of the persistent store; the renewal it finds is the pair in memory from then on, unless a
+  // save or a clear came meanwhile (then none).
+  QCoro::Task<std::optional<TokenPair>> reloadRenewalOf(QString refusedRefreshToken) override;
   // The pair as one read of the persistent store (one unlock prompt), restored whole or not at all; a removal of an
   // ended session it tried again and had refused is reported as a refused removal is.
   QCoro::Task<void> preload() override;
@@ -67,6 +73,8 @@ class BackgroundSessionTokenStore final : public SessionTokenStoring {
   void save(Token& token, const QString& value, const QString& kind);
   // Queues `write` on the worker; the token it names as refused is reported on the main thread.
   void queueWrite(std::function<PairSave(SessionTokenStoring&)> write);
+  // Ends the session in memory and queues `end` for the persistent store, unless nothing was signed in here.
+  void endInMemory(std::function<std::optional<TokenRefusal>(SessionTokenStoring&, const std::optional<QString>&)> end);
   // Starts the background read unless one runs or the pair is known; the flight every caller of preload() joins.
   std::shared_ptr<SharedFlight> startPreload();
   static QCoro::Task<void> runPreload(BackgroundSessionTokenStore* self, std::weak_ptr<bool> alive,

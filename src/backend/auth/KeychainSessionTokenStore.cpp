@@ -161,6 +161,28 @@ std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::endS
   return removeEndedSession().refusal;
 }
 
+std::optional<SessionTokenStoring::TokenPair> KeychainSessionTokenStore::loadRenewalOf(
+    const QString& refusedRefreshToken) {
+  const QString sessionID = knownSessionID(sessionDigest(refusedRefreshToken));
+  // A pair whose session this process cannot name is not known as the same session: another account's sign-in
+  // would look just like it.
+  if (sessionID.isEmpty()) return std::nullopt;
+  const std::optional<QString> refresh = load(QLatin1String(kRefreshTokenAccount));
+  if (!refresh || *refresh == refusedRefreshToken || heldSessionID() != sessionID) return std::nullopt;
+  // The renewal writes the access token before the refresh token: the new refresh token's pair is whole.
+  const std::optional<QString> access = load(QLatin1String(kAccessTokenAccount));
+  if (!access) return std::nullopt;
+  rememberSession(*refresh, sessionID);
+  return TokenPair{*access, *refresh};
+}
+
+std::optional<SessionTokenStoring::TokenRefusal> KeychainSessionTokenStore::endRefusedSession(
+    const QString& refusedRefreshToken) {
+  forgetLastRefreshToken();
+  markSessionEnded(sessionDigest(refusedRefreshToken), QString());
+  return removeEndedSession().refusal;
+}
+
 QString KeychainSessionTokenStore::sessionDigest(const QString& refreshToken) {
   return QString::fromLatin1(Sha256Hasher::digest(refreshToken.toUtf8()).toHex());
 }

@@ -32,7 +32,10 @@ namespace vorn {
 // holds another session (an install that signed in since) the mark goes and that session is this install's too. The
 // mark goes as well once the keyring has removed a token without refusing any, or a new pair has been stored. A
 // session this install cannot name (nothing read yet, a keyring that stayed locked) is never ended by a mark that
-// names none: such a mark would remove whatever the keyring holds later.
+// names none: such a mark would remove whatever the keyring holds later. A session the back end refused to renew
+// (another install of the account spent its refresh token a moment before, renewing the same session) is first
+// looked for again in the keyring, and its mark, when it ends, names that refresh token alone: the renewal the
+// other install keeps is not this mark's to end, and restores here at the next launch.
 //
 // A renewal's pair is written only while the keyring holds the renewed session, so an install still signed in with
 // an older session never writes over the one another install signed in with since (it keeps its renewal for the rest
@@ -83,6 +86,14 @@ class KeychainSessionTokenStore final : public SessionTokenStoring {
   // the one the keyring holds now (when a mark already stands, that mark's removal is tried again); with none of
   // them known (a keyring that holds none, or one that stayed locked) nothing is marked.
   std::optional<TokenRefusal> endSession(const std::optional<QString>& refreshToken) override;
+  bool isSharedWithOtherInstalls() const override { return true; }
+  // The pair the keyring holds now, when it is a renewal of the session `refusedRefreshToken` belonged to as this
+  // process read or wrote it (another refresh token under the same session id); none otherwise, or while a mark
+  // stands.
+  std::optional<TokenPair> loadRenewalOf(const QString& refusedRefreshToken) override;
+  // Marks `refusedRefreshToken` alone as ended (its digest, no session id), then removes its items while the keyring
+  // holds it: the renewal another install made of its session, in the keyring now or later, is not ended with it.
+  std::optional<TokenRefusal> endRefusedSession(const QString& refusedRefreshToken) override;
 
   // The digest the ended-session mark records for a refresh token: its SHA-256, in lower-case hexadecimal.
   static QString sessionDigest(const QString& refreshToken);

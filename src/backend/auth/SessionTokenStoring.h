@@ -74,6 +74,27 @@ class SessionTokenStoring {
     std::optional<TokenRefusal> removalRefused;
   };
   virtual SessionLoad loadSession() { return {loadTokens(), std::nullopt}; }
+  // Whether other installs of the application keep their sessions in this store too (the person's keyring), so that
+  // one of them may renew the session this one holds.
+  virtual bool isSharedWithOtherInstalls() const { return false; }
+  // The pair into which another install renewed the session of `refusedRefreshToken` (a renewal the back end refused
+  // here because that install spent the token a moment earlier), read from the store again; none when the store
+  // holds no renewal of that session. A slow store answers none here and reads it in reloadRenewalOf().
+  virtual std::optional<TokenPair> loadRenewalOf(const QString& refusedRefreshToken) {
+    static_cast<void>(refusedRefreshToken);
+    return std::nullopt;
+  }
+  // The same without holding up the main thread; the pair found becomes this store's.
+  virtual QCoro::Task<std::optional<TokenPair>> reloadRenewalOf(QString refusedRefreshToken) {
+    co_return loadRenewalOf(refusedRefreshToken);
+  }
+  // Ends the session whose renewal of `refusedRefreshToken` the back end refused: as clear(), except that a store
+  // shared with other installs ends that token alone, so that a renewal of the same session another install made
+  // (and keeps) is not ended here with it.
+  virtual std::optional<TokenRefusal> endRefusedSession(const QString& refusedRefreshToken) {
+    static_cast<void>(refusedRefreshToken);
+    return clear();
+  }
   // Reads what a slow store keeps before it is first needed, without holding up the main thread; nothing to do for
   // a store in memory.
   virtual QCoro::Task<void> preload() { co_return; }
