@@ -14,6 +14,7 @@
 #include "app/shell/RouteLayer.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "backend/views/SignInView.h"
+#include "canvas/board/CanvasBoard.h"
 #include "canvas/layers/CardSnapshotCache.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/ManualAnimationClock.h"
@@ -57,7 +58,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -1152,6 +1155,73 @@ TEST_F(ApplicationInspectorSwap, FromOneClipToAnotherInMontage) {
   expectTheBodyBetweenItsLooks(
       QStringLiteral("clips"), [&] { editor()->timelineState().selectClip(clips[0], false); },
       [&] { editor()->timelineState().selectClip(clips[1], false); });
+}
+
+// The cards' pictures come when their renders end, however late that is: a picture that lands while the side panel
+// slides in over the canvas, after the motion's last step has been drawn (the clock standing still midway), is on
+// screen where the panel has not reached yet and where the canvas shows through it, as a fresh drawing shows it.
+class ApplicationPicturesUnderAMotion : public ApplicationMotionPicture {};
+
+TEST_F(ApplicationPicturesUnderAMotion, ACardsPictureThatArrivesWhileTheSidePanelSlidesInIsDrawnBesideIt) {
+  if (!test::AccessibilityBusSession::isInside()) {
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  }
+  ASSERT_TRUE(openEditor());
+  CardSnapshotCache& cache = area()->board()->rendererHost()->coordinator().snapshotCache();
+  // The cards' media is read as the application reads it, and handed to the renders only when the test lets it;
+  // the second card's picture comes as a new one (green where it was blue), so that where it lands shows.
+  // Shared with the loader, which may answer after the test has ended.
+  const auto held = std::make_shared<QList<std::function<void()>>>();
+  cache.setMediaLoader([held](const CanvasCard& card, CanvasCardFidelity fidelity, CardSnapshotMediaQuality quality,
+                               const CardSnapshotRenderContext& context, QObject* replyContext,
+                               CardSnapshotRendering::MediaReply reply) {
+    const bool renewed = card.label == QStringLiteral("second");
+    CardSnapshotRendering::loadMedia(
+        card, fidelity, quality, context, replyContext,
+        [held, reply, renewed](std::optional<CardSnapshotMedia> media) {
+          if (renewed && media && media->thumbnail) media->thumbnail->fill(QColor(40, 200, 60));
+          held->append([reply, media = std::move(media)] { reply(media); });
+        });
+  });
+  // Every picture renders again, as after the renderer's sources change; its media is read, and held.
+  CanvasCARendererHost* host = area()->board()->rendererHost();
+  host->coordinator().redrawSnapshots();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        vorn::workpools::waitForDone(kSettlesWithin);
+        return held->size() >= 2 && cache.pendingCount() == 0;
+      },
+      kSettlesWithin))
+      << "both cards' pictures render again";
+  waitForStillPicture();
+
+  selectCard(QStringLiteral("first"));
+  events();
+  QPointer<QWidget> panel = contextPanel();
+  ASSERT_NE(panel, nullptr);
+  const int milliseconds = runningMilliseconds({panel.data()});
+  ASSERT_GT(milliseconds, 0) << "the panel slides in";
+  advanceBy(milliseconds / 4);
+  const QImage waiting = waitForStillPicture();
+  keep(QStringLiteral("Pictures under a motion 1 waiting"), waiting);
+  ASSERT_TRUE(VornFoundation::isPresenceAnimating(panel)) << "the panel is on its way";
+
+  // The pictures land while the clock stands still: no step of the motion draws again.
+  for (const std::function<void()>& land : std::exchange(*held, {})) land();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cache.count() >= 2 && cache.pendingCount() == 0; }, kSettlesWithin))
+      << "the pictures are drawn";
+  const QImage landed = waitForStillPicture();
+  const QImage afresh = drawnAfresh();
+  keep(QStringLiteral("Pictures under a motion 2 landed"), landed);
+  keepDifference(QStringLiteral("Pictures under a motion 2 landed difference"), afresh, landed);
+  ASSERT_TRUE(VornFoundation::isPresenceAnimating(panel)) << "the panel is still on its way";
+  EXPECT_GT(differingShare(waiting, landed, landed.rect()), 0.002) << "the pictures came";
+  EXPECT_LT(differingShare(landed, afresh, landed.rect()), 0.002) << "the screen shows the pictures whole";
+
+  cache.setMediaLoader({});
+  settle();
+  const QImage after = waitForStillPicture();
+  EXPECT_LT(differingShare(after, drawnAfresh(), after.rect()), 0.002) << "nothing is left behind at the end";
 }
 
 // A surface at rest over the editor is opaque: the toast of a failed save hides what lies under it, whatever that is

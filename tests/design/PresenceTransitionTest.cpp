@@ -368,6 +368,64 @@ TEST_F(PresenceTransitionTest, EveryFrameOfAFadeOrAMoveIsDrawnWholeOverWhatLiesB
   }
 }
 
+// A view that paints its own ground in one colour, as a canvas or a page does.
+class Ground : public QWidget {
+ public:
+  explicit Ground(QWidget* parent = nullptr) : QWidget(parent) {}
+  void setColour(QColor colour) {
+    m_colour = colour;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+
+ private:
+  QColor m_colour = QColor(200, 200, 40);
+};
+
+TEST_F(PresenceTransitionTest, WhatLiesBeneathAViewOnItsWayChangesOnScreenWhileTheMotionStandsStill) {
+  ManualAnimationClock clock;
+  blackWindow();
+  const struct {
+    const char* name;
+    PresenceTransition transition;
+  } cases[] = {
+      {"sliding in", PresenceTransition::fromTrailing(120)},
+      {"fading in", PresenceTransition::fade()},
+      {"growing", PresenceTransition::scaled(0.8, PresenceAnchor::centre)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* stage = place(new QWidget);
+    stage->setFixedSize(300, 200);
+    auto* beneath = new Ground(stage);
+    beneath->setGeometry(0, 0, 300, 200);
+    beneath->show();
+    // An opaque body inside a plain holder, as panels are built.
+    auto* panel = new QWidget(stage);
+    panel->setGeometry(160, 20, 120, 160);
+    filled(QColor(40, 60, 220), panel)->setGeometry(0, 0, 120, 160);
+    panel->hide();
+    setPresent(panel, true, c.transition, 200);
+    clock.advanceBy(0);
+    clock.advanceBy(40);
+    ASSERT_TRUE(isPresenceAnimating(panel));
+    QImage seen = onScreen();
+    ASSERT_LT(differing(seen, afresh()), 0.001) << "the step is drawn whole";
+    // The clock stands still, so no step draws again, and what lies beneath changes by itself (a picture that
+    // arrives), under the place the panel has not reached yet and where it shows through.
+    beneath->setColour(QColor(230, 120, 30));
+    seen = onScreen();
+    EXPECT_LT(differing(seen, afresh()), 0.001) << "the change beneath is on screen, all of it";
+    clock.advanceBy(400);
+    seen = onScreen();
+    EXPECT_LT(differing(seen, afresh()), 0.001) << "nothing is left behind";
+    m_layout->removeWidget(stage);
+    delete stage;
+  }
+}
+
 TEST_F(PresenceTransitionTest, ACrossFadeThatResizesEasesTheHeightWithTheOldLookOverTheNewRows) {
   ManualAnimationClock clock;
   blackWindow();

@@ -439,6 +439,11 @@ namespace {
 // counts that view's opaque parts as covering it where they would be in place. Qt draws the area a widget moves
 // from and to whole. It stays shown, so that no show or hide asks the window to lay itself out again, and takes no
 // name, pointer or keyboard focus, and reaches no assistive technology.
+//
+// While a step runs, what lies beneath a view's place may change by itself between two steps, or after the last
+// one while the clock stands still (a picture arriving): Qt would draw that change only outside the view's place,
+// leaving the strip the view has not reached yet, and what shows through it while it fades, as it was. So each time
+// the window is about to draw, the places of the views whose steps run are drawn again with it.
 const char* const kRedrawProperty = "vornPresenceRedraw";
 
 class WindowRedraw final : public QWidget {
@@ -453,22 +458,65 @@ class WindowRedraw final : public QWidget {
     show();
   }
 
-  static void redraw(QWidget* window, const QRect& area) {
+  static void redraw(QWidget* window, const QRect& area) { of(window)->moveOver(area); }
+
+  // Has the place of the view `effect` draws redrawn each time the window draws, while the view's step runs.
+  static void follow(QWidget* window, PresenceEffect* effect) {
+    WindowRedraw* redraw = of(window);
+    if (redraw->m_moving.contains(effect)) return;
+    if (redraw->m_moving.isEmpty()) window->installEventFilter(redraw);
+    redraw->m_moving.append(effect);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Before the window draws what was marked: an area marked now is drawn with it, and asks for no other frame.
+    if (watched == parentWidget() && event->type() == QEvent::UpdateRequest) redrawMovingPlaces();
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  static WindowRedraw* of(QWidget* window) {
     // Known to the window by a property: it has no name to be found by.
     QPointer<QWidget> redraw = window->property(kRedrawProperty).value<QPointer<QWidget>>();
     if (!redraw) {
       redraw = new WindowRedraw(window);
       window->setProperty(kRedrawProperty, QVariant::fromValue(redraw));
     }
-    // Moving off an area draws it again as surely as moving onto it.
-    redraw->setGeometry(redraw->geometry() == area ? kAway : area);
+    return static_cast<WindowRedraw*>(redraw.data());
   }
 
- protected:
-  void paintEvent(QPaintEvent*) override {}
+  void moveOver(const QRect& area) {
+    // Moving off an area draws it again as surely as moving onto it.
+    setGeometry(geometry() == area ? kAway : area);
+  }
 
- private:
+  void redrawMovingPlaces() {
+    QWidget* window = parentWidget();
+    QRect places;
+    for (auto it = m_moving.begin(); it != m_moving.end();) {
+      PresenceEffect* effect = *it;
+      QWidget* widget = effect ? qobject_cast<QWidget*>(effect->parent()) : nullptr;
+      QWidget* parent = widget ? widget->parentWidget() : nullptr;
+      if (!widget || widget->graphicsEffect() != effect || !parent || widget->window() != window ||
+          !isPresenceAnimating(widget)) {
+        it = m_moving.erase(it);
+        continue;
+      }
+      if (widget->isVisible()) {
+        places |= (widget->geometry() & parent->rect()).translated(parent->mapTo(window, QPoint()));
+      }
+      ++it;
+    }
+    // At rest the window's drawing is its own again.
+    if (m_moving.isEmpty()) window->removeEventFilter(this);
+    if (!places.isEmpty()) moveOver(places);
+  }
+
   static constexpr QRect kAway{0, 0, 1, 1};
+  QList<QPointer<PresenceEffect>> m_moving;
 };
 
 }  // namespace
@@ -483,6 +531,7 @@ void PresenceEffect::drawAgain(const QRect& area) const {
   QWidget* window = parent->window();
   if (!window->isVisible()) return;
   WindowRedraw::redraw(window, (area & parent->rect()).translated(parent->mapTo(window, QPoint())));
+  WindowRedraw::follow(window, const_cast<PresenceEffect*>(this));
 }
 
 double PresenceEffect::opacity() const { return m_transition.fades ? m_progress : 1.0; }
