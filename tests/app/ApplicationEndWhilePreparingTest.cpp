@@ -1,9 +1,10 @@
-// Closing the project (Ctrl+W) or quitting (Ctrl+Q, SIGTERM) while work that takes seconds before anything is shown
-// is under way: the drawing of a long caption clip's words as the project opens, and the decoding of a slide show's
-// photos as its export starts. Each stops where it is and the end comes at once, however many words or photos are
-// left.
+// Closing the project (Ctrl+W) or quitting (Ctrl+Q, SIGTERM, the display going away) while work that takes seconds
+// before anything is shown is under way: the drawing of a long caption clip's words as the project opens and as the
+// idle preview sweep caches its frames, and the decoding of a slide show's photos as its export starts. Each stops
+// where it is and the end comes at once, however many words or photos are left.
 
 #include "AgentApplicationFixture.h"
+#include "VirtualDisplay.h"
 #include "app/AppCommands.h"
 #include "app/ApplicationEditorScreen.h"
 #include "editor/EditorState.h"
@@ -12,13 +13,18 @@
 #include "platform/WorkPools.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/export/TimelineExport.h"
+#include "render/frame/DiskFrameCache.h"
+#include "support/ChildTestRun.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -31,8 +37,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -127,6 +135,47 @@ class HookRemoval {
   std::function<void()> m_remove;
 };
 
+// Holds the first word drawn once it is in place, whichever drawing draws it, until that drawing's cancel comes. A
+// drawing that nothing can cancel is held for as long as a long talk's words take to draw (the bound), as such a
+// drawing runs on by itself.
+class FirstWordHeld {
+ public:
+  void step(const std::atomic<bool>* cancelled) {
+    std::unique_lock guard(m_mutex);
+    if (m_taken) return;
+    m_taken = true;
+    m_held = true;
+    m_changed.notify_all();
+    for (int i = 0; i < 2000 && m_holding && !(cancelled && cancelled->load()); ++i) m_changed.wait_for(guard, 10ms);
+    m_held = false;
+    m_changed.notify_all();
+  }
+  bool isHeld() {
+    std::lock_guard guard(m_mutex);
+    return m_held;
+  }
+  void stopHolding() {
+    std::lock_guard guard(m_mutex);
+    m_holding = false;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_taken = false;
+  bool m_held = false;
+  bool m_holding = true;
+};
+
+// How the program is ended while its idle sweep draws: the part its child run of the test plays.
+enum class SweepEnding { quitSignal, displayGoesAway };
+constexpr char kSweepEndingVariable[] = "VORN_APP_SWEEP_ENDING_PART";
+// What the child says once the sweep's drawing is held, the moment the end is to come.
+constexpr char kSweepDrawsLine[] = "The idle sweep draws the long caption clip.";
+// A process gone later than this after its end began has waited for drawing nobody wants.
+constexpr qint64 kGoneWithinMilliseconds = 2000;
+
 class ApplicationEndWhilePreparing : public AgentProjectApplication {
  protected:
   static Project emptyProject(const QString& name) {
@@ -172,6 +221,61 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
     captions.captionTranscript = transcript;
     project.timeline.tracks[0].clips.append(captions);
     return project;
+  }
+
+  // A short caption clip under the playhead, then a long talk's `lines` lines: the sweep, walking out from the
+  // playhead, soon comes to the long one, whose first frame draws every word of it.
+  static Project talkAfterATitle(const QString& name, int lines, int wordsPerLine) {
+    Project project = lecture(name, lines, wordsPerLine);
+    // Larger than the monitor shows it, so that the monitor and the sweep draw at a smaller size than the player.
+    project.resolution = {1280, 720};
+    project.timeline.settings.resolution = {1280, 720};
+    Clip& talk = project.timeline.tracks[0].clips[0];
+    talk.startTime = 1.0;
+    Clip title = talk;
+    title.id = QUuid::createUuid();
+    title.name = QStringLiteral("Title");
+    title.startTime = 0;
+    title.duration = 1.0;
+    CaptionTranscript shortTranscript = *talk.captionTranscript;
+    shortTranscript.lines = {shortTranscript.lines.first()};
+    shortTranscript.lines.first().id = QUuid::createUuid();
+    title.captionTranscript = shortTranscript;
+    project.timeline.tracks[0].clips.prepend(title);
+    return project;
+  }
+
+  // The child's part: the editor opened on the talk, idle, its sweep held as it draws the long clip's first word;
+  // then the application runs until the parent ends it.
+  void endWhileTheSweepDraws() {
+    const Project project = talkAfterATitle(QStringLiteral("Swept Talk"), 200, 3);
+    const auto word = std::make_shared<FirstWordHeld>();
+    const HookRemoval removal([this, word] {
+      word->stopHolding();
+      app.reset();
+      workpools::waitForDone(kEndHangsAfterMilliseconds);
+      CaptionFrameComposer::setWordDrawnHook(nullptr);
+    });
+    ASSERT_NE(launchOn(project), nullptr);
+    // The player draws both clips at the project's size and the monitor the title at its own: once those are kept,
+    // the sweep's drawing of the talk is the only one left.
+    ASSERT_TRUE(QTest::qWaitFor([] { return CaptionFrameComposer::cachedKeyCount() >= 3; }, test::kHangMilliseconds))
+        << CaptionFrameComposer::cachedKeyCount();
+    CaptionFrameComposer::setWordDrawnHook([word](const std::atomic<bool>* cancelled) { word->step(cancelled); });
+    // As a person who gave the preview cache room in the settings (a verification launch keeps none), then moved the
+    // playhead: the sweep starts once the editor has been left alone for a moment.
+    app->appState()->previewDiskCache()->setCapBytes(std::int64_t{512} << 20);
+    call("playhead_set", {{"time", 0.0}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return word->isHeld(); }, test::kHangMilliseconds))
+        << "no frame of the talk was drawn";
+    std::printf("%s\n", kSweepDrawsLine);
+    std::fflush(stdout);
+    EXPECT_EQ(app->run(), 0);
+    // The application's end waits for its work, the drawing held until its cancel among it.
+    app.reset();
+    word->stopHolding();
+    std::printf("The application has gone.\n");
+    std::fflush(stdout);
   }
 
   // Ends the way `ending` says and answers how long the end took: for Ctrl+W until the editor has gone, for a quit
@@ -343,6 +447,86 @@ TEST_F(ApplicationEndWhilePreparing, ASlideShowsExportStopsDecodingItsPhotosAtTh
     EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
     EXPECT_EQ(photos->stepsAfterCancel(), 0) << "of " << kPhotos << " photos";
     EXPECT_EQ(photos->steps(), kHeldAt);
+  }
+}
+
+
+// Two seconds after a captioned project is left alone, the idle sweep renders its frames into the preview's disk
+// cache, and its first frame of a long talk draws every word of it. The program is ended then, by SIGTERM or by its
+// display going away: the drawing stops where it is and the program is gone at once, its end of work run, not after
+// the many seconds the rest of the words take (the sweep's drawing could not be stopped, and the end waited for it
+// until its bound: "ended with work still running on other threads", the display's end with status 1).
+TEST_F(ApplicationEndWhilePreparing, TheIdleSweepsDrawingOfALongCaptionClipStopsAtTheEndOfTheProgram) {
+  if (qEnvironmentVariableIsSet(kSweepEndingVariable)) return endWhileTheSweepDraws();
+  for (const SweepEnding ending : {SweepEnding::quitSignal, SweepEnding::displayGoesAway}) {
+    const char* name = ending == SweepEnding::quitSignal ? "SIGTERM" : "the display goes away";
+    SCOPED_TRACE(name);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kSweepEndingVariable), QString::fromLatin1(name));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("studio.vorn.editor.runtime.info=true"));
+    for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
+      env.remove(QString::fromLatin1(shard));
+    }
+    std::optional<test::VirtualDisplay> display;
+    if (ending == SweepEnding::displayGoesAway) {
+      if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        std::printf("Xvfb is not installed: the display's end is left out\n");
+        continue;
+      }
+      display.emplace();
+      ASSERT_FALSE(display->name().isEmpty()) << display->failure().toStdString();
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+      env.insert(QStringLiteral("DISPLAY"), display->name());
+      env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    } else {
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    child.start(QCoreApplication::applicationFilePath(), {test::currentTestFilter()});
+    struct Stop {
+      QProcess& process;
+      ~Stop() { test::stopProcess(process); }
+    } stop{child};
+    QByteArray output;
+    const bool drawing = QTest::qWaitFor(
+        [&] {
+          output += child.readAll();
+          return output.contains(kSweepDrawsLine) || child.state() == QProcess::NotRunning;
+        },
+        3 * test::kHangMilliseconds);
+    ASSERT_TRUE(drawing && output.contains(kSweepDrawsLine)) << output.toStdString();
+
+    QElapsedTimer sinceTheEnd;
+    sinceTheEnd.start();
+    if (ending == SweepEnding::quitSignal) {
+      ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    } else {
+      ASSERT_TRUE(display->end());
+    }
+    const bool gone = QTest::qWaitFor(
+        [&] {
+          output += child.readAll();
+          return child.state() == QProcess::NotRunning;
+        },
+        test::kHangMilliseconds);
+    const qint64 took = sinceTheEnd.elapsed();
+    output += child.readAll();
+    std::printf("%s while the idle sweep drew the captions: gone in %lld ms\n", name, static_cast<long long>(took));
+    ASSERT_TRUE(gone) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_LT(took, kGoneWithinMilliseconds) << output.toStdString();
+    EXPECT_FALSE(output.contains("work still running")) << output.toStdString();
+    if (ending == SweepEnding::quitSignal) {
+      EXPECT_TRUE(output.contains("The application has gone.") && output.contains("[  PASSED  ] 1 test"))
+          << output.toStdString();
+    } else {
+      EXPECT_TRUE(output.contains("the work ends, the project saves")) << output.toStdString();
+    }
   }
 }
 
