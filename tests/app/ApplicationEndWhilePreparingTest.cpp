@@ -35,6 +35,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -135,24 +136,23 @@ class HookRemoval {
   std::function<void()> m_remove;
 };
 
-// Holds the first word drawn once it is in place, whichever drawing draws it, until that drawing's cancel comes. A
-// drawing that nothing can cancel is held for as long as a long talk's words take to draw (the bound), as such a
-// drawing runs on by itself.
-class FirstWordHeld {
+// Holds each drawing at its first word once it is in place, until that drawing's cancel comes. A drawing that nothing
+// can cancel is held for as long as a long talk's words take to draw (the bound), as such a drawing runs on by itself.
+class FirstWordsHeld {
  public:
   void step(const std::atomic<bool>* cancelled) {
     std::unique_lock guard(m_mutex);
-    if (m_taken) return;
-    m_taken = true;
-    m_held = true;
+    if (m_taken.contains(cancelled)) return;
+    m_taken.insert(cancelled);
+    ++m_held;
     m_changed.notify_all();
     for (int i = 0; i < 2000 && m_holding && !(cancelled && cancelled->load()); ++i) m_changed.wait_for(guard, 10ms);
-    m_held = false;
+    --m_held;
     m_changed.notify_all();
   }
   bool isHeld() {
     std::lock_guard guard(m_mutex);
-    return m_held;
+    return m_held > 0;
   }
   void stopHolding() {
     std::lock_guard guard(m_mutex);
@@ -163,16 +163,27 @@ class FirstWordHeld {
  private:
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  bool m_taken = false;
-  bool m_held = false;
+  QSet<const std::atomic<bool>*> m_taken;
+  int m_held = 0;
   bool m_holding = true;
 };
 
-// How the program is ended while its idle sweep draws: the part its child run of the test plays.
-enum class SweepEnding { quitSignal, displayGoesAway };
-constexpr char kSweepEndingVariable[] = "VORN_APP_SWEEP_ENDING_PART";
-// What the child says once the sweep's drawing is held, the moment the end is to come.
-constexpr char kSweepDrawsLine[] = "The idle sweep draws the long caption clip.";
+// Who draws the long clip when the program is ended, and how it ends: the part a child run of the test plays.
+enum class Drawer { idleSweep, openingProject };
+enum class ProgramEnding { quitSignal, displayGoesAway };
+struct DrawingEnded {
+  const char* name;
+  Drawer drawer;
+  ProgramEnding ending;
+};
+constexpr DrawingEnded kDrawingsEnded[] = {
+    {"SIGTERM while the idle sweep draws", Drawer::idleSweep, ProgramEnding::quitSignal},
+    {"the display goes away while the idle sweep draws", Drawer::idleSweep, ProgramEnding::displayGoesAway},
+    {"the display goes away while the project opens", Drawer::openingProject, ProgramEnding::displayGoesAway},
+};
+constexpr char kDrawingEndedVariable[] = "VORN_APP_DRAWING_ENDED_PART";
+// What the child says once the drawing is held, the moment the end is to come.
+constexpr char kDrawsLine[] = "The long caption clip is being drawn.";
 // A process gone later than this after its end began has waited for drawing nobody wants.
 constexpr qint64 kGoneWithinMilliseconds = 2000;
 
@@ -245,30 +256,39 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
     return project;
   }
 
-  // The child's part: the editor opened on the talk, idle, its sweep held as it draws the long clip's first word;
-  // then the application runs until the parent ends it.
-  void endWhileTheSweepDraws() {
-    const Project project = talkAfterATitle(QStringLiteral("Swept Talk"), 200, 3);
-    const auto word = std::make_shared<FirstWordHeld>();
+  // The child's part: the long clip's drawing held at its first word, by the idle sweep of the editor opened on the
+  // talk and left alone, or as the project opens; then the application runs until the parent ends it.
+  void endWhileTheLongClipIsDrawn(Drawer drawer) {
+    const auto word = std::make_shared<FirstWordsHeld>();
     const HookRemoval removal([this, word] {
       word->stopHolding();
       app.reset();
       workpools::waitForDone(kEndHangsAfterMilliseconds);
       CaptionFrameComposer::setWordDrawnHook(nullptr);
     });
-    ASSERT_NE(launchOn(project), nullptr);
-    // The player draws both clips at the project's size and the monitor the title at its own: once those are kept,
-    // the sweep's drawing of the talk is the only one left.
-    ASSERT_TRUE(QTest::qWaitFor([] { return CaptionFrameComposer::cachedKeyCount() >= 3; }, test::kHangMilliseconds))
-        << CaptionFrameComposer::cachedKeyCount();
-    CaptionFrameComposer::setWordDrawnHook([word](const std::atomic<bool>* cancelled) { word->step(cancelled); });
-    // As a person who gave the preview cache room in the settings (a verification launch keeps none), then moved the
-    // playhead: the sweep starts once the editor has been left alone for a moment.
-    app->appState()->previewDiskCache()->setCapBytes(std::int64_t{512} << 20);
-    call("playhead_set", {{"time", 0.0}});
+    const auto holdWords = [word] {
+      CaptionFrameComposer::setWordDrawnHook([word](const std::atomic<bool>* cancelled) { word->step(cancelled); });
+    };
+    if (drawer == Drawer::openingProject) {
+      // The player draws the talk before its first picture, and the monitor its frame.
+      holdWords();
+      ASSERT_NE(launchOn(lecture(QStringLiteral("Opening Talk"), 200, 3)), nullptr);
+    } else {
+      ASSERT_NE(launchOn(talkAfterATitle(QStringLiteral("Swept Talk"), 200, 3)), nullptr);
+      // The player draws both clips at the project's size and the monitor the title at its own: once those are kept,
+      // the sweep's drawing of the talk is the only one left.
+      ASSERT_TRUE(
+          QTest::qWaitFor([] { return CaptionFrameComposer::cachedKeyCount() >= 3; }, test::kHangMilliseconds))
+          << CaptionFrameComposer::cachedKeyCount();
+      holdWords();
+      // As a person who gave the preview cache room in the settings (a verification launch keeps none), then moved
+      // the playhead: the sweep starts once the editor has been left alone for a moment.
+      app->appState()->previewDiskCache()->setCapBytes(std::int64_t{512} << 20);
+      call("playhead_set", {{"time", 0.0}});
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return word->isHeld(); }, test::kHangMilliseconds))
         << "no frame of the talk was drawn";
-    std::printf("%s\n", kSweepDrawsLine);
+    std::printf("%s\n", kDrawsLine);
     std::fflush(stdout);
     EXPECT_EQ(app->run(), 0);
     // The application's end waits for its work, the drawing held until its cancel among it.
@@ -452,23 +472,28 @@ TEST_F(ApplicationEndWhilePreparing, ASlideShowsExportStopsDecodingItsPhotosAtTh
 
 
 // Two seconds after a captioned project is left alone, the idle sweep renders its frames into the preview's disk
-// cache, and its first frame of a long talk draws every word of it. The program is ended then, by SIGTERM or by its
-// display going away: the drawing stops where it is and the program is gone at once, its end of work run, not after
-// the many seconds the rest of the words take (the sweep's drawing could not be stopped, and the end waited for it
-// until its bound: "ended with work still running on other threads", the display's end with status 1).
-TEST_F(ApplicationEndWhilePreparing, TheIdleSweepsDrawingOfALongCaptionClipStopsAtTheEndOfTheProgram) {
-  if (qEnvironmentVariableIsSet(kSweepEndingVariable)) return endWhileTheSweepDraws();
-  for (const SweepEnding ending : {SweepEnding::quitSignal, SweepEnding::displayGoesAway}) {
-    const char* name = ending == SweepEnding::quitSignal ? "SIGTERM" : "the display goes away";
+// cache, and its first frame of a long talk draws every word of it; as the project opens, the player draws them all
+// too. The program is ended then, by SIGTERM or by its display going away: the drawing stops where it is and the
+// program is gone at once, its end of work run, not after the many seconds the rest of the words take (the sweep's
+// drawing could not be stopped, nor anything the editor's close did not stop when the display went, and the end
+// waited for them until its bound: "ended with work still running on other threads", with status 1).
+TEST_F(ApplicationEndWhilePreparing, ALongCaptionClipsDrawingStopsAtTheEndOfTheProgramWhoeverDrawsIt) {
+  if (qEnvironmentVariableIsSet(kDrawingEndedVariable)) {
+    return endWhileTheLongClipIsDrawn(kDrawingsEnded[qEnvironmentVariableIntValue(kDrawingEndedVariable)].drawer);
+  }
+  for (int index = 0; index < int(std::size(kDrawingsEnded)); ++index) {
+    const DrawingEnded& drawn = kDrawingsEnded[index];
+    const ProgramEnding ending = drawn.ending;
+    const char* name = drawn.name;
     SCOPED_TRACE(name);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kSweepEndingVariable), QString::fromLatin1(name));
+    env.insert(QString::fromLatin1(kDrawingEndedVariable), QString::number(index));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("studio.vorn.editor.runtime.info=true"));
     for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
       env.remove(QString::fromLatin1(shard));
     }
     std::optional<test::VirtualDisplay> display;
-    if (ending == SweepEnding::displayGoesAway) {
+    if (ending == ProgramEnding::displayGoesAway) {
       if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
         std::printf("Xvfb is not installed: the display's end is left out\n");
         continue;
@@ -495,14 +520,14 @@ TEST_F(ApplicationEndWhilePreparing, TheIdleSweepsDrawingOfALongCaptionClipStops
     const bool drawing = QTest::qWaitFor(
         [&] {
           output += child.readAll();
-          return output.contains(kSweepDrawsLine) || child.state() == QProcess::NotRunning;
+          return output.contains(kDrawsLine) || child.state() == QProcess::NotRunning;
         },
         3 * test::kHangMilliseconds);
-    ASSERT_TRUE(drawing && output.contains(kSweepDrawsLine)) << output.toStdString();
+    ASSERT_TRUE(drawing && output.contains(kDrawsLine)) << output.toStdString();
 
     QElapsedTimer sinceTheEnd;
     sinceTheEnd.start();
-    if (ending == SweepEnding::quitSignal) {
+    if (ending == ProgramEnding::quitSignal) {
       ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
     } else {
       ASSERT_TRUE(display->end());
@@ -515,13 +540,13 @@ TEST_F(ApplicationEndWhilePreparing, TheIdleSweepsDrawingOfALongCaptionClipStops
         test::kHangMilliseconds);
     const qint64 took = sinceTheEnd.elapsed();
     output += child.readAll();
-    std::printf("%s while the idle sweep drew the captions: gone in %lld ms\n", name, static_cast<long long>(took));
+    std::printf("%s: gone in %lld ms\n", name, static_cast<long long>(took));
     ASSERT_TRUE(gone) << output.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_LT(took, kGoneWithinMilliseconds) << output.toStdString();
     EXPECT_FALSE(output.contains("work still running")) << output.toStdString();
-    if (ending == SweepEnding::quitSignal) {
+    if (ending == ProgramEnding::quitSignal) {
       EXPECT_TRUE(output.contains("The application has gone.") && output.contains("[  PASSED  ] 1 test"))
           << output.toStdString();
     } else {

@@ -12,6 +12,7 @@
 #include "platform/FrameTime.h"
 #include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/WorkPools.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
@@ -399,6 +400,12 @@ struct RenderRace {
   // Milliseconds on the render's clock when a worker took it up; -1 until then.
   std::atomic<qint64> startedAt = -1;
   std::atomic<bool> cancelled = false;
+  // The end of the process's work stops the render too: a display that goes away ends the work without the quit that
+  // stops it otherwise, and a long caption clip's words take seconds to draw. Last, so that it leaves first.
+  processkeeps::WorkEndRegistration workEnd{[this](processkeeps::Deadline) {
+    cancelled = true;
+    return true;
+  }};
 };
 
 // How a render's worker ended: the frame written, or why not.
