@@ -1,8 +1,10 @@
-// Closing the project (Ctrl+W) or quitting (Ctrl+Q, SIGTERM) while work that takes seconds before anything is shown
-// is under way: the export of a long caption clip, and the decoding of a slide show's photos as its export starts.
-// Each stops where it is and the end comes at once, however many words or photos are left.
+// Closing the project (Ctrl+W) or quitting (Ctrl+Q, SIGTERM, the display going away) while work that takes seconds
+// before anything is shown is under way: the drawing of a long caption clip's words as the project opens and as the
+// idle preview sweep caches its frames, and the decoding of a slide show's photos as its export starts. Each stops
+// where it is and the end comes at once, however many words or photos are left.
 
 #include "AgentApplicationFixture.h"
+#include "VirtualDisplay.h"
 #include "app/AppCommands.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/EditorViewObjects.h"
@@ -12,6 +14,8 @@
 #include "platform/WorkPools.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/export/TimelineExport.h"
+#include "render/frame/DiskFrameCache.h"
+#include "support/ChildTestRun.h"
 #include "timeline/monitor/PlayerController.h"
 
 #include <QAction>
@@ -19,7 +23,10 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,10 +37,13 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -128,6 +138,55 @@ class HookRemoval {
   std::function<void()> m_remove;
 };
 
+// Holds each drawing at its first word once it is in place, until that drawing's cancel comes. A drawing that nothing
+// can cancel is held for as long as a long talk's words take to draw (the bound), as such a drawing runs on by itself.
+class FirstWordsHeld {
+ public:
+  void step(const std::atomic<bool>* cancelled) {
+    std::unique_lock guard(m_mutex);
+    if (m_taken.contains(cancelled)) return;
+    m_taken.insert(cancelled);
+    ++m_held;
+    m_changed.notify_all();
+    for (int i = 0; i < 2000 && m_holding && !(cancelled && cancelled->load()); ++i) m_changed.wait_for(guard, 10ms);
+    --m_held;
+    m_changed.notify_all();
+  }
+  bool isHeld() {
+    std::lock_guard guard(m_mutex);
+    return m_held > 0;
+  }
+  void stopHolding() {
+    std::lock_guard guard(m_mutex);
+    m_holding = false;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  QSet<const std::atomic<bool>*> m_taken;
+  int m_held = 0;
+  bool m_holding = true;
+};
+
+// Who draws the long clip when the program is ended, and how it ends: the part a child run of the test plays.
+enum class Drawer { idleSweep, openingProject };
+enum class ProgramEnding { quitSignal, displayGoesAway };
+struct DrawingEnded {
+  const char* name;
+  Drawer drawer;
+  ProgramEnding ending;
+};
+constexpr DrawingEnded kDrawingsEnded[] = {
+    {"the display goes away while the project opens", Drawer::openingProject, ProgramEnding::displayGoesAway},
+};
+constexpr char kDrawingEndedVariable[] = "VORN_APP_DRAWING_ENDED_PART";
+// What the child says once the drawing is held, the moment the end is to come.
+constexpr char kDrawsLine[] = "The long caption clip is being drawn.";
+// A process gone later than this after its end began has waited for drawing nobody wants.
+constexpr qint64 kGoneWithinMilliseconds = 2000;
+
 class ApplicationEndWhilePreparing : public AgentProjectApplication {
  protected:
   static Project emptyProject(const QString& name) {
@@ -176,6 +235,70 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
     captions.captionTranscript = transcript;
     project.timeline.tracks[0].clips.append(captions);
     return project;
+  }
+
+  // A short caption clip under the playhead, then a long talk's `lines` lines: the sweep, walking out from the
+  // playhead, soon comes to the long one and draws its lines as its frames show them.
+  static Project talkAfterATitle(const QString& name, int lines, int wordsPerLine) {
+    Project project = lecture(name, lines, wordsPerLine);
+    // Larger than the monitor shows it, so that the monitor and the sweep draw at a smaller size than the player.
+    project.resolution = {1280, 720};
+    project.timeline.settings.resolution = {1280, 720};
+    Clip& talk = project.timeline.tracks[0].clips[0];
+    talk.startTime = 1.0;
+    Clip title = talk;
+    title.id = QUuid::createUuid();
+    title.name = QStringLiteral("Title");
+    title.startTime = 0;
+    title.duration = 1.0;
+    CaptionTranscript shortTranscript = *talk.captionTranscript;
+    shortTranscript.lines = {shortTranscript.lines.first()};
+    shortTranscript.lines.first().id = QUuid::createUuid();
+    title.captionTranscript = shortTranscript;
+    project.timeline.tracks[0].clips.prepend(title);
+    return project;
+  }
+
+  // The child's part: the long clip's drawing held at its first word, by the idle sweep of the editor opened on the
+  // talk and left alone, or as the project opens; then the application runs until the parent ends it.
+  void endWhileTheLongClipIsDrawn(Drawer drawer) {
+    const auto word = std::make_shared<FirstWordsHeld>();
+    const HookRemoval removal([this, word] {
+      word->stopHolding();
+      app.reset();
+      workpools::waitForDone(kEndHangsAfterMilliseconds);
+      CaptionFrameComposer::setWordDrawnHook(nullptr);
+    });
+    const auto holdWords = [word] {
+      CaptionFrameComposer::setWordDrawnHook([word](const std::atomic<bool>* cancelled) { word->step(cancelled); });
+    };
+    if (drawer == Drawer::openingProject) {
+      // The monitor draws the line of its first frame as the project opens.
+      holdWords();
+      ASSERT_NE(launchOn(lecture(QStringLiteral("Opening Talk"), 200, 3)), nullptr);
+    } else {
+      ASSERT_NE(launchOn(talkAfterATitle(QStringLiteral("Swept Talk"), 200, 3)), nullptr);
+      // The monitor draws the title's line at its own size. Then, with the preview cache given room as a person gives
+      // it in the settings (a verification launch keeps none), the playhead goes into the talk: its lines there are
+      // drawn by the monitor, the frames fetched around it and the sweep that starts once the editor is left alone,
+      // and the first of those drawings is held, whichever it is: the end stops each of them alike.
+      ASSERT_TRUE(
+          QTest::qWaitFor([] { return CaptionFrameComposer::cachedKeyCount() >= 1; }, test::kHangMilliseconds))
+          << CaptionFrameComposer::cachedKeyCount();
+      holdWords();
+      app->appState()->previewDiskCache()->setCapBytes(std::int64_t{512} << 20);
+      call("playhead_set", {{"time", 1.0 + 150 * 3 * 0.4 + 0.05}});
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return word->isHeld(); }, test::kHangMilliseconds))
+        << "no frame of the talk was drawn";
+    std::printf("%s\n", kDrawsLine);
+    std::fflush(stdout);
+    EXPECT_EQ(app->run(), 0);
+    // The application's end waits for its work, the drawing held until its cancel among it.
+    app.reset();
+    word->stopHolding();
+    std::printf("The application has gone.\n");
+    std::fflush(stdout);
   }
 
   // Ends the way `ending` says and answers how long the end took: for Ctrl+W until the editor has gone, for a quit
@@ -321,6 +444,92 @@ TEST_F(ApplicationEndWhilePreparing, ASlideShowsExportStopsDecodingItsPhotosAtTh
     EXPECT_TRUE(workpools::waitForDone(kEndHangsAfterMilliseconds));
     EXPECT_EQ(photos->stepsAfterCancel(), 0) << "of " << kPhotos << " photos";
     EXPECT_EQ(photos->steps(), kHeldAt);
+  }
+}
+
+
+// Two seconds after a captioned project is left alone, the idle sweep renders its frames into the preview's disk
+// cache, drawing the lines of a long talk as it comes to them; as the project opens, the monitor draws its frame's
+// line. Each such drawing is held at its first word, standing in for a drawing that takes seconds. The program is
+// ended then, by SIGTERM or by its display going away: the drawing stops where it is and the
+// program is gone at once, its end of work run, not after the many seconds the rest of the words take (the sweep's
+// drawing could not be stopped, nor anything the editor's close did not stop when the display went, and the end
+// waited for them until its bound: "ended with work still running on other threads", with status 1).
+TEST_F(ApplicationEndWhilePreparing, ALongCaptionClipsDrawingStopsAtTheEndOfTheProgramWhoeverDrawsIt) {
+  if (qEnvironmentVariableIsSet(kDrawingEndedVariable)) {
+    return endWhileTheLongClipIsDrawn(kDrawingsEnded[qEnvironmentVariableIntValue(kDrawingEndedVariable)].drawer);
+  }
+  for (int index = 0; index < int(std::size(kDrawingsEnded)); ++index) {
+    const DrawingEnded& drawn = kDrawingsEnded[index];
+    const ProgramEnding ending = drawn.ending;
+    const char* name = drawn.name;
+    SCOPED_TRACE(name);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kDrawingEndedVariable), QString::number(index));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("studio.vorn.editor.runtime.info=true"));
+    for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
+      env.remove(QString::fromLatin1(shard));
+    }
+    std::optional<test::VirtualDisplay> display;
+    if (ending == ProgramEnding::displayGoesAway) {
+      if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        std::printf("Xvfb is not installed: the display's end is left out\n");
+        continue;
+      }
+      display.emplace();
+      ASSERT_FALSE(display->name().isEmpty()) << display->failure().toStdString();
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+      env.insert(QStringLiteral("DISPLAY"), display->name());
+      env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    } else {
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    child.start(QCoreApplication::applicationFilePath(), {test::currentTestFilter()});
+    struct Stop {
+      QProcess& process;
+      ~Stop() { test::stopProcess(process); }
+    } stop{child};
+    QByteArray output;
+    const bool drawing = QTest::qWaitFor(
+        [&] {
+          output += child.readAll();
+          return output.contains(kDrawsLine) || child.state() == QProcess::NotRunning;
+        },
+        3 * test::kHangMilliseconds);
+    ASSERT_TRUE(drawing && output.contains(kDrawsLine)) << output.toStdString();
+
+    QElapsedTimer sinceTheEnd;
+    sinceTheEnd.start();
+    if (ending == ProgramEnding::quitSignal) {
+      ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    } else {
+      ASSERT_TRUE(display->end());
+    }
+    const bool gone = QTest::qWaitFor(
+        [&] {
+          output += child.readAll();
+          return child.state() == QProcess::NotRunning;
+        },
+        test::kHangMilliseconds);
+    const qint64 took = sinceTheEnd.elapsed();
+    output += child.readAll();
+    std::printf("%s: gone in %lld ms\n", name, static_cast<long long>(took));
+    ASSERT_TRUE(gone) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_LT(took, kGoneWithinMilliseconds) << output.toStdString();
+    EXPECT_FALSE(output.contains("work still running")) << output.toStdString();
+    if (ending == ProgramEnding::quitSignal) {
+      EXPECT_TRUE(output.contains("The application has gone.") && output.contains("[  PASSED  ] 1 test"))
+          << output.toStdString();
+    } else {
+      EXPECT_TRUE(output.contains("the work ends, the project saves")) << output.toStdString();
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/MainThread.h"
 #include "platform/media/MediaReadability.h"
 #include "render/export/ExportEngine.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -66,6 +67,10 @@ class PhotoWalks {
     std::lock_guard guard(m_mutex);
     m_held = false;
     m_changed.notify_all();
+  }
+  bool isWalkHeld() {
+    std::lock_guard guard(m_mutex);
+    return m_waiting > 0;
   }
   // Whether a walk off the main thread waits, held, within the bound (which only stops a walk that never comes).
   bool waitForHeldWalk() {
@@ -168,12 +173,12 @@ TEST_F(ApplicationPhotoTimeline, AnAgentsRendersAndExportsJudgeEachPhotoOnceAndN
   EXPECT_FALSE(first.value("path").toString().isEmpty());
   call("render_frame", {{"time", 2.55}});
   const QJsonObject started = call("export_start", {{"path", home.path("slides.mp4")}});
-  // Answered once the check of its media is back, by when the export may have reported its first photos decoded.
-  EXPECT_TRUE(QStringList({QStringLiteral("preparing"), QStringLiteral("exporting")})
-                  .contains(started.value("state").toString()))
+  EXPECT_EQ(started.value("state").toString(), QStringLiteral("preparing"))
       << QJsonDocument(started).toJson().toStdString();
   EXPECT_FALSE(started.contains("missingMedia"));
-  EXPECT_EQ(exportEnd().value("state").toString(), QStringLiteral("finished"));
+  const QJsonObject ended = exportEnd();
+  EXPECT_EQ(ended.value("state").toString(), QStringLiteral("finished"));
+  EXPECT_FALSE(ended.contains("missingMedia"));
   std::map<QString, int> expected;
   for (int p = 0; p < kSlideShowPhotos; ++p) expected[QStringLiteral("photo-%1.jpg").arg(p)] = 1;
   EXPECT_EQ(walks.walks(), expected);
@@ -182,13 +187,46 @@ TEST_F(ApplicationPhotoTimeline, AnAgentsRendersAndExportsJudgeEachPhotoOnceAndN
   const QString changed = home.path("photos/photo-2.jpg");
   ASSERT_EQ(test::writeTestPicture(changed, slidePhoto(9, {800, 600}), test::TestPictureFormat::jpeg), QString());
   ASSERT_TRUE(QFile(changed).resize(QFileInfo(changed).size() / 2));
-  const QJsonObject again = call("export_start", {{"path", home.path("again.mp4")}});
+  call("export_start", {{"path", home.path("again.mp4")}});
+  const QJsonObject again = exportEnd();
+  EXPECT_EQ(again.value("state").toString(), QStringLiteral("finished"));
   EXPECT_EQ(again.value("missingMedia").toArray(), QJsonArray{QStringLiteral("photo-2")});
-  EXPECT_EQ(exportEnd().value("state").toString(), QStringLiteral("finished"));
   call("render_frame", {{"time", 0.05}});
   expected[QStringLiteral("photo-2.jpg")] = 2;
   EXPECT_EQ(walks.walks(), expected);
   EXPECT_EQ(walks.onTheMainThread(), std::vector<QString>());
+}
+
+// An agent exports a slide show just opened: export_start answers at once, while the export's check of its photos is
+// still walking them (a long slide show of camera photos takes seconds), and a call of the agent's own made right
+// after it is answered meanwhile too, instead of waiting behind the unanswered export_start. The clips the check
+// finds gone are for export_status to name.
+TEST_F(ApplicationPhotoTimeline, AnExportStartsAtOnceAndNoOtherCallWaitsForTheCheckOfItsPhotos) {
+  PhotoWalks walks;
+  EditorState* editor = openSlideShow();
+  ASSERT_NE(editor, nullptr);
+  walks.hold();
+  QElapsedTimer sinceTheCall;
+  sinceTheCall.start();
+  const std::unique_ptr<QTcpSocket> starting =
+      send("tools/call", {{"name", "export_start"}, {"arguments", QJsonObject{{"path", home.path("slides.mp4")}}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return walks.isWalkHeld(); }, test::kHangMilliseconds))
+      << "the export's check never walked a photo";
+  const std::unique_ptr<QTcpSocket> observing = send("tools/call", {{"name", "observe"}, {"arguments", QJsonObject{}}});
+  const QJsonObject started = answerOf(*starting, test::kHangMilliseconds).value("structuredContent").toObject();
+  const qint64 startAnswered = sinceTheCall.elapsed();
+  const QJsonObject observed = answerOf(*observing, test::kHangMilliseconds).value("structuredContent").toObject();
+  std::printf("export_start answered after %lld ms and observe after %lld ms, the check still walking the photos\n",
+              static_cast<long long>(startAnswered), static_cast<long long>(sinceTheCall.elapsed()));
+  EXPECT_TRUE(editor->exports().isCheckingExportMedia()) << "the calls were answered once the check was back";
+  EXPECT_EQ(started.value("state").toString(), QStringLiteral("preparing"))
+      << QJsonDocument(started).toJson().toStdString();
+  EXPECT_TRUE(observed.value("projectOpen").toBool()) << QJsonDocument(observed).toJson().toStdString();
+
+  walks.letGo();
+  const QJsonObject ended = exportEnd();
+  EXPECT_EQ(ended.value("state").toString(), QStringLiteral("finished"));
+  EXPECT_FALSE(ended.contains("missingMedia"));
 }
 
 }  // namespace

@@ -207,6 +207,21 @@ class ExportApplication : public AgentToolsApplication {
     return status;
   }
 
+  // The status of the export the agent started once it names the clips it leaves as gaps (its check of the media
+  // is back), or once the export has ended: export_start answers before that check.
+  QJsonObject agentExportNamingGaps() {
+    QJsonObject status;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          status = call("export_status");
+          const QString state = status.value("state").toString();
+          return status.contains("missingMedia") ||
+                 (state != QStringLiteral("preparing") && state != QStringLiteral("exporting"));
+        },
+        300000));
+    return status;
+  }
+
   // The text of the label named `name` in `in`, once it shows one; empty when it never does.
   static QString shownText(QWidget* in, const QString& name) {
     QLabel* label = nullptr;
@@ -614,9 +629,10 @@ TEST_F(ExportApplication, AnExportWithAClipWhoseFileIsGoneSaysSoBeforeWhileAndAf
 
   // The agent, from the start of its export to the end.
   const QString again = home.path("out/again.mp4");
-  const QJsonObject started = call("export_start", {{"path", again}});
-  EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{"gone.mov"});
-  EXPECT_EQ(started.value("warning").toString(), warning);
+  call("export_start", {{"path", again}});
+  const QJsonObject named = agentExportNamingGaps();
+  EXPECT_EQ(named.value("missingMedia").toArray(), QJsonArray{"gone.mov"});
+  EXPECT_EQ(named.value("warning").toString(), warning);
   const QJsonObject status = agentExportEnd();
   EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished"));
   EXPECT_EQ(status.value("missingMedia").toArray(), QJsonArray{"gone.mov"});
@@ -673,9 +689,10 @@ TEST_F(ExportApplication, AClipWhoseFileCannotBeReadIsNamedInTheExportScreenAndK
   editor->exports().dismissExport();
 
   // The agent is told the same; its sound alone is quick to write, and the clip's sound is a gap in it too.
-  const QJsonObject started = call("export_start", {{"path", home.path("out/again.wav")}});
-  EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{"Second Take"});
-  EXPECT_EQ(started.value("warning").toString(), warning);
+  call("export_start", {{"path", home.path("out/again.wav")}});
+  const QJsonObject named = agentExportNamingGaps();
+  EXPECT_EQ(named.value("missingMedia").toArray(), QJsonArray{"Second Take"});
+  EXPECT_EQ(named.value("warning").toString(), warning);
   const QJsonObject status = agentExportEnd();
   EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished"));
   EXPECT_NEAR(test::probeFile(home.path("out/again.wav")).duration, 2.0, 0.05);
@@ -1028,9 +1045,10 @@ TEST_F(ExportApplication, AMovieWhoseDataEndsEarlyIsToldMissingForTheRestAndExpo
   EXPECT_LT(centre(3.5).red(), 40) << "the last readable frame held";
 
   // The agent, from the start of its export to the end.
-  const QJsonObject started = call("export_start", {{"path", home.path("exports/Again.mp4")}});
-  EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{QStringLiteral("half.mp4")})
-      << QJsonDocument(started).toJson().toStdString();
+  call("export_start", {{"path", home.path("exports/Again.mp4")}});
+  const QJsonObject named = agentExportNamingGaps();
+  EXPECT_EQ(named.value("missingMedia").toArray(), QJsonArray{QStringLiteral("half.mp4")})
+      << QJsonDocument(named).toJson().toStdString();
   const QJsonObject ended = agentExportEnd();
   EXPECT_EQ(ended.value("state").toString(), QStringLiteral("finished"));
   EXPECT_EQ(ended.value("missingMedia").toArray(), QJsonArray{QStringLiteral("half.mp4")});
@@ -1056,9 +1074,10 @@ TEST_F(ExportApplication, AClipWhoseFileBecameAPipeExportsAsMissingMediaWithoutW
   // The watch lets go of whatever it sees waiting on the pipe, so that a wait fails here rather than hanging.
   test::NamedPipeWatch watch({pipe});
   QDir().mkpath(home.path("exports"));
-  const QJsonObject started = call("export_start", {{"path", home.path("exports/Pipe.mp4")}});
-  EXPECT_EQ(started.value("missingMedia").toArray(), QJsonArray{QStringLiteral("two.mov")})
-      << QJsonDocument(started).toJson().toStdString();
+  call("export_start", {{"path", home.path("exports/Pipe.mp4")}});
+  const QJsonObject named = agentExportNamingGaps();
+  EXPECT_EQ(named.value("missingMedia").toArray(), QJsonArray{QStringLiteral("two.mov")})
+      << QJsonDocument(named).toJson().toStdString();
   EXPECT_EQ(agentExportEnd().value("state").toString(), QStringLiteral("finished"));
   EXPECT_TRUE(watch.stop()) << "something waited on the pipe";
 }

@@ -12,6 +12,7 @@
 #include "support/HttpAnswer.h"
 #include "support/PrivateSecretService.h"
 #include "support/TempDir.h"
+#include "VirtualDisplay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,52 +39,6 @@ namespace {
 
 // Generous for a busy machine and the sanitizers' builds; a passing wait ends at once.
 constexpr int kProcessWaitMs = 60000;
-
-// Ends a process the test started, whatever the test's end.
-void stopProcess(QProcess& process) {
-  if (process.state() == QProcess::NotRunning) return;
-  process.kill();
-  process.waitForFinished(10'000);
-}
-
-// A virtual display of the test's own: Xvfb picks a display number no other server holds, and says it.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) return;
-    // Goes with this test's process, should that end before it ends the server.
-    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_server.start(
-        xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
-    if (!m_server.waitForStarted(kProcessWaitMs)) return;
-    QElapsedTimer waiting;
-    waiting.start();
-    QByteArray said;
-    while (!said.contains('\n') && waiting.elapsed() < kProcessWaitMs && m_server.state() == QProcess::Running) {
-      m_server.waitForReadyRead(100);
-      said += m_server.readAllStandardOutput();
-    }
-    const QByteArray number = said.trimmed();
-    if (!number.isEmpty()) m_name = QLatin1Char(':') + QString::fromLatin1(number);
-  }
-  ~VirtualDisplay() { stopProcess(m_server); }
-
-  // ":N", or empty when there is no display.
-  const QString& name() const { return m_name; }
-  QString failure() { return m_server.errorString() + QLatin1Char(' ') + QString::fromLocal8Bit(m_server.readAll()); }
-
-  // The display goes away as a display server does when the session ends: every client's connection breaks.
-  bool end() {
-    m_server.terminate();
-    return m_server.waitForFinished(kProcessWaitMs);
-  }
-
- private:
-  QProcess m_server;
-  QString m_name;
-};
 
 // A JSON-RPC tool call to the program's agent endpoint, on a connection of its own; the call's result, or empty.
 QJsonObject callTool(const QJsonObject& discovery, const QString& name, const QJsonObject& arguments) {

@@ -61,6 +61,12 @@ class FakeFrameRenderer : public FrameServerRenderer {
  public:
   std::optional<Image> renderFrame(const RenderPlan& plan, std::int64_t frameIndex, PreviewQuality,
                                    const FrameSourceIndex& sources, FrameRenderWork& work) override {
+    std::function<void(const FrameRenderWork&)> drawing;
+    {
+      std::lock_guard lock(m_mutex);
+      drawing = m_drawing;
+    }
+    if (drawing) drawing(work);
     std::lock_guard lock(m_mutex);
     ++m_renders;
     // As a movie's decode does: hurried, it draws the frame it has reached, before the asked one.
@@ -122,6 +128,12 @@ class FakeFrameRenderer : public FrameServerRenderer {
     std::lock_guard lock(m_mutex);
     m_fail = fail;
   }
+  // Called as each render begins, on its thread, before anything is drawn: a test stands in for a drawing that takes
+  // long (a caption clip's every line) with it.
+  void setDrawing(std::function<void(const FrameRenderWork&)> drawing) {
+    std::lock_guard lock(m_mutex);
+    m_drawing = std::move(drawing);
+  }
 
  private:
   ImageContext m_context{1};
@@ -133,6 +145,7 @@ class FakeFrameRenderer : public FrameServerRenderer {
   int m_nearbyRenders = 0;
   QList<std::int64_t> m_renderedFrames;
   FrameSourceIndex m_lastSources;
+  std::function<void(const FrameRenderWork&)> m_drawing;
   bool m_fail = false;
 };
 

@@ -1,12 +1,20 @@
 #include "FrameServerFakes.h"
 
+#include "platform/ProcessKeeps.h"
+#include "support/Waits.h"
+
+#include <QDeadlineTimer>
 #include <QPromise>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -300,11 +308,59 @@ TEST(FrameServerTest, SweepFrameOutcomes) {
   ASSERT_TRUE(await(server->frame(7, PreviewQuality::full)));
   EXPECT_EQ(server->renderSweepFrame(7, PreviewQuality::full), SweepFrameOutcome::of(Kind::skippedCached));
 
-  std::atomic<bool> cancelled{true};
-  EXPECT_EQ(server->renderSweepFrame(9, PreviewQuality::half, &cancelled), SweepFrameOutcome::of(Kind::cancelled));
   const FrameServerStats stats = server->stats();
   EXPECT_EQ(stats.misses, 1);
   EXPECT_EQ(stats.hits, 0);
+  server->tearDown();
+  EXPECT_EQ(server->renderSweepFrame(9, PreviewQuality::half), SweepFrameOutcome::of(Kind::cancelled));
+  EXPECT_EQ(fx.renderer->renders(), 2);
+}
+
+// A sweep's render that draws for long (the first frame of a long caption clip draws every line) stops where it is at
+// the server's tear-down, at a plan swap and at the end of the process's work, which waits for the threads it runs
+// on: the drawing is told to stop, and nothing it made is stored.
+TEST(FrameServerTest, ASweepRenderUnderWayStopsAtTheTearDownAPlanSwapAndTheEndOfWork) {
+  const struct {
+    const char* name;
+    std::function<void(FrameServer&)> stop;
+  } cases[] = {
+      {"the tear-down", [](FrameServer& server) { server.tearDown(); }},
+      {"a plan swap", [](FrameServer& server) { server.setPlan(makeTestPlan(40), {}); }},
+      {"the end of the process's work",
+       [](FrameServer&) {
+         EXPECT_TRUE(processkeeps::endAllWork(std::chrono::steady_clock::now() +
+                                              std::chrono::milliseconds(test::kHangMilliseconds)));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameServerFixture fx;
+    auto server = fx.makeServer();
+    server->setPlan(makeTestPlan(20), {});
+    // The drawing goes on until it is told to stop; the bound only lets go of one that never is.
+    TestGate drawing;
+    std::atomic<bool> toldToStop{false};
+    fx.renderer->setDrawing([&](const FrameRenderWork& work) {
+      if (!work.cancelled) return;
+      drawing.open();
+      QDeadlineTimer bound(test::kHangMilliseconds);
+      while (!work.cancelled->load() && !bound.hasExpired()) QThread::msleep(1);
+      toldToStop = work.cancelled->load();
+    });
+    std::optional<SweepFrameOutcome> outcome;
+    std::thread sweep([&] { outcome = server->renderSweepFrame(3, PreviewQuality::half); });
+    // Opened by a drawing that can be told to stop, or by the sweep's end when it cannot.
+    std::thread ended([&] {
+      sweep.join();
+      drawing.open();
+    });
+    drawing.wait();
+    c.stop(*server);
+    ended.join();
+    EXPECT_TRUE(toldToStop) << "the drawing could not be stopped";
+    EXPECT_EQ(outcome, SweepFrameOutcome::of(Kind::cancelled));
+    EXPECT_EQ(fx.disk->stores(), 0);
+  }
 }
 
 TEST(FrameServerTest, PlanSwapDuringASweepRenderStoresNothing) {

@@ -12,6 +12,7 @@
 #include "platform/FrameTime.h"
 #include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/WorkPools.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
@@ -351,29 +352,11 @@ AgentTool exportStart() {
     editor.exports().setPendingExportScope(std::nullopt);
     editor.exports().beginExport(destination, options);
     editor.exports().setPendingExportScope(pendingScope);
-    // The answer names the clips the export leaves as gaps, which its check judges off the main thread: the call is
-    // answered once the check is back (or the export is gone), and the window goes on meanwhile.
-    EditorExport& exports = editor.exports();
-    if (!exports.isCheckingExportMedia()) {
-      reply(AgentToolOutcome::success(AgentToolOutput{exportStatusObject(editor), {}}));
-      return;
-    }
-    auto* waiting = new QObject(&exports);
-    auto answered = std::make_shared<bool>(false);
-    const auto answer = [waiting, answered, reply, editor = &editor] {
-      if (*answered || editor->exports().isCheckingExportMedia()) return;
-      *answered = true;
-      reply(AgentToolOutcome::success(AgentToolOutput{exportStatusObject(*editor), {}}));
-      waiting->deleteLater();
-    };
-    QObject::connect(&exports, &EditorExport::exportMissingMediaCheckEnded, waiting, answer);
-    QObject::connect(&exports, &EditorExport::exportTaskChanged, waiting, answer);
-    QObject::connect(waiting, &QObject::destroyed, [answered, reply] {
-      if (*answered) return;
-      *answered = true;
-      reply(AgentToolOutcome::failure(std::make_exception_ptr(
-          AgentToolError::internalError(QStringLiteral("the project was closed before the export started")))));
-    });
+    // Answered at once, as the export has started: the check of the timeline's media judges every clip's file off
+    // the main thread, a camera photo's by reading it whole, which takes seconds on a long slide show, and every
+    // other call of the agent would wait behind this one meanwhile. The clips it leaves as gaps are named by
+    // export_status once the check is back.
+    reply(AgentToolOutcome::success(AgentToolOutput{exportStatusObject(editor), {}}));
   };
   return tool;
 }
@@ -418,6 +401,12 @@ struct RenderRace {
   // Milliseconds on the render's clock when a worker took it up; -1 until then.
   std::atomic<qint64> startedAt = -1;
   std::atomic<bool> cancelled = false;
+  // The end of the process's work stops the render too: a display that goes away ends the work without the quit that
+  // stops it otherwise, and a long caption clip's words take seconds to draw. Last, so that it leaves first.
+  processkeeps::WorkEndRegistration workEnd{[this](processkeeps::Deadline) {
+    cancelled = true;
+    return true;
+  }};
 };
 
 // How a render's worker ended: the frame written, or why not.

@@ -65,9 +65,19 @@ FrameServer::FrameServer(Parts parts) : m_parts(std::move(parts)) {
   auto empty = std::make_shared<Snapshot>();
   empty->plan = RenderPlan::empty();
   m_snapshot = std::move(empty);
+  // The end of work runs the last made first: the pool is made before this registers, so the renders are stopped
+  // before the pool is joined.
+  if (!m_parts.pool) workpools::quickJobs();
+  m_workEnd = std::make_unique<processkeeps::WorkEndRegistration>([this](processkeeps::Deadline) {
+    std::lock_guard lock(m_mutex);
+    endRendersLocked();
+    return true;
+  });
 }
 
 FrameServer::~FrameServer() {
+  // Waits for a run of the end of work that has begun, which looks at this server.
+  m_workEnd.reset();
   std::lock_guard lock(m_mutex);
   cancelInFlightLocked();
 }
@@ -99,6 +109,15 @@ void FrameServer::cancelInFlightLocked() {
   m_inFlight.clear();
   for (const std::shared_ptr<InFlight>& entry : m_hurried) entry->cancelled->store(true);
   m_hurried.clear();
+  for (const std::shared_ptr<std::atomic<bool>>& sweep : m_sweeps) sweep->store(true);
+  m_sweeps.clear();
+}
+
+void FrameServer::endRendersLocked() {
+  // A snapshot taken before this is of an older version: what a render of it makes is dropped, and no request or
+  // sweep starts from it.
+  ++m_planVersion;
+  cancelInFlightLocked();
 }
 
 void FrameServer::setPlan(const RenderPlan& plan, const FrameSourceIndex& sources) {
@@ -280,11 +299,8 @@ std::optional<FrameServerDiskCache::Budget> FrameServer::diskBudget() {
   return m_parts.diskCache->budget();
 }
 
-SweepFrameOutcome FrameServer::renderSweepFrame(std::int64_t frameIndex, PreviewQuality quality,
-                                                const std::atomic<bool>* cancelled) {
+SweepFrameOutcome FrameServer::renderSweepFrame(std::int64_t frameIndex, PreviewQuality quality) {
   using Kind = SweepFrameOutcome::Kind;
-  const auto isCancelled = [cancelled] { return cancelled && cancelled->load(); };
-  if (isCancelled()) return SweepFrameOutcome::of(Kind::cancelled);
   const std::shared_ptr<const Snapshot> snap = snapshot();
   const std::optional<qsizetype> segment = segmentIndex(snap->plan, frameIndex);
   if (!segment) return SweepFrameOutcome::of(Kind::skippedIneligible);
@@ -296,15 +312,28 @@ SweepFrameOutcome FrameServer::renderSweepFrame(std::int64_t frameIndex, Preview
   }
   if (m_parts.diskCache->contains(*persistable)) return SweepFrameOutcome::of(Kind::skippedCached);
 
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
   std::function<void()> barrier;
   {
     std::lock_guard lock(m_mutex);
+    if (m_planVersion != snap->version) return SweepFrameOutcome::of(Kind::cancelled);
+    m_sweeps.push_back(cancel);
     barrier = m_renderBarrierForTesting;
   }
+  // However the render ends, its cancel leaves with it.
+  struct Leave {
+    FrameServer& server;
+    const std::shared_ptr<std::atomic<bool>>& cancel;
+    ~Leave() {
+      std::lock_guard lock(server.m_mutex);
+      std::erase(server.m_sweeps, cancel);
+    }
+  } leave{*this, cancel};
+  const auto isCancelled = [&cancel] { return cancel->load(); };
   if (barrier) barrier();
-  if (!m_parts.renderer) return SweepFrameOutcome::of(Kind::cancelled);
+  if (!m_parts.renderer || isCancelled()) return SweepFrameOutcome::of(Kind::cancelled);
   FrameRenderWork work;
-  work.cancelled = cancelled;
+  work.cancelled = cancel.get();
   const std::optional<Image> image =
       m_parts.renderer->renderFrame(snap->plan, frameIndex, quality, snap->sources, work);
   if (!image) return SweepFrameOutcome::of(Kind::cancelled);
@@ -341,8 +370,7 @@ void FrameServer::hurryInFlight() {
 void FrameServer::tearDown() {
   {
     std::lock_guard lock(m_mutex);
-    ++m_planVersion;
-    cancelInFlightLocked();
+    endRendersLocked();
   }
   if (m_parts.cache) m_parts.cache->tearDown();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProcessKeeps.h"
 #include "render/frame/FrameServerPorts.h"
 #include "render/frame/FrameServerStats.h"
 #include "render/frame/SweepFrameOutcome.h"
@@ -74,16 +75,17 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   bool isFrameCached(std::int64_t frameIndex, PreviewQuality quality);
   std::optional<FrameServerDiskCache::Budget> diskBudget();
   // Renders one frame straight into the disk cache for the idle sweep, on the calling thread (it
-  // blocks: call it off the main thread). Leaves the memory cache, renders in flight and counters alone.
-  SweepFrameOutcome renderSweepFrame(std::int64_t frameIndex, PreviewQuality quality,
-                                     const std::atomic<bool>* cancelled = nullptr);
+  // blocks: call it off the main thread). Leaves the memory cache, renders in flight and counters alone. Its first
+  // frame of a long caption clip draws every line, which takes seconds: a plan swap, the tear-down and the end of the
+  // process's work stop it as they stop the requests' renders, and it then answers cancelled.
+  SweepFrameOutcome renderSweepFrame(std::int64_t frameIndex, PreviewQuality quality);
   void setPlayheadFrame(std::int64_t frameIndex);
   // A newer frame is wanted: the renders under way finish from the movie frames their decodes have reached (see
   // FrameRenderWork), and requests from now on start renders of their own rather than wait on those. What such a
   // render makes goes to the requests merged into it and is kept in no cache. A render whose first decode has not
   // begun yet is dropped instead (its requests hear nothing), unless the last render to end was itself dropped so.
   void hurryInFlight();
-  // Cancels the renders and tears the memory cache down; the disk cache is left alone.
+  // Cancels the renders, the sweep's among them, and tears the memory cache down; the disk cache is left alone.
   void tearDown();
 
   RenderPlan plan() const;
@@ -110,6 +112,8 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
                                      const std::optional<PersistableRenderFrameKey>& persistableKey,
                                      const std::shared_ptr<InFlight>& entry, const std::optional<Outcome>& outcome);
   void cancelInFlightLocked();
+  // What a render started from now on would make is nobody's: a render under way stops, a request answers nothing.
+  void endRendersLocked();
 
   const Parts m_parts;
   mutable std::mutex m_mutex;
@@ -120,6 +124,8 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   // Hurried renders still under way: out of the map, so no request waits on them, but a plan swap or a tear-down
   // still cancels them.
   std::vector<std::shared_ptr<InFlight>> m_hurried;
+  // The cancels of the sweep's renders under way.
+  std::vector<std::shared_ptr<std::atomic<bool>>> m_sweeps;
   std::int64_t m_hits = 0;
   std::int64_t m_misses = 0;
   std::int64_t m_deduped = 0;
@@ -127,6 +133,9 @@ class FrameServer : public std::enable_shared_from_this<FrameServer> {
   // The last render to end was left before its first decode and dropped: the next hurry drops none.
   bool m_lastRenderDropped = false;
   std::function<void()> m_renderBarrierForTesting;
+  // The end of the process's work waits for the pools these renders run on: it stops them first, whoever asked for
+  // them (the editor's close may not have come, as when the display goes away).
+  std::unique_ptr<processkeeps::WorkEndRegistration> m_workEnd;
 };
 
 }  // namespace vorn

@@ -39,8 +39,9 @@ class SweepPlayheadOrder {
 // acts, resumes from the new playhead, drops the pass when the plan changes. Main thread only; the
 // closures' futures may finish anywhere, their results are used on the main thread.
 //
-// A render cannot be stopped once it runs: one still out when the sweep pauses, drops its pass or
-// stops finishes on its own and its frame may be stored, but its result no longer steers the sweep.
+// The sweep does not stop a render once it runs (the frame server does, at a plan swap, its tear-down and the end of
+// the process's work): one still out when the sweep pauses, drops its pass or stops finishes on its own and its
+// frame may be stored, but its result no longer steers the sweep.
 // No render starts while it is out, so a pass resumed or started meanwhile waits for it; a frame is
 // then never drawn twice at once, and the next one is looked up after the earlier one was stored.
 class IdleSweepCoordinator : public QObject {

@@ -55,9 +55,18 @@ PlayerController::PlayerController(Options options, QObject* parent) : QObject(p
   m_timeTimer.setTimerType(Qt::PreciseTimer);
   m_timeTimer.setInterval(static_cast<int>(kTimeUpdateInterval * 1000));
   connect(&m_timeTimer, &QTimer::timeout, this, &PlayerController::tick);
+  m_workEnd = std::make_unique<processkeeps::WorkEndRegistration>([this](processkeeps::Deadline) {
+    // The flags are the main thread's, where the application ends its work; elsewhere nothing of this runs.
+    if (!isMainThread()) return true;
+    if (m_buildCancelled) m_buildCancelled->store(true);
+    if (m_preparedBuild) m_preparedBuild->cancelled->store(true);
+    if (m_openingLook) m_openingLook->cancelled->store(true);
+    return true;
+  });
 }
 
 PlayerController::~PlayerController() {
+  m_workEnd.reset();
   cancelBuild();
   cancelPreparedBuild();
   if (m_openingLook) m_openingLook->cancelled->store(true);

@@ -265,6 +265,10 @@ class PlayerController : public QObject, public EditorPlayer {
   std::shared_ptr<OpeningLook> m_openingLook;
   // One build at a time; declared last so it is gone (its build waited for) before the rest.
   workpools::OwnPool m_buildPool;
+  // The end of the process's work joins the pool: its builds are told to stop first, as the editor's close would
+  // tell them (a display that goes away ends the work without the close), since a long caption clip's words take
+  // seconds to draw. Made after the pool, so that it runs before the pool's join; it leaves before the pool goes.
+  std::unique_ptr<processkeeps::WorkEndRegistration> m_workEnd;
 };
 
 }  // namespace vorn
