@@ -168,33 +168,16 @@ MediaImporter::Imported importText(const QString& path, WorldPoint point) {
 
 }  // namespace
 
-const QSet<QString>& MediaImporter::imageExtensions() {
-  static const QSet<QString> extensions{
-      QStringLiteral("jpg"),   QStringLiteral("jpeg"), QStringLiteral("jpe"),  QStringLiteral("jfif"),
-      QStringLiteral("png"),   QStringLiteral("webp"), QStringLiteral("gif"),  QStringLiteral("tif"),
-      QStringLiteral("tiff"),  QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("heics"),
-      QStringLiteral("heifs"), QStringLiteral("avif"), QStringLiteral("bmp"),  QStringLiteral("dng"),
-      QStringLiteral("raw"),   QStringLiteral("nef"),  QStringLiteral("nrw"),  QStringLiteral("cr2"),
-      QStringLiteral("cr3"),   QStringLiteral("crw"),  QStringLiteral("arw"),  QStringLiteral("sr2"),
-      QStringLiteral("srf"),   QStringLiteral("raf"),  QStringLiteral("orf"),  QStringLiteral("rw2"),
-      QStringLiteral("pef"),   QStringLiteral("srw"),  QStringLiteral("x3f"),  QStringLiteral("iiq"),
-      QStringLiteral("mos"),   QStringLiteral("3fr"),  QStringLiteral("fff"),  QStringLiteral("rwl"),
-      QStringLiteral("dcr"),   QStringLiteral("k25"),  QStringLiteral("kdc"),  QStringLiteral("mrw"),
-      QStringLiteral("mef"),   QStringLiteral("erf")};
-  return extensions;
-}
-
 std::optional<MediaImporter::ImportKind> MediaImporter::kindOf(const QString& path) {
-  const QString extension = QFileInfo(path).suffix().toLower();
+  // Only the name decides, as it does for files whose contents are not read yet: by the picture reader's names first,
+  // as every other part of the editor tells a picture by its name.
+  if (PictureReader::hasPictureName(path)) return ImportKind::image;
   const QMimeDatabase database;
-  // Only the name decides, as it does for files whose contents are not read yet.
   const QMimeType type = database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
   const bool known = type.isValid() && !type.isDefault();
   if (known && isOfTopLevelType(type, QLatin1StringView("video"))) return ImportKind::video;
+  // A picture of a type no reader here reads is taken as one, to be refused in words rather than skipped.
   if (known && isOfTopLevelType(type, QLatin1StringView("image"))) return ImportKind::image;
-  // The freedesktop parent of camera raw formats.
-  if (known && inheritsType(type, QStringLiteral("image/x-dcraw"))) return ImportKind::image;
-  if (imageExtensions().contains(extension)) return ImportKind::image;
   if (known && isOfTopLevelType(type, QLatin1StringView("audio"))) return ImportKind::audio;
   if (known &&
       (inheritsType(type, QStringLiteral("text/plain")) || isOfTopLevelType(type, QLatin1StringView("text")))) {

@@ -59,9 +59,8 @@ class MediaImporter {
   static constexpr int kMaximumScriptCharacters = 2000;
   static constexpr int kPosterJpegQuality = 82;
 
-  // Lower-case extensions that always import as images, camera raw formats among them.
-  static const QSet<QString>& imageExtensions();
-  // The kind a file imports as, from its name; none for a file that is not imported.
+  // The kind a file imports as, from its name (a picture by PictureReader::hasPictureName); none for a file that is
+  // not imported.
   static std::optional<ImportKind> kindOf(const QString& path);
 
   // Imports each file at the point moved by kCascadeStep per input index (skipped files count too),

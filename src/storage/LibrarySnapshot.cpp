@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/RegularFile.h"
+#include "platform/image/PictureReader.h"
 #include "storage/AtomicFile.h"
 #include "storage/BundleFiles.h"
 #include "storage/LibraryLock.h"
@@ -36,15 +37,14 @@ std::optional<LibraryItem::Kind> starterKind(const QFileInfo& file) {
   static const QSet<QString> audio = {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
                                       QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff"),
                                       QStringLiteral("flac")};
-  static const QSet<QString> image = {QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                      QStringLiteral("heic"), QStringLiteral("tiff"), QStringLiteral("webp")};
   static const QSet<QString> video = {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
   const QString extension = file.suffix().toLower();
   if (audio.contains(extension)) {
     const QStringList components = file.absoluteFilePath().toLower().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     return components.contains(QStringLiteral("music")) ? LibraryItem::Kind::music : LibraryItem::Kind::audio;
   }
-  if (image.contains(extension)) return LibraryItem::Kind::image;
+  // Every picture the picture reader reads by its name, cameras' raw files, HEIF and AVIF among them.
+  if (PictureReader::hasPictureName(file.fileName())) return LibraryItem::Kind::image;
   if (video.contains(extension)) return LibraryItem::Kind::video;
   return std::nullopt;
 }

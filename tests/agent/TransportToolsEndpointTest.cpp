@@ -415,6 +415,9 @@ TEST_F(TransportToolsEndpoint, ExportStartWritesSoundFilesUnderSoundNamesAndRefu
        "path ends in .png, but export_start writes movies (.mp4, .mov, .m4v) and sound files (.wav, .m4a, .flac)"},
       {{{"path", dir.path("song.mp3")}, {"format", "mov"}},
        "path ends in .mp3, but export_start writes movies (.mp4, .mov, .m4v) and sound files (.wav, .m4a, .flac)"},
+      // A camera's raw name the system's types do not know is a picture's all the same.
+      {{{"path", dir.path("shot.3fr")}},
+       "path ends in .3fr, but export_start writes movies (.mp4, .mov, .m4v) and sound files (.wav, .m4a, .flac)"},
   };
   const std::size_t started = exportJobs.size();
   for (const Refusal& refusal : refusals) {

@@ -23,11 +23,14 @@
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "library/service/LibraryService.h"
 #include "library/views/LibraryPanelView.h"
+#include "library/views/LibraryToolbar.h"
+#include "library/views/LibraryView.h"
 #include "media/views/CanvasRecorderDeck.h"
 #include "media/views/CanvasRecorderPanel.h"
 #include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestProfile.h"
+#include "platform/FileDialogFolder.h"
 #include "render/frame/PreviewFrameService.h"
 #include "storage/ProjectDocumentIO.h"
 #include "timeline/RulerView.h"
@@ -42,6 +45,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QSet>
@@ -52,6 +56,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -420,6 +425,70 @@ TEST_F(ApplicationEditorMedia, ImportMediaPutsWebPHeicAndCameraRawPicturesOnTheC
     EXPECT_GT(at(0.5, 0.7).green(), at(0.5, 0.3).green() + 30);
     const QColor middle = reference.pixelColor(reference.width() / 2, reference.height() / 2);
     EXPECT_TRUE(alike(at(0.5, 0.5), middle, 24)) << describe(at(0.5, 0.5)) << " against " << describe(middle);
+  }
+}
+
+// A person imports a camera's raw photo, a phone's HEIF burst and an AVIF into the Library from disk: the dialog's
+// pictures name each, and each comes in as a photo, as the editor's own import takes it, never as a sound no view
+// shows (the Library told pictures by a list of names of its own, with no raw suffix the system's types miss).
+TEST_F(ApplicationEditorMedia, TheLibraryImportsCameraRawHeifAndAvifPicturesAsPhotos) {
+  ASSERT_NE(open(ApplicationEditorFixture::project(QStringLiteral("Library Photos"), {Track::TrackType::video})),
+            nullptr);
+  // The dialog remembers where a file was chosen, for the process: forgotten again whatever the test finds.
+  struct ForgetsChosenFolder {
+    ~ForgetsChosenFolder() { FileDialogFolder::forget(); }
+  } forgets;
+  const QImage reference = test::testPictureReference(QSize(96, 64), false);
+  QDir().mkpath(home.path(QStringLiteral("pictures")));
+  QStringList files;
+  files.append(home.write(QStringLiteral("pictures/FROM-THE-CAMERA.SRW"), test::testDng(reference)));
+  files.append(home.write(QStringLiteral("pictures/from-the-back.3fr"), test::testDng(reference)));
+  files.append(home.path(QStringLiteral("pictures/from-the-phone.heics")));
+  ASSERT_EQ(test::writeTestPicture(files.last(), reference, test::TestPictureFormat::heic8), QString());
+  files.append(home.path(QStringLiteral("pictures/from-the-web.avif")));
+  ASSERT_EQ(test::writeTestPicture(files.last(), reference, test::TestPictureFormat::avif), QString());
+
+  QAction* viewLibrary = app->commands()->action(QStringLiteral("viewLibrary"));
+  ASSERT_TRUE(viewLibrary && viewLibrary->isEnabled());
+  viewLibrary->trigger();
+  LibraryView* library = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (library = app->mainWindow()->findChild<LibraryView*>()) != nullptr && library->isVisible(); },
+      test::kHangMilliseconds));
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    library->toolbar()->setAddMenuShown(true);
+    QAbstractButton* importFromDisk = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          importFromDisk =
+              app->mainWindow()->findChild<QAbstractButton*>(QStringLiteral("library.toolbar.add.import"));
+          return importFromDisk && importFromDisk->isVisible();
+        },
+        test::kHangMilliseconds));
+    test::FileDialogVisit visit;
+    test::NextFileDialog chooser(visit, file);
+    QTest::mouseClick(importFromDisk, Qt::LeftButton, {}, importFromDisk->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visit.seen; }, test::kHangMilliseconds));
+    const QString pattern = QStringLiteral("*.") + QFileInfo(file).suffix().toLower();
+    const auto images = std::find_if(visit.nameFilters.begin(), visit.nameFilters.end(), [](const QString& filter) {
+      return filter.startsWith(QStringLiteral("Images ("));
+    });
+    ASSERT_NE(images, visit.nameFilters.end());
+    EXPECT_TRUE(images->contains(pattern + QLatin1Char(' ')) || images->contains(pattern + QLatin1Char(')')))
+        << "the dialog's pictures leave it out: " << images->toStdString();
+
+    const QString name = QFileInfo(file).completeBaseName();
+    std::optional<LibraryItem> imported;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (const LibraryItem& item : LibraryService::shared().items()) {
+            if (item.name == name) imported = item;
+          }
+          return imported.has_value();
+        },
+        test::kHangMilliseconds));
+    EXPECT_EQ(imported->kind, LibraryItem::Kind::image);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <optional>
@@ -17,6 +18,8 @@ namespace vorn::test {
 struct FileDialogVisit {
   bool seen = false;
   QString folder;
+  // The dialog's name filters, as the person could pick among them.
+  QStringList nameFilters;
 };
 
 // Watches for the next file dialog to come up; once it is up, notes its folder and picks `choose` (a file) or
@@ -37,6 +40,7 @@ class NextFileDialog final : public QObject {
       if (!dialog) return;
       m_visit.seen = true;
       m_visit.folder = QDir::cleanPath(dialog->directory().absolutePath());
+      m_visit.nameFilters = dialog->nameFilters();
       if (m_choose) {
         dialog->selectFile(*m_choose);
         static_cast<QDialog*>(dialog.data())->accept();

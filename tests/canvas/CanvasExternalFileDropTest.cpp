@@ -1,5 +1,9 @@
 #include "canvas/layers/CanvasExternalFileDrop.h"
 
+#include "canvas/board/CanvasCardClipboard.h"
+#include "media/MediaImporter.h"
+#include "platform/image/PictureReader.h"
+
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -20,9 +24,20 @@ TEST(CanvasExternalFileDrop, KindsComeFromTheLowerCaseExtension) {
       {"photo.jpg", CardKind::image}, {"shot.PNG", CardKind::image},     {"raw.x3f", CardKind::image},
       {"raw.iiq", CardKind::image},   {"raw.cr3", CardKind::image},      {"archive.zip", std::nullopt},
       {"Makefile", std::nullopt},     {"blob.unknownext", std::nullopt},
+      // Pictures whose types name text or a movie: the picture reader reads them as pictures.
+      {"logo.svg", CardKind::image},  {"title.mng", CardKind::image},    {"burst.heics", CardKind::image},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CanvasExternalFileDrop::cardKind(file(QString::fromLatin1(c.name))), c.kind) << c.name;
+  }
+  // A dropped file whose name the picture reader takes for a picture's is an image card, as it imports, and pastes.
+  for (const QString& suffix : PictureReader::fileSuffixes()) {
+    EXPECT_EQ(CanvasExternalFileDrop::cardKind(file(QStringLiteral("picture.") + suffix)), CardKind::image)
+        << suffix.toStdString();
+    EXPECT_EQ(MediaImporter::kindOf(QStringLiteral("picture.") + suffix), MediaImporter::ImportKind::image)
+        << suffix.toStdString();
+    EXPECT_TRUE(CanvasCardClipboard::isPastableMediaFile(file(QStringLiteral("picture.") + suffix)))
+        << suffix.toStdString();
   }
 }
 

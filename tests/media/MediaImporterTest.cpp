@@ -1,6 +1,7 @@
 #include "media/MediaImporter.h"
 
 #include "mediasupport/TestClip.h"
+#include "platform/image/PictureReader.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -78,9 +79,14 @@ TEST(MediaImporter, DecidesTheKindFromTheFileName) {
       {"shot.nef", Kind::image},   {"frame.x3f", Kind::image},    {"photo.jpeg", Kind::image},
       {"take.wav", Kind::audio},   {"song.mp3", Kind::audio},     {"notes.txt", Kind::text},
       {"paper.pdf", std::nullopt}, {"archive.zip", std::nullopt}, {"no-extension", std::nullopt},
+      // Pictures the picture reader reads, though their type names a movie or nothing at all.
+      {"title.mng", Kind::image},  {"burst.HEICS", Kind::image},  {"shot.srw", Kind::image},
   };
   for (const Case& c : cases) EXPECT_EQ(MediaImporter::kindOf(QString::fromLatin1(c.name)), c.kind) << c.name;
-  EXPECT_EQ(MediaImporter::imageExtensions().size(), 42);
+  // Every name the picture reader takes for a picture's imports as one.
+  for (const QString& suffix : PictureReader::fileSuffixes()) {
+    EXPECT_EQ(MediaImporter::kindOf(QStringLiteral("picture.") + suffix), Kind::image) << suffix.toStdString();
+  }
 }
 
 TEST(MediaImporter, ImportsEachKindIntoTheProjectAndCascadesTheCards) {

@@ -3,6 +3,7 @@
 // them all again).
 
 #include "mediasupport/TestPicture.h"
+#include "platform/image/PictureReader.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/MediaReadability.h"
 #include "support/TempDir.h"
@@ -49,7 +50,7 @@ QImage picture(QSize size, int shade) {
 }
 
 std::optional<QString> askedAsTheExportAsks(const QString& path) {
-  return MediaReadability::mediaProblem(path, MediaFile::open(path), true);
+  return MediaReadability::mediaProblem(path, MediaFile::open(path), PictureReader::isPictureFile(path));
 }
 
 TEST(MediaReadability, APhotoIsWalkedOncePerFileAndVersionHoweverItIsAsked) {

@@ -2,6 +2,9 @@
 
 #include "mediasupport/DamagedMedia.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestDng.h"
+#include "mediasupport/TestPicture.h"
+#include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 #include "support/TempDir.h"
 
@@ -50,21 +53,21 @@ class CompositionMediaFilesTest : public ::testing::Test {
   }
 
   // What one build sees of the file, as the composition build asks: its movie streams, its duration, and
-  // whether it may be a still picture the image reader can read.
+  // whether the picture reader takes it for a picture and reads it.
   struct Seen {
     qsizetype videoTracks = 0;
     std::optional<double> duration;
-    bool mayBeStill = false;
+    bool isPicture = false;
     bool readableImage = false;
     friend bool operator==(const Seen&, const Seen&) = default;
   };
   static Seen build(const QString& path) {
     CompositionMediaFiles files;
-    Seen seen{files.movieVideoTracks(path).size(), files.durationSeconds(path), files.mayBeStillImage(path),
+    Seen seen{files.movieVideoTracks(path).size(), files.durationSeconds(path), files.isPicture(path),
               files.canReadImage(path)};
     // Asked again within the build, nothing is read again.
     const std::int64_t read = CompositionMediaFiles::filesRead();
-    EXPECT_EQ((Seen{files.movieVideoTracks(path).size(), files.durationSeconds(path), files.mayBeStillImage(path),
+    EXPECT_EQ((Seen{files.movieVideoTracks(path).size(), files.durationSeconds(path), files.isPicture(path),
                     files.canReadImage(path)}),
               seen);
     EXPECT_EQ(CompositionMediaFiles::filesRead(), read);
@@ -84,7 +87,7 @@ TEST_F(CompositionMediaFilesTest, LaterBuildsReadOnlyWhatChanged) {
   const Seen missing = build(path);
   EXPECT_EQ(missing.videoTracks, 0);
   EXPECT_FALSE(missing.duration.has_value());
-  EXPECT_TRUE(missing.mayBeStill);
+  EXPECT_FALSE(missing.isPicture);
   EXPECT_FALSE(missing.readableImage);
   std::int64_t read = CompositionMediaFiles::filesRead();
   EXPECT_EQ(build(path), missing);
@@ -101,7 +104,7 @@ TEST_F(CompositionMediaFilesTest, LaterBuildsReadOnlyWhatChanged) {
   EXPECT_EQ(present.videoTracks, 1);
   ASSERT_TRUE(present.duration.has_value());
   EXPECT_NEAR(*present.duration, 2.0, 0.1);
-  EXPECT_FALSE(present.mayBeStill);
+  EXPECT_FALSE(present.isPicture);
   read = CompositionMediaFiles::filesRead();
   EXPECT_EQ(build(path), present);
   EXPECT_EQ(CompositionMediaFiles::filesRead(), read) << "an unchanged file was read again";
@@ -174,9 +177,54 @@ TEST_F(CompositionMediaFilesTest, ReadabilityJudgedFromABuildsReadingAgreesWithA
     ASSERT_FALSE(path.isEmpty());
     CompositionMediaFiles files;
     const std::optional<QString> judged =
-        MediaReadability::mediaProblem(path, files.open(path), files.mayBeStillImage(path));
+        MediaReadability::mediaProblem(path, files.open(path), files.isPicture(path));
     const std::optional<QString> looked = MediaReadability::problem(path, MediaReadability::Expected::anyMedia);
     EXPECT_EQ(judged, looked);
+    EXPECT_EQ(!judged.has_value(), item.readable) << judged.value_or(QString()).toStdString();
+  }
+}
+
+// What the picture reader takes for a picture the build draws as the picture or not at all, never as FFmpeg's movie of
+// it: a camera's DNG (also under a movie's name, and cut short) and an AVIF, whole or cut short, as the filmstrip and
+// the frame engine's probe tell them; and what the export asks of each is what a full look at the file answers.
+TEST_F(CompositionMediaFilesTest, APictureTheReaderTakesIsNeverAMovie) {
+  const QImage scene = test::testPictureReference(QSize(64, 48), false);
+  const QByteArray dng = test::testDng(scene);
+  struct Case {
+    const char* name;
+    std::function<QString(const QString&)> make;
+    bool isPicture;
+    bool readable;
+  };
+  const auto cut = [](const QString& path) { return test::cutFileTo(path, 50) ? path : QString(); };
+  const auto avif = [&](const QString& path) {
+    return test::writeTestPicture(path, scene, test::TestPictureFormat::avif).isEmpty() ? path : QString();
+  };
+  const QList<Case> cases{
+      {"shot.dng", [&](const QString& path) { return dir.write(QFileInfo(path).fileName(), dng); }, true, true},
+      {"shot-renamed.mov", [&](const QString& path) { return dir.write(QFileInfo(path).fileName(), dng); }, true, true},
+      {"cut.dng",
+       [&](const QString& path) { return cut(dir.write(QFileInfo(path).fileName(), dng)); }, true, false},
+      {"still.avif", avif, true, true},
+      {"cut.avif", [&](const QString& path) { return avif(path).isEmpty() ? QString() : cut(path); }, true, false},
+      {"movie.mov", [](const QString& path) { return writeClip(path, 6).isEmpty() ? path : QString(); }, false, true},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    const QString path = item.make(dir.path(QString::fromLatin1(item.name)));
+    ASSERT_FALSE(path.isEmpty());
+    const Seen seen = build(path);
+    EXPECT_EQ(seen.isPicture, item.isPicture);
+    EXPECT_EQ(seen.isPicture, PictureReader::isPictureFile(path)) << "the build asks the picture reader";
+    CompositionMediaFiles files;
+    if (item.isPicture) {
+      EXPECT_EQ(seen.videoTracks, 0) << "a picture drawn as FFmpeg's movie of it";
+      EXPECT_EQ(files.mediaSeconds(path), std::nullopt);
+    } else {
+      EXPECT_EQ(seen.videoTracks, 1);
+    }
+    const std::optional<QString> judged = MediaReadability::mediaProblem(path, files.open(path), files.isPicture(path));
+    EXPECT_EQ(judged, MediaReadability::problem(path, MediaReadability::Expected::anyMedia));
     EXPECT_EQ(!judged.has_value(), item.readable) << judged.value_or(QString()).toStdString();
   }
 }
@@ -200,7 +248,7 @@ TEST_F(CompositionMediaFilesTest, FilesReadAheadAnswerAsFilesReadOneByOne) {
   paths.append(paths.first());
 
   const auto seenBy = [](CompositionMediaFiles& files, const QString& path) {
-    return Seen{files.movieVideoTracks(path).size(), files.durationSeconds(path), files.mayBeStillImage(path),
+    return Seen{files.movieVideoTracks(path).size(), files.durationSeconds(path), files.isPicture(path),
                 files.canReadImage(path)};
   };
   std::vector<Seen> oneByOne;

@@ -69,7 +69,7 @@ TEST_F(PipeInPlaceOfMediaTest, APipeInPlaceOfAClipsFileIsMissingMediaAndNothingW
 
   const auto readEverything = [&] {
     CompositionMediaFiles files;
-    EXPECT_FALSE(files.mayBeStillImage(pipe));
+    EXPECT_FALSE(files.isPicture(pipe));
     EXPECT_FALSE(files.canReadImage(pipe));
     EXPECT_FALSE(files.open(pipe).ok());
     EXPECT_FALSE(files.mediaSeconds(pipe));

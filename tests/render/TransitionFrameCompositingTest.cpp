@@ -66,16 +66,6 @@ TEST(TransitionFrameTest, FitImageCentresAPortraitStillWithEmptyBands) {
   const Image fitted = TransitionFrameRenderer::fitImage(portrait, QSizeF(1920, 1080));
   EXPECT_DOUBLE_EQ(fitted.extent().width, 607.5);
   EXPECT_DOUBLE_EQ(fitted.extent().x, 656.25);
-  EXPECT_TRUE(TransitionFrameRenderer::isStillImageHeader(QByteArray("\x89PNG\r\n\x1a\n", 8)));
-  EXPECT_FALSE(
-      TransitionFrameRenderer::isStillImageHeader(QByteArray("\x00\x00\x00\x18"
-                                                             "ftypisom",
-                                                             12)));
-  EXPECT_TRUE(
-      TransitionFrameRenderer::isStillImageHeader(QByteArray("\x00\x00\x00\x18"
-                                                             "ftypmif1heic",
-                                                             16)));
-  EXPECT_FALSE(TransitionFrameRenderer::isStillImageHeader(QByteArray("\x1a\x45\xdf\xa3")));
 }
 
 ActiveVideoClip layer(Rgba colour, std::optional<ModifierValue> opacity = std::nullopt) {

@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -53,6 +56,37 @@ TEST(LibrarySnapshotTest, FirstStartCreatesTheLibraryWithStarterMediaOnce) {
   const LibrarySnapshot second = LibrarySnapshot::load(starter.path());
   EXPECT_EQ(second.items.size(), 2);
   EXPECT_EQ(second.items[0].id, click.id);
+}
+
+// The starter media offer every photo the picture reader reads by its name, as the Library and an import take it:
+// cameras' raw files, HEIF and AVIF among them, besides the sounds and movies.
+TEST(LibrarySnapshotTest, StarterMediaOfferEveryPictureTheReaderReadsAsAPhoto) {
+  LibraryRoot library;
+  TempDir starter;
+  struct Case {
+    const char* file;
+    LibraryItem::Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"Photos/Beach.DNG", LibraryItem::Kind::image},  {"Photos/Canyon.cr3", LibraryItem::Kind::image},
+      {"Photos/Dune.nef", LibraryItem::Kind::image},   {"Photos/Fjord.3fr", LibraryItem::Kind::image},
+      {"Photos/Glacier.heif", LibraryItem::Kind::image}, {"Photos/Harbour.avif", LibraryItem::Kind::image},
+      {"Photos/Island.heic", LibraryItem::Kind::image}, {"Photos/Jetty.png", LibraryItem::Kind::image},
+      {"Clips/Kite.mp4", LibraryItem::Kind::video},    {"Music/Lullaby.m4a", LibraryItem::Kind::music},
+      {"Effects/Marimba.wav", LibraryItem::Kind::audio},
+  };
+  for (const Case& one : cases) starter.write(QString::fromLatin1(one.file), "m");
+  starter.write(QStringLiteral("readme.txt"), "r");
+
+  const LibrarySnapshot seeded = LibrarySnapshot::load(starter.path());
+  QHash<QString, LibraryItem::Kind> offered;
+  for (const LibraryItem& item : seeded.items) offered.insert(item.name, item.kind);
+  EXPECT_EQ(offered.size(), qsizetype(cases.size()));
+  for (const Case& one : cases) {
+    const QString name = QFileInfo(QString::fromLatin1(one.file)).completeBaseName();
+    ASSERT_TRUE(offered.contains(name)) << one.file;
+    EXPECT_EQ(offered.value(name), one.kind) << one.file;
+  }
 }
 
 TEST(LibrarySnapshotTest, BlankRootOverrideIsIgnored) {

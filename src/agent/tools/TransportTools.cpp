@@ -14,6 +14,7 @@
 #include "platform/Logging.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/WorkPools.h"
+#include "platform/image/PictureReader.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportFrameSource.h"
@@ -271,9 +272,11 @@ std::optional<ExportAudioCodec> audioCodecFromExtension(const QUrl& file) {
   return std::nullopt;
 }
 
-// True when the path's extension names a kind of sound or picture file: a movie written under that name
-// would claim to be something it is not. Movie and unknown extensions are left to the container rules.
+// True when the path's extension names a kind of sound or picture file (a picture by the picture reader's names, a
+// camera's raw file among them): a movie written under that name would claim to be something it is not. Movie and
+// unknown extensions are left to the container rules.
 bool namesSoundOrPicture(const QUrl& file) {
+  if (PictureReader::hasPictureName(file.toLocalFile())) return true;
   const QString type = QMimeDatabase().mimeTypeForFile(file.toLocalFile(), QMimeDatabase::MatchExtension).name();
   return type.startsWith(QStringLiteral("audio/")) || type.startsWith(QStringLiteral("image/"));
 }

@@ -2,7 +2,6 @@
 
 #include "canvas/layers/CanvasExternalFileDrop.h"
 #include "editor/CanvasCardsPayload.h"
-#include "media/MediaImporter.h"
 #include "platform/MainThread.h"
 #include "platform/image/PictureReader.h"
 
@@ -128,7 +127,7 @@ bool isPastableMediaFile(const QUrl& url) {
   if (extension.isEmpty()) return false;
   const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("file.") + extension);
   if (!types.isEmpty() && isMediaMimeType(types.first())) return true;
-  return MediaImporter::imageExtensions().contains(extension);
+  return PictureReader::hasPictureName(url.path());
 }
 
 }  // namespace CanvasCardClipboard

@@ -1,6 +1,6 @@
 #include "canvas/layers/CanvasExternalFileDrop.h"
 
-#include "media/MediaImporter.h"
+#include "platform/image/PictureReader.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -51,21 +51,16 @@ QList<QUrl> fileURLs(const QMimeData* data) {
 std::optional<CardKind> cardKind(const QUrl& url) {
   const QString extension = QFileInfo(url.path()).suffix().toLower();
   if (extension.isEmpty()) return std::nullopt;
-  const bool inImageSet = MediaImporter::imageExtensions().contains(extension);
-  // The type is looked up from the extension alone: the file's contents are not read for a drag.
+  // The kind is told from the name alone, the picture reader's names first, as an import tells it: the file's
+  // contents are not read for a drag.
+  if (PictureReader::hasPictureName(url.path())) return CardKind::image;
   const QMimeType type =
       QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
-  if (!type.isValid() || type.isDefault()) {
-    if (inImageSet) return CardKind::image;
-    return std::nullopt;
-  }
+  if (!type.isValid() || type.isDefault()) return std::nullopt;
   if (isWithin(type, QLatin1StringView("video"))) return CardKind::video;
   if (isWithin(type, QLatin1StringView("audio"))) return CardKind::audio;
   if (type.inherits(QStringLiteral("text/plain")) || isWithin(type, QLatin1StringView("text"))) return CardKind::text;
   if (isWithin(type, QLatin1StringView("image"))) return CardKind::image;
-  // The freedesktop parent type of camera raw images.
-  if (type.inherits(QStringLiteral("image/x-dcraw"))) return CardKind::image;
-  if (inImageSet) return CardKind::image;
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/FutureHandOff.h"
+#include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 
 #include <QFileDialog>
@@ -225,17 +226,14 @@ QList<LibraryItem> LibraryView::filteredItems() const {
 }
 
 LibraryItem::Kind LibraryView::inferredKind(const QUrl& url) {
+  // A picture is told by the picture reader's names, as every other part of the editor tells one before reading it.
+  if (PictureReader::hasPictureName(url.path())) return LibraryItem::Kind::image;
   const QString extension = QFileInfo(url.path()).suffix().toLower();
-  static const QStringList images = {QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                     QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("tiff"),
-                                     QStringLiteral("bmp"),  QStringLiteral("webp")};
   static const QStringList videos = {QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("m4v"),
                                      QStringLiteral("avi"), QStringLiteral("mkv"), QStringLiteral("webm")};
-  if (images.contains(extension)) return LibraryItem::Kind::image;
   if (videos.contains(extension)) return LibraryItem::Kind::video;
   if (extension.isEmpty()) return LibraryItem::Kind::audio;
-  // An image or movie the two lists do not name ("tif", "mpg", "heif") would otherwise become an audio item that
-  // no view can show.
+  // An image or movie no list names ("mpg") would otherwise become an audio item that no view can show.
   const QMimeType type =
       QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
   auto isOf = [&type](const QString& family) {
@@ -250,7 +248,10 @@ LibraryItem::Kind LibraryView::inferredKind(const QUrl& url) {
 }
 
 QStringList LibraryView::importNameFilters() {
-  const QString images = QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.avif *.gif *.tif *.tiff *.bmp *.webp");
+  QStringList pictures = PictureReader::fileSuffixes();
+  std::sort(pictures.begin(), pictures.end());
+  for (QString& suffix : pictures) suffix.prepend(QStringLiteral("*."));
+  const QString images = pictures.join(QLatin1Char(' '));
   const QString movies = QStringLiteral("*.mov *.mp4 *.m4v *.avi *.mkv *.webm *.mpg *.mpeg");
   const QString audio = QStringLiteral("*.mp3 *.m4a *.aac *.wav *.aif *.aiff *.flac *.caf *.ogg");
   return {QStringLiteral("Media (%1 %2 %3)").arg(images, movies, audio), QStringLiteral("Images (%1)").arg(images),

@@ -406,13 +406,19 @@ QString PictureReader::errorString() const { return m_error; }
 QStringList PictureReader::fileSuffixes() {
   QStringList suffixes;
   for (const QByteArray& format : QImageReader::supportedImageFormats()) suffixes.append(QString::fromLatin1(format));
-  for (const char* heif : {"heic", "heif", "avif"}) {
-    if (!suffixes.contains(QLatin1String(heif))) suffixes.append(QString::fromLatin1(heif));
+  for (const char* other : {"jpe", "jfif", "heic", "heif", "heics", "heifs", "avif"}) {
+    if (!suffixes.contains(QLatin1String(other))) suffixes.append(QString::fromLatin1(other));
   }
   for (const QString& raw : cameraRawSuffixes()) {
     if (!suffixes.contains(raw)) suffixes.append(raw);
   }
   return suffixes;
+}
+
+bool PictureReader::hasPictureName(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix.isEmpty()) return false;
+  return fileSuffixes().contains(suffix) || hasCameraRawName(path);
 }
 
 bool PictureReader::hasCameraRawName(const QString& path) {

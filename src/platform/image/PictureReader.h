@@ -103,8 +103,13 @@ class PictureReader {
   QImage read();
   QString errorString() const;
 
-  // The file name suffixes of the formats read, lower case: Qt's readers', HEIF's and AVIF's, and cameras' raw files'.
+  // The file name suffixes of the formats read, lower case: Qt's readers' (with JPEG's other names), HEIF's and AVIF's
+  // (their sequences' too, read as their first picture), and cameras' raw files'. What tells pictures from movies by
+  // name alone, before a file is read (a file dialog's filters, the kind of a dropped or imported file, the Library's
+  // kinds), asks this list or hasPictureName(); what may read the file asks isPicture().
   static QStringList fileSuffixes();
+  // Whether a file's name says it is a picture: its suffix is one of fileSuffixes(), or names a camera's raw type.
+  static bool hasPictureName(const QString& path);
   // Whether a file's name says it is a camera's raw file: by its suffix (NEF, CR2, ARW, DNG and the others) or by
   // the type its suffix names.
   static bool hasCameraRawName(const QString& path);

@@ -120,9 +120,10 @@ std::optional<QString> judgeReadability(const QString& path, const QFileInfo& in
       return stillPictureProblem(reader, path);
     }
     case MediaReadability::Expected::anyMedia: {
-      // What the picture readers recognise is drawn as a still, by their rules; anything else is a movie or a sound.
+      // What the picture reader takes for a picture is drawn as a still, by its rules, or not at all (a camera's raw
+      // file it refuses is no movie FFmpeg may show); anything else is a movie or a sound.
       PictureReader reader(path);
-      if (reader.canRead()) return stillPictureProblem(reader, path);
+      if (reader.isPicture()) return stillPictureProblem(reader, path);
       return mediaStreamProblem(MediaFile::open(path), expected);
     }
     case MediaReadability::Expected::video:
@@ -207,7 +208,7 @@ std::optional<QString> MediaReadability::problem(const QString& path, Expected e
 }
 
 std::optional<QString> MediaReadability::mediaProblem(const QString& path, const MediaResult<MediaFile>& opened,
-                                                      bool mayBePicture) {
+                                                      bool isPicture) {
   const QFileInfo info(path);
   if (std::optional<QString> problem = fileProblem(path, info)) return problem;
   // An answer kept from a full look at the file holds as well. What the picture readers say of a picture is the full
@@ -217,9 +218,9 @@ std::optional<QString> MediaReadability::mediaProblem(const QString& path, const
   const ReadabilityKey key = readabilityKey(info, Expected::anyMedia);
   if (std::optional<std::optional<QString>> kept = keptAnswer(key)) return *kept;
   if (info.size() == 0) return QStringLiteral("the file is empty");
-  if (mayBePicture) {
+  if (isPicture) {
     PictureReader reader(path);
-    if (reader.canRead()) return judgedOnce(key, [&] { return stillPictureProblem(reader, path); });
+    return judgedOnce(key, [&] { return stillPictureProblem(reader, path); });
   }
   return mediaStreamProblem(opened, Expected::anyMedia);
 }

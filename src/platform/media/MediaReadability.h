@@ -33,11 +33,10 @@ class MediaReadability {
   // None when the file reads as `expected`; otherwise why not.
   static std::optional<QString> problem(const QString& path, Expected expected);
   // problem(path, Expected::anyMedia) for a file already read by the caller in the state it is in now: `opened` is
-  // what MediaFile::open gave for it, so its container is not opened again, and `mayBePicture` whether its first bytes
-  // allow a still picture (a movie's or a sound's header is never offered to the picture readers, which would load
-  // every image format plugin to refuse it).
+  // what MediaFile::open gave for it, so its container is not opened again, and `isPicture` what
+  // PictureReader::isPicture said of it (a picture is judged as one, whatever FFmpeg makes of it).
   static std::optional<QString> mediaProblem(const QString& path, const MediaResult<MediaFile>& opened,
-                                             bool mayBePicture);
+                                             bool isPicture);
 
   // Called with the file's path each time a still picture is judged by walking its structure, on the thread that
   // judges it; for tests, which count the walks and see where they run. Set it only while no judgement runs.

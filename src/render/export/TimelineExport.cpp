@@ -46,7 +46,7 @@ std::vector<ExportMissingMedia> findMissingMedia(const Timeline& timeline,
       // the check neither opens its container again nor hands a movie to the picture readers; only a regular
       // file is read at all.
       if (path && fileAtPath(*path) == FileAtPath::regular &&
-          !MediaReadability::mediaProblem(*path, files.open(*path), files.mayBeStillImage(*path))) {
+          !MediaReadability::mediaProblem(*path, files.open(*path), files.isPicture(*path))) {
         const std::optional<double> runsOut = PreviewEngine::mediaRunsOutAt(clip, files.mediaSeconds(*path));
         if (!runsOut) continue;
         from = *runsOut;

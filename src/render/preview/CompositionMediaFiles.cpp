@@ -4,10 +4,8 @@
 #include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "render/frame/AssetFingerprint.h"
-#include "render/preview/TransitionFrameRenderer.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QThread>
 #include <QThreadPool>
 
@@ -49,18 +47,24 @@ std::atomic<std::int64_t> filesReadCount{0};
 // once keeps a disk busy without taking every core from the pictures being drawn meanwhile.
 constexpr int kMostFilesReadAtOnce = 8;
 
-// Whether the file's first bytes allow reading it as a still picture (see mayBeStillImage).
-bool readStillHeader(const QString& path) {
-  ++filesReadCount;
-  QFile opened(path);
-  if (fileAtPath(path) == FileAtPath::notRegular) return false;
-  if (!openRegularFileForReading(opened)) return true;
-  return TransitionFrameRenderer::isStillImageHeader(opened.read(64));
-}
+// What the picture reader finds of a file from its header: whether it is a picture, and the picture it reads.
+struct PictureLook {
+  bool isPicture = false;
+  std::optional<CompositionMediaFiles::Picture> picture;
+};
 
-// The formats movieVideoTracks() asks mayBeStillImage() about.
-bool mayHoldStillPicture(const MediaResult<MediaFile>& file) {
-  return file && file.value().formatName().startsWith(QLatin1String("mov,"));
+PictureLook lookAsPicture(const QString& path) {
+  ++filesReadCount;
+  PictureLook look;
+  PictureReader reader(path);
+  look.isPicture = reader.isPicture();
+  if (!look.isPicture) return look;
+  const std::optional<FileIdentity> identity = FileIdentity::of(path);
+  if (identity && reader.canRead() && reader.fitsAllocationLimit()) {
+    const QSize upright = reader.uprightSize();
+    if (!upright.isEmpty()) look.picture = CompositionMediaFiles::Picture{upright, *identity};
+  }
+  return look;
 }
 
 }  // namespace
@@ -71,8 +75,7 @@ struct CompositionMediaFiles::Known {
   // Of a file that was not there: its folder as it was then.
   QByteArray folderState;
   std::optional<MediaResult<MediaFile>> opened;
-  std::optional<bool> stillHeader;
-  std::optional<std::optional<CompositionMediaFiles::Picture>> picture;
+  std::optional<PictureLook> picture;
 };
 
 namespace {
@@ -169,7 +172,7 @@ void CompositionMediaFiles::readAhead(const QList<QString>& paths, const std::at
           auto& [path, file] = unread[at];
           ++filesReadCount;
           file->opened = MediaFile::open(path);
-          if (mayHoldStillPicture(*file->opened)) file->stillHeader = readStillHeader(path);
+          if (!file->picture) file->picture = lookAsPicture(path);
         }
       });
     }
@@ -217,9 +220,10 @@ QList<CompositionSourceTrack> CompositionMediaFiles::movieVideoTracks(const QStr
   const MediaResult<MediaFile>& file = open(path);
   if (!file) return {};
   if (file.value().isStillPicture()) return {};
-  // FFmpeg opens an AVIF picture as a one-frame movie of its coded image, not turned by its orientation, and plays
-  // an animated GIF: a file the picture reader reads, as the paused preview's probe does, is drawn as the picture.
-  if (mayBeStillImage(path) && canReadImage(path)) return {};
+  // FFmpeg opens an AVIF picture as a one-frame movie of its coded image, not turned by its orientation, a camera's
+  // raw file as its undeveloped mosaic or its small preview, and plays an animated GIF: what the picture reader takes
+  // for a picture, as the paused preview's probe and the filmstrip ask it, is drawn as the picture or not at all.
+  if (isPicture(path)) return {};
   return sourceTracks(file.value(), CompositionMediaType::video);
 }
 
@@ -234,34 +238,23 @@ std::optional<double> CompositionMediaFiles::mediaSeconds(const QString& path) {
   if (!duration || !std::isfinite(*duration) || *duration <= 0) return std::nullopt;
   // A picture lasts as long as its clip: FFmpeg's one-frame length of it says nothing.
   if (movieVideoTracks(path).isEmpty() && tracks(path, CompositionMediaType::audio).isEmpty()) return std::nullopt;
-  if (mayBeStillImage(path) && canReadImage(path)) return std::nullopt;
+  if (isPicture(path)) return std::nullopt;
   return duration;
 }
 
-bool CompositionMediaFiles::mayBeStillImage(const QString& path) {
-  Known& file = known(path);
-  if (!file.stillHeader) {
-    file.stillHeader = readStillHeader(path);
-    rememberKnown(path, file);
-  }
-  return *file.stillHeader;
-}
-
-const std::optional<CompositionMediaFiles::Picture>& CompositionMediaFiles::picture(const QString& path) {
+const CompositionMediaFiles::Known& CompositionMediaFiles::lookedAsPicture(const QString& path) {
   Known& file = known(path);
   if (!file.picture) {
-    ++filesReadCount;
-    std::optional<Picture> found;
-    PictureReader reader(path);
-    const std::optional<FileIdentity> identity = FileIdentity::of(path);
-    if (identity && reader.canRead() && reader.fitsAllocationLimit()) {
-      const QSize upright = reader.uprightSize();
-      if (!upright.isEmpty()) found = Picture{upright, *identity};
-    }
-    file.picture = found;
+    file.picture = lookAsPicture(path);
     rememberKnown(path, file);
   }
-  return *file.picture;
+  return file;
+}
+
+bool CompositionMediaFiles::isPicture(const QString& path) { return lookedAsPicture(path).picture->isPicture; }
+
+const std::optional<CompositionMediaFiles::Picture>& CompositionMediaFiles::picture(const QString& path) {
+  return lookedAsPicture(path).picture->picture;
 }
 
 bool CompositionMediaFiles::canReadImage(const QString& path) { return picture(path).has_value(); }

@@ -32,7 +32,7 @@ class CompositionMediaFiles {
  public:
   // The file's container, streams and duration; the error when it cannot be read.
   const MediaResult<MediaFile>& open(const QString& path);
-  // Reads ahead what open() and mayBeStillImage() will find of these files, several files at once: a timeline of
+  // Reads ahead what open(), isPicture() and picture() will find of these files, several files at once: a timeline of
   // thousands of files is read in the time of a few hundred, and the build that then asks for them one by one finds
   // them read. Answers are those the one-by-one reading gives. Stops starting files once `cancelled` is set.
   void readAhead(const QList<QString>& paths, const std::atomic<bool>* cancelled = nullptr);
@@ -46,10 +46,11 @@ class CompositionMediaFiles {
   // How long the file's movie or sound lasts, as far as the file holds it (a file cut short lasts to where
   // its data ends); none for a still picture, and for a file whose length is unknown.
   std::optional<double> mediaSeconds(const QString& path);
-  // Whether the file's first bytes allow reading it as a still picture (see
-  // TransitionFrameRenderer::isStillImageHeader); true for a file that cannot be read, false for a path that
-  // holds no regular file (a named pipe or a device is never opened).
-  bool mayBeStillImage(const QString& path);
+  // Whether the picture reader takes the file for a picture (PictureReader::isPicture, from its header), as every
+  // part of the editor that tells pictures from movies asks it: such a file is drawn as a picture or not at all,
+  // never as FFmpeg's movie of it. False for a file that cannot be opened and for a path that holds no regular file
+  // (a named pipe or a device is never opened).
+  bool isPicture(const QString& path);
   // What the picture reader finds of the file as a picture, from its header alone (no pixel is decoded): its
   // upright size and which file it is, so the still cache keys its decode by it; none when it is no picture this
   // build reads, or one too large to decode.
@@ -77,6 +78,8 @@ class CompositionMediaFiles {
   // What is known of one file, in this build and from earlier ones.
   struct Known;
   Known& known(const QString& path);
+  // The file's entry, with what the picture reader finds of it read.
+  const Known& lookedAsPicture(const QString& path);
 
   QHash<QString, std::shared_ptr<Known>> m_known;
   // The folders this build has looked at, by their state then.

@@ -112,15 +112,16 @@ std::optional<std::int32_t> layHandle(const std::optional<TransitionHandleSegmen
 std::optional<DeferredImage> deferredEndpoint(const Clip& clip, bool atStart, const std::optional<QString>& path,
                                               CompositionMediaFiles& files, const QSizeF& renderSize) {
   if (!path) return std::nullopt;
-  const bool mayBeStill = files.mayBeStillImage(*path);
-  const MediaResult<MediaFile>& file = files.open(*path);
   std::optional<TransitionFrameRenderer::StillFile> still;
-  if (mayBeStill) {
-    if (const std::optional<CompositionMediaFiles::Picture>& picture = files.picture(*path)) {
-      still = TransitionFrameRenderer::StillFile{picture->file, QSizeF(picture->upright)};
-    }
+  if (const std::optional<CompositionMediaFiles::Picture>& picture = files.picture(*path)) {
+    still = TransitionFrameRenderer::StillFile{picture->file, QSizeF(picture->upright)};
   }
-  const bool readable = (file && file.value().bestVideoStream()) || still;
+  // A picture the reader refuses has no endpoint: FFmpeg's movie of it is not the picture.
+  bool readable = bool(still);
+  if (!still && !files.isPicture(*path)) {
+    const MediaResult<MediaFile>& file = files.open(*path);
+    readable = file && file.value().bestVideoStream();
+  }
   if (!readable) return std::nullopt;
   const double seconds = TransitionFrameRenderer::endpointSeconds(clip, atStart);
   return DeferredImage::deferred([path = *path, still, seconds, renderSize, clip] {
@@ -156,7 +157,6 @@ std::optional<double> PreviewEngine::mediaRunsOutAt(const Clip& clip, std::optio
 bool PreviewEngine::registerStillImage(const QString& path, const Clip& clip, const QUuid& trackID,
                                        CompositionMediaFiles& files, ClipIntervalMap& intervals,
                                        QHash<QUuid, CompositionStill>& stills, const QSizeF& renderSize) {
-  if (!files.mayBeStillImage(path)) return false;
   const std::optional<CompositionMediaFiles::Picture>& picture = files.picture(path);
   if (!picture) return false;
   intervals[trackID].append(ClipInterval{clip, range(clip.startTime, clip.duration)});

@@ -106,24 +106,6 @@ Image TransitionFrameRenderer::fitImage(const Image& image, const QSizeF& render
   return image.transformed(AffineTransform{s, 0, 0, s, tx, ty}).cropped({0, 0, width, height});
 }
 
-bool TransitionFrameRenderer::isStillImageHeader(const QByteArray& header) {
-  const auto bytesAt = [&](int offset, const char* text) {
-    const QByteArray expected(text);
-    return header.size() >= offset + expected.size() && header.mid(offset, expected.size()) == expected;
-  };
-  if (bytesAt(0, "\x1A\x45\xDF\xA3")) return false;
-  if (bytesAt(0, "RIFF")) return bytesAt(8, "WEBP");
-  if (bytesAt(4, "ftyp")) {
-    static const QList<QByteArray> kImageBrands = {"heic", "heix", "heim", "heis", "hevc",
-                                                   "hevx", "mif1", "msf1", "avif", "avis"};
-    for (int offset = 8; offset + 4 <= header.size(); offset += 4) {
-      if (kImageBrands.contains(header.mid(offset, 4))) return true;
-    }
-    return false;
-  }
-  return true;
-}
-
 double TransitionFrameRenderer::endpointSeconds(const Clip& clip, bool atStart) {
   return atStart ? clip.sourceStartTime
                  : std::max(clip.sourceStartTime, clip.sourceStartTime + clip.sourceDuration - kTick);

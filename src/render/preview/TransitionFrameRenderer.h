@@ -45,9 +45,6 @@ class TransitionFrameRenderer {
                                                 double sourceSeconds, const QSizeF& renderSize, const Clip& clip);
   // Uniform scale that shows the whole picture, centred, cropped to the frame.
   static Image fitImage(const Image& image, const QSizeF& renderSize);
-  // Whether the first bytes of a file may be decoded as a still picture: false for Matroska/WebM,
-  // for RIFF files other than WebP and for ISO media files without a HEIF or AVIF image brand.
-  static bool isStillImageHeader(const QByteArray& header);
 };
 
 }  // namespace vorn

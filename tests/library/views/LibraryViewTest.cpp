@@ -14,11 +14,13 @@
 #include "library/views/LibraryToolbar.h"
 #include "library/views/LibraryView.h"
 #include "mediasupport/TestAudio.h"
+#include "platform/image/PictureReader.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn::test {
@@ -178,11 +180,26 @@ TEST_F(LibraryScreen, InfersTheKindFromTheExtensionThenTheFileType) {
       {"clip.MP4", Kind::video},    {"photo.JPG", Kind::image}, {"voice.m4a", Kind::audio}, {"sound.aac", Kind::audio},
       {"track.flac", Kind::audio},  {"scan.tif", Kind::image},  {"old.mpg", Kind::video},   {"shot.heif", Kind::image},
       {"noextension", Kind::audio}, {"notes.pdf", Kind::audio},
+      // Cameras' raw files and HEIF bursts whose types the system does not name, and AVIF: photos, not sounds.
+      {"shot.SRW", Kind::image},    {"back.iiq", Kind::image},  {"frame.3fr", Kind::image}, {"burst.heics", Kind::image},
+      {"photo.avif", Kind::image},  {"photo.DNG", Kind::image},
   };
   for (const Case& one : cases) {
     EXPECT_EQ(LibraryView::inferredKind(QUrl::fromLocalFile(QStringLiteral("/media/") + QString::fromUtf8(one.file))),
               one.kind)
         << one.file;
+  }
+  // Whatever the picture reader takes for a picture by its name is a photo, and the import dialog's pictures name it.
+  const QStringList filters = LibraryView::importNameFilters();
+  const auto images = std::find_if(filters.begin(), filters.end(),
+                                   [](const QString& filter) { return filter.startsWith(QStringLiteral("Images (")); });
+  ASSERT_NE(images, filters.end());
+  const QStringList patterns = images->mid(8).chopped(1).split(QLatin1Char(' '));
+  for (const QString& suffix : PictureReader::fileSuffixes()) {
+    EXPECT_EQ(LibraryView::inferredKind(QUrl::fromLocalFile(QStringLiteral("/media/picture.") + suffix)), Kind::image)
+        << suffix.toStdString();
+    EXPECT_TRUE(patterns.contains(QStringLiteral("*.") + suffix)) << suffix.toStdString();
+    EXPECT_TRUE(filters.first().contains(QStringLiteral("*.") + suffix + QLatin1Char(' '))) << suffix.toStdString();
   }
 }
 

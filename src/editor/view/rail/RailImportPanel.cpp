@@ -1,8 +1,8 @@
 #include "editor/view/rail/RailImportPanel.h"
 
-#include "media/MediaImporter.h"
 #include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
+#include "platform/image/PictureReader.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -38,7 +38,7 @@ RailImportPanelRequest RailImportPanelRequest::standard() {
   const QStringList movies{QStringLiteral("mov"), QStringLiteral("mp4"),  QStringLiteral("m4v"), QStringLiteral("avi"),
                            QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
                            QStringLiteral("mts"), QStringLiteral("m2ts"), QStringLiteral("3gp")};
-  QStringList images = MediaImporter::imageExtensions().values();
+  QStringList images = PictureReader::fileSuffixes();
   std::sort(images.begin(), images.end());
   const QStringList text{QStringLiteral("txt"), QStringLiteral("text")};
   const QStringList audio{QStringLiteral("mp3"),  QStringLiteral("m4a"), QStringLiteral("aac"),  QStringLiteral("wav"),

@@ -3,6 +3,7 @@
 #include "editor/view/rail/RailItems.h"
 
 #include "design/tokens/Palette.h"
+#include "platform/image/PictureReader.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,10 @@ TEST(RailImportPanelRequest, OffersTheEditorsMediaKindsIncludingFlac) {
   }
   for (const char* name : {"project.json", "archive.zip", "flac"}) {
     EXPECT_FALSE(request.admits(QString::fromUtf8(name))) << name;
+  }
+  // Every picture the picture reader reads by its name, as the import takes it.
+  for (const QString& suffix : PictureReader::fileSuffixes()) {
+    EXPECT_TRUE(request.admits(QStringLiteral("picture.") + suffix)) << suffix.toStdString();
   }
 }
 
