@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -78,6 +79,9 @@ int workerThreadsLeft() {
   }
   return count;
 }
+
+// How many ends of the work run (or are held as running).
+std::atomic<int> g_endsRunning{0};
 
 // The end an exit() runs first while armed. Never destroyed: it is read from inside exit().
 struct EndAtExit {
@@ -161,7 +165,15 @@ void addPool(QThreadPool& pool) {
   addWorkEnd([&pool](Deadline deadline) { return joinPool(pool, deadline); });
 }
 
+bool workIsEnding() { return g_endsRunning.load(std::memory_order_relaxed) > 0; }
+
+WorkEnding::WorkEnding() { g_endsRunning.fetch_add(1, std::memory_order_relaxed); }
+
+WorkEnding::~WorkEnding() { g_endsRunning.fetch_sub(1, std::memory_order_relaxed); }
+
 bool endAllWork(Deadline deadline) {
+  // Work that looks at it stops rather than hold this end to its deadline.
+  const WorkEnding ending;
   QThreadPool& shared = *QThreadPool::globalInstance();
   bool ended = joinPool(shared, deadline);
   std::vector<std::shared_ptr<WorkEndRegistration::Entry>> ends;

@@ -72,6 +72,20 @@ inline constexpr char kWorkerThreadName[] = "studio.vorn.worker";
 // thread still there, at the deadline. May be called again; each call ends what has started since.
 bool endAllWork(Deadline deadline);
 
+// Whether the process's work is ending: an end of it (endAllWork) runs. Work that cannot be stopped from outside and
+// would hold that end to its bound (a camera raw's develop of seconds) looks at it as it goes, stops, and fails as
+// cancelled. Any thread.
+bool workIsEnding();
+
+// Holds the process's work as ending while it lives, as endAllWork() does while it runs.
+class WorkEnding {
+ public:
+  WorkEnding();
+  ~WorkEnding();
+  WorkEnding(const WorkEnding&) = delete;
+  WorkEnding& operator=(const WorkEnding&) = delete;
+};
+
 // An exit() called while the application still runs skips the end its run would have come to: a library may call
 // it from inside the event loop, as Qt's X11 layer does when the display goes away (a logout, a display server that
 // crashed, a remote desktop dropped). Without more, the exit handlers and the libraries' clean-ups (libcrypto's

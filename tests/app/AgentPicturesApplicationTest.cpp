@@ -309,5 +309,66 @@ TEST_F(AgentPicturesApplication, LookingAtARawPhotoCardLeavesTheOtherCallsAnswer
   EXPECT_GT(right.blue(), right.red() + 80) << "the right half is not the photo's blue";
 }
 
+// The application quit while the agent looks at a camera's raw photo on the canvas, its develop under way: the end
+// of the work does not wait the develop out, which stops as the work ends, and no half-developed picture is kept
+// for the file. The end of the work waited for the whole develop, seconds for a camera's sensor, and kept it.
+TEST_F(AgentPicturesApplication, QuittingWhileARawPhotoCardIsLookedAtStopsItsDevelop) {
+  const QSize sensor(6000, 4000);
+  QString path;
+  {
+    QImage scene(sensor, QImage::Format_RGB32);
+    scene.fill(qRgb(200, 40, 30));
+    path = home.write(QStringLiteral("media/QUIT.DNG"), test::testDng(scene));
+  }
+  Project project = projectNamed(QStringLiteral("Raw Photo At The End"), {1920, 1080});
+  const Asset asset = pictureAsset(project, path, sensor);
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.assetID = asset.id;
+  card.kind = CardKind::image;
+  card.label = QStringLiteral("Camera");
+  card.worldPosition = {400, 300};
+  card.worldSize = {600, 400};
+  project.canvas.cards.append(card);
+  ASSERT_NE(launchOn(project), nullptr);
+  pinMachine();
+
+  PictureDecodeCache& cache = PictureDecodeCache::shared();
+  const std::int64_t developsBefore = cache.countersOf(path).fullDecodes;
+  const std::unique_ptr<QTcpSocket> look =
+      send("tools/call", {{"name", "canvas_render_card"},
+                          {"arguments", QJsonObject{{"id", card.id.toString(QUuid::WithoutBraces)},
+                                                    {"max_dimension", 300}}}});
+  QByteArray lookReceived;
+  const auto lookAnswered = [&] {
+    lookReceived += look->readAll();
+    return test::httpAnswerBody(lookReceived).has_value();
+  };
+  // The bound only stops a develop that never begins.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cache.countersOf(path).fullDecodes > developsBefore || lookAnswered(); },
+                              120000));
+  ASSERT_FALSE(lookAnswered()) << "the look was answered before the application could quit during its develop";
+
+  unpinMachine();
+  QElapsedTimer quitting;
+  quitting.start();
+  app.reset();
+  std::printf("the application went %.3f s after its quit, a %dx%d raw photo developing\n",
+              quitting.elapsed() / 1000.0, sensor.width(), sensor.height());
+
+  // Asked now, the file's develop is not held: it would be made again.
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::optional<PictureDecodeCache::Key> key =
+      PictureDecodeCache::Key::ofOpenFile(file.handle(), PictureDecodeCache::Develop::full);
+  ASSERT_TRUE(key.has_value());
+  bool developedAgain = false;
+  cache.decoded(*key, [&] {
+    developedAgain = true;
+    return QImage();
+  });
+  EXPECT_TRUE(developedAgain) << "the develop ran to its end as the application went, and was kept";
+}
+
 }  // namespace
 }  // namespace vorn

@@ -1,10 +1,13 @@
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
+#include "platform/ProcessKeeps.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -21,8 +24,11 @@
 #include <malloc.h>
 #endif
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -265,6 +271,86 @@ TEST(CameraRawPicture, ARawFileLibRawCannotReadIsRefusedByName) {
     EXPECT_EQ(MediaReadability::importRefusal(name, *problem),
               QStringLiteral("\u201c%1\u201d was not imported: %2.").arg(name, refusal));
   }
+}
+
+struct DevelopAtTheEnd {
+  const char* name;
+  bool asThumbnail;
+  // Whether the end begins while the develop runs, rather than before it starts.
+  bool partWay;
+};
+
+// What a reader on one of the process's workers gave.
+struct Developed {
+  QImage picture;
+  QString error;
+};
+
+std::future<Developed> developOnAWorker(const QString& path, bool asThumbnail, const QSize& stored) {
+  auto promise = std::make_shared<std::promise<Developed>>();
+  std::future<Developed> developed = promise->get_future();
+  workpools::quickJobs().start([promise, path, asThumbnail, stored] {
+    PictureReader reader(path);
+    reader.setAllowsHalfSizeDevelop(asThumbnail);
+    if (asThumbnail) reader.setScaledSize(stored / 4);
+    QImage picture = reader.read();
+    promise->set_value({std::move(picture), reader.errorString()});
+  });
+  return developed;
+}
+
+// A camera's raw file developing on a worker as the process's work ends (a card's face, the agent's look at a card,
+// the monitor's still as the application quits) stops, whether the end came before the develop began or while it
+// ran, and fails as cancelled; the shared decode keeps nothing of it, so once the work goes on the file develops
+// whole. The develop could not be stopped part-way: the end waited it out, and passed its bound on a busy machine.
+TEST(CameraRawPicture, ADevelopStopsAsTheProcessWorkEnds) {
+  const QSize size(4000, 3000);
+  test::TempDir dir;
+  const QString path =
+      dir.write(QStringLiteral("ending.dng"),
+                test::testDng(test::testPictureReference(size, false).convertToFormat(QImage::Format_RGB32)));
+  PictureDecodeCache& cache = PictureDecodeCache::shared();
+  const std::vector<DevelopAtTheEnd> cases = {
+      {"a whole develop, the end begun before it", false, false},
+      {"a thumbnail's half-size develop, the end begun before it", true, false},
+      {"a whole develop, the end begun as it runs", false, true},
+  };
+  for (const DevelopAtTheEnd& at : cases) {
+    SCOPED_TRACE(at.name);
+    cache.removeAll();
+    const PictureDecodeCache::Counters before = cache.countersOf(path);
+    const auto started = [&] {
+      const PictureDecodeCache::Counters now = cache.countersOf(path);
+      return now.fullDecodes + now.halfSizeDevelops > before.fullDecodes + before.halfSizeDevelops;
+    };
+    std::future<Developed> developed;
+    {
+      std::optional<processkeeps::WorkEnding> ending;
+      if (!at.partWay) ending.emplace();
+      developed = developOnAWorker(path, at.asThumbnail, size);
+      if (at.partWay) {
+        const auto ceiling = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kHangMilliseconds);
+        while (!started() && std::chrono::steady_clock::now() < ceiling) std::this_thread::yield();
+        ASSERT_TRUE(started()) << "the develop never began";
+        ASSERT_NE(developed.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+            << "the develop ended before the end of the work could begin";
+        ending.emplace();
+      }
+      ASSERT_EQ(developed.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready);
+      EXPECT_TRUE(processkeeps::workIsEnding());
+    }
+    EXPECT_FALSE(processkeeps::workIsEnding());
+    const Developed stopped = developed.get();
+    EXPECT_TRUE(stopped.picture.isNull()) << "the develop ran to its end";
+    EXPECT_TRUE(stopped.error.contains(QStringLiteral("cancelled"))) << stopped.error.toStdString();
+    EXPECT_EQ(cache.entryCount(), 0);
+
+    std::future<Developed> again = developOnAWorker(path, at.asThumbnail, size);
+    ASSERT_EQ(again.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready);
+    const Developed whole = again.get();
+    EXPECT_EQ(whole.picture.size(), at.asThumbnail ? size / 4 : size) << whole.error.toStdString();
+  }
+  cache.removeAll();
 }
 
 }  // namespace

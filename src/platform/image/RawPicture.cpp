@@ -1,5 +1,6 @@
 #include "platform/image/RawPicture.h"
 
+#include "platform/ProcessKeeps.h"
 #include "platform/image/PictureReader.h"
 
 #include <QColorSpace>
@@ -36,6 +37,19 @@ void setDevelopment(LibRaw& raw) {
   // The reader turns the picture by its orientation itself, as it turns every other.
   params.user_flip = 0;
   params.max_raw_memory_mb = unsigned(PictureReader::kAllocationLimitMegabytes);
+}
+
+// A develop takes seconds for a large sensor and nothing else can stop it part-way: LibRaw asks this between its
+// steps and through its demosaic, and stops when the process's work is ending, so the end of the work does not wait
+// the develop out (or pass its bound for it on a busy machine). The picture then fails, as cancelled, and is kept
+// nowhere.
+int stopWhenWorkEnds(void*, LibRaw_progress, int, int) { return processkeeps::workIsEnding() ? 1 : 0; }
+
+void stopsWhenWorkEnds(LibRaw& raw) { raw.set_progress_handler(&stopWhenWorkEnds, nullptr); }
+
+QString failureText(int code) {
+  if (code == LIBRAW_CANCELLED_BY_CALLBACK) return QStringLiteral("the develop was cancelled: the work is ending");
+  return rawErrorText(code);
 }
 
 // This LibRaw develops with OpenMP, which would start a team of a thread per core for each picture beside the pools
@@ -151,10 +165,11 @@ std::unique_ptr<RawPicture> RawPicture::open(QIODevice& device, qint64 mostBytes
 bool RawPicture::unpacks(QString& error) const {
   const auto raw = std::make_unique<LibRaw>(kQuietOptions);
   setDevelopment(*raw);
+  stopsWhenWorkEnds(*raw);
   int code = openRaw(*raw, m_path, m_bytes);
   if (code == LIBRAW_SUCCESS) code = raw->unpack();
   if (code != LIBRAW_SUCCESS) {
-    error = rawErrorText(code);
+    error = failureText(code);
     return false;
   }
   return true;
@@ -165,12 +180,13 @@ QImage RawPicture::decode(QString& error, bool halfSize) const {
   setDevelopment(*raw);
   // Half the size in each direction, each pixel made of one site of each colour, without demosaicing.
   raw->imgdata.params.half_size = halfSize ? 1 : 0;
+  stopsWhenWorkEnds(*raw);
   developOnThisThreadOnly();
   int code = openRaw(*raw, m_path, m_bytes);
   if (code == LIBRAW_SUCCESS) code = raw->unpack();
   if (code == LIBRAW_SUCCESS) code = raw->dcraw_process();
   if (code != LIBRAW_SUCCESS) {
-    error = rawErrorText(code);
+    error = failureText(code);
     return {};
   }
   raw->releaseSensorData();
