@@ -14,7 +14,6 @@
 #include "platform/WorkPools.h"
 #include "render/caption/CaptionFrameComposer.h"
 #include "render/export/TimelineExport.h"
-#include "render/frame/DiskFrameCache.h"
 #include "support/ChildTestRun.h"
 #include "timeline/monitor/PlayerController.h"
 
@@ -170,16 +169,14 @@ class FirstWordsHeld {
   bool m_holding = true;
 };
 
-// Who draws the long clip when the program is ended, and how it ends: the part a child run of the test plays.
-enum class Drawer { idleSweep, openingProject };
+// How the program is ended while the long clip is drawn: the part a child run of the test plays.
 enum class ProgramEnding { quitSignal, displayGoesAway };
 struct DrawingEnded {
   const char* name;
-  Drawer drawer;
   ProgramEnding ending;
 };
 constexpr DrawingEnded kDrawingsEnded[] = {
-    {"the display goes away while the project opens", Drawer::openingProject, ProgramEnding::displayGoesAway},
+    {"the display goes away while the project opens", ProgramEnding::displayGoesAway},
 };
 constexpr char kDrawingEndedVariable[] = "VORN_APP_DRAWING_ENDED_PART";
 // What the child says once the drawing is held, the moment the end is to come.
@@ -237,31 +234,9 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
     return project;
   }
 
-  // A short caption clip under the playhead, then a long talk's `lines` lines: the sweep, walking out from the
-  // playhead, soon comes to the long one and draws its lines as its frames show them.
-  static Project talkAfterATitle(const QString& name, int lines, int wordsPerLine) {
-    Project project = lecture(name, lines, wordsPerLine);
-    // Larger than the monitor shows it, so that the monitor and the sweep draw at a smaller size than the player.
-    project.resolution = {1280, 720};
-    project.timeline.settings.resolution = {1280, 720};
-    Clip& talk = project.timeline.tracks[0].clips[0];
-    talk.startTime = 1.0;
-    Clip title = talk;
-    title.id = QUuid::createUuid();
-    title.name = QStringLiteral("Title");
-    title.startTime = 0;
-    title.duration = 1.0;
-    CaptionTranscript shortTranscript = *talk.captionTranscript;
-    shortTranscript.lines = {shortTranscript.lines.first()};
-    shortTranscript.lines.first().id = QUuid::createUuid();
-    title.captionTranscript = shortTranscript;
-    project.timeline.tracks[0].clips.prepend(title);
-    return project;
-  }
-
-  // The child's part: the long clip's drawing held at its first word, by the idle sweep of the editor opened on the
-  // talk and left alone, or as the project opens; then the application runs until the parent ends it.
-  void endWhileTheLongClipIsDrawn(Drawer drawer) {
+  // The child's part: the long clip's drawing held at its first word as the project opens; then the application runs
+  // until the parent ends it.
+  void endWhileTheLongClipIsDrawn() {
     const auto word = std::make_shared<FirstWordsHeld>();
     const HookRemoval removal([this, word] {
       word->stopHolding();
@@ -272,23 +247,9 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
     const auto holdWords = [word] {
       CaptionFrameComposer::setWordDrawnHook([word](const std::atomic<bool>* cancelled) { word->step(cancelled); });
     };
-    if (drawer == Drawer::openingProject) {
-      // The monitor draws the line of its first frame as the project opens.
-      holdWords();
-      ASSERT_NE(launchOn(lecture(QStringLiteral("Opening Talk"), 200, 3)), nullptr);
-    } else {
-      ASSERT_NE(launchOn(talkAfterATitle(QStringLiteral("Swept Talk"), 200, 3)), nullptr);
-      // The monitor draws the title's line at its own size. Then, with the preview cache given room as a person gives
-      // it in the settings (a verification launch keeps none), the playhead goes into the talk: its lines there are
-      // drawn by the monitor, the frames fetched around it and the sweep that starts once the editor is left alone,
-      // and the first of those drawings is held, whichever it is: the end stops each of them alike.
-      ASSERT_TRUE(
-          QTest::qWaitFor([] { return CaptionFrameComposer::cachedKeyCount() >= 1; }, test::kHangMilliseconds))
-          << CaptionFrameComposer::cachedKeyCount();
-      holdWords();
-      app->appState()->previewDiskCache()->setCapBytes(std::int64_t{512} << 20);
-      call("playhead_set", {{"time", 1.0 + 150 * 3 * 0.4 + 0.05}});
-    }
+    // The monitor draws the line of its first frame as the project opens.
+    holdWords();
+    ASSERT_NE(launchOn(lecture(QStringLiteral("Opening Talk"), 200, 3)), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return word->isHeld(); }, test::kHangMilliseconds))
         << "no frame of the talk was drawn";
     std::printf("%s\n", kDrawsLine);
@@ -448,16 +409,15 @@ TEST_F(ApplicationEndWhilePreparing, ASlideShowsExportStopsDecodingItsPhotosAtTh
 }
 
 
-// Two seconds after a captioned project is left alone, the idle sweep renders its frames into the preview's disk
-// cache, drawing the lines of a long talk as it comes to them; as the project opens, the monitor draws its frame's
-// line. Each such drawing is held at its first word, standing in for a drawing that takes seconds. The program is
-// ended then, by SIGTERM or by its display going away: the drawing stops where it is and the
+// As a captioned project opens, its frame's line is drawn (the idle sweep's frames draw theirs the same way, and stop
+// at the frame server's end, which the render tests hold to). The drawing is held at its first word, standing in for
+// a drawing that takes seconds. The program is ended then, by SIGTERM or by its display going away: the drawing stops where it is and the
 // program is gone at once, its end of work run, not after the many seconds the rest of the words take (the sweep's
 // drawing could not be stopped, nor anything the editor's close did not stop when the display went, and the end
 // waited for them until its bound: "ended with work still running on other threads", with status 1).
 TEST_F(ApplicationEndWhilePreparing, ALongCaptionClipsDrawingStopsAtTheEndOfTheProgramWhoeverDrawsIt) {
   if (qEnvironmentVariableIsSet(kDrawingEndedVariable)) {
-    return endWhileTheLongClipIsDrawn(kDrawingsEnded[qEnvironmentVariableIntValue(kDrawingEndedVariable)].drawer);
+    return endWhileTheLongClipIsDrawn();
   }
   for (int index = 0; index < int(std::size(kDrawingsEnded)); ++index) {
     const DrawingEnded& drawn = kDrawingsEnded[index];
