@@ -6,6 +6,7 @@
 #include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
+#include "support/PeakResident.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
 
@@ -178,22 +179,6 @@ TEST(CameraRawPicture, ARawFileDevelopsOnTheReadingThreadAlone) {
   EXPECT_EQ(after, before);
 }
 
-// The most this process has been resident since resetPeakResident(), in bytes; -1 when it cannot be told.
-std::int64_t peakResidentBytes() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-  }
-  return -1;
-}
-
-// Starts the peak again from what is resident now (Linux's own high-water mark, which no sampling can miss).
-bool resetPeakResident() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 // A raw file's develop takes what LibRaw's own needs, its sensor data beside one developed picture, and no second
 // picture beside both: LibRaw's output is written over its develop, which the picture keeps. Once every copy of the
 // picture is gone, its memory is given back. The develop was copied into a picture of its own while LibRaw still
@@ -221,11 +206,11 @@ TEST(CameraRawPicture, ADevelopTakesNoMoreMemoryThanLibRawsOwn) {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     allocatedBefore = allocatedBytes();
 #endif
-    if (!resetPeakResident()) GTEST_SKIP() << "this system keeps no resettable peak of resident memory";
-    const std::int64_t residentBefore = peakResidentBytes();
+    if (!test::resetPeakResident()) GTEST_SKIP() << "this system keeps no resettable peak of resident memory";
+    const std::int64_t residentBefore = test::peakResidentBytes();
     const QImage picture = reader.read();
     ASSERT_EQ(picture.size(), size) << reader.errorString().toStdString();
-    const std::int64_t peakRise = peakResidentBytes() - residentBefore;
+    const std::int64_t peakRise = test::peakResidentBytes() - residentBefore;
     RecordProperty("develop_peak_rise_bytes", std::to_string(peakRise));
     EXPECT_LT(peakRise, sensorBytes + pictureBytes * 3 / 2)
         << "sensor data " << sensorBytes << " bytes, one picture " << pictureBytes << " bytes";

@@ -249,7 +249,7 @@ QByteArray bigEndian(std::uint32_t value) {
   return bytes;
 }
 
-// The PNG checksum (ISO 3309's CRC-32, as the PNG specification gives it), bit by bit.
+// The PNG checksum (ISO 3309's CRC-32, as the PNG standard gives it), bit by bit.
 std::uint32_t pngCrc(const QByteArray& bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (const char byte : bytes) {

@@ -23,6 +23,7 @@
 #include "render/frame/StillPictureCache.h"
 #include "render/plan/RenderPlanBuilder.h"
 #include "render/preview/PreviewEngine.h"
+#include "support/PeakResident.h"
 #include "support/TempDir.h"
 
 #include <QColorSpace>
@@ -324,22 +325,6 @@ TEST(StillPictureCache, APictureHeldSmallerThanItsFileIsTheWholePictureScaledDow
   }
 }
 
-// The most this process has been resident since resetPeakResidentMark(), in bytes; -1 when it cannot be told.
-std::int64_t peakResidentBytesNow() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-  }
-  return -1;
-}
-
-// Starts the peak again from what is resident now (Linux's own high-water mark, which no sampling can miss).
-bool resetPeakResidentMark() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 // A camera's raw photo held whole, as a clip zoomed into it or an export at its own size holds it, is the develop the
 // decode cache holds, the same pixels in the same memory: the develop and the held picture together take what
 // LibRaw's own develop takes, its sensor data beside one picture. The held picture was a copy of the develop as
@@ -358,12 +343,12 @@ TEST(StillPictureCache, ACameraPhotoHeldWholeIsTheDevelopItself) {
   ASSERT_TRUE(file);
   const StillPictureCache::Key key = StillPictureCache::Key::of(path, *file, QSizeF(size), QSizeF(size));
   {
-    if (!resetPeakResidentMark()) GTEST_SKIP() << "this system keeps no resettable peak of resident memory";
-    const std::int64_t residentBefore = peakResidentBytesNow();
+    if (!test::resetPeakResident()) GTEST_SKIP() << "this system keeps no resettable peak of resident memory";
+    const std::int64_t residentBefore = test::peakResidentBytes();
     const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(key);
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->held.size(), size);
-    const std::int64_t peakRise = peakResidentBytesNow() - residentBefore;
+    const std::int64_t peakRise = test::peakResidentBytes() - residentBefore;
     RecordProperty("held_whole_peak_rise_bytes", std::to_string(peakRise));
     EXPECT_LT(peakRise, sensorBytes + pictureBytes * 3 / 2)
         << "sensor data " << sensorBytes << " bytes, one picture " << pictureBytes << " bytes";
