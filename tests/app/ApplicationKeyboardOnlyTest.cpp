@@ -2422,7 +2422,7 @@ TEST_F(ApplicationKeyboardOnly, TheStickyNotesEditorIsNamedAndTabLeavesIt) {
   ASSERT_TRUE(root) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
   view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>();
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
   ASSERT_NE(board, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
   editor()->canvasState().setEditingCardID(note.id);

@@ -73,7 +73,9 @@ class ApplicationScreenReader : public test::ApplicationEditorFixture {
     return made;
   }
 
-  CanvasBoard* board() const { return canvasArea() ? canvasArea()->findChild<CanvasBoard*>() : nullptr; }
+  CanvasBoard* board() const {
+    return canvasArea() ? canvasArea()->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board")) : nullptr;
+  }
   QUuid cardNamed(const QString& label) const {
     for (const CanvasCard& card : editor()->canvasState().cards()) {
       if (card.label == label) return card.id;
