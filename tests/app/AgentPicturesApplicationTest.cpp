@@ -3,6 +3,7 @@
 
 #include "AgentApplicationFixture.h"
 #include "editor/EditorState.h"
+#include "PinnedMachine.h"
 #include "media/HardwareProfile.h"
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
@@ -77,32 +78,9 @@ class AgentPicturesApplication : public AgentProjectApplication {
 
   // Memory pressure empties the caches and a machine's heat shrinks their budgets: both read as a machine at ease
   // while the case runs, and as they were afterwards.
-  void pinMachine() {
-    HardwareProfile& machine = app->appState()->hardwareProfile();
-    pinned = Pinned{&machine, machine.thermalState(), machine.memoryPressure(), machine.isLowPowerEnabled(),
-                    machine.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)};
-    if (pinned->monitor) pinned->monitor->stop();
-    machine.handleThermalStateChange(ThermalState::nominal);
-    machine.handleMemoryPressureEvent(MemoryPressureLevel::nominal);
-    machine.handleLowPowerModeChange(false);
-  }
-  void unpinMachine() {
-    if (!pinned) return;
-    HardwareProfile& machine = *pinned->machine;
-    machine.handleThermalStateChange(pinned->thermal);
-    machine.handleMemoryPressureEvent(pinned->pressure);
-    machine.handleLowPowerModeChange(pinned->lowPower);
-    if (pinned->monitor) pinned->monitor->start();
-    pinned.reset();
-  }
-  struct Pinned {
-    HardwareProfile* machine;
-    ThermalState thermal;
-    MemoryPressureLevel pressure;
-    bool lowPower;
-    QPointer<QTimer> monitor;
-  };
-  std::optional<Pinned> pinned;
+  void pinMachine() { pinned.pin(app->appState()->hardwareProfile()); }
+  void unpinMachine() { pinned.unpin(); }
+  test::PinnedMachine pinned;
 };
 
 // The projects an agent checks frame by frame: small PNG stills, movies, and a photo timeline of camera-size photos.

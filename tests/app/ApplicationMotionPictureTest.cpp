@@ -32,6 +32,7 @@
 #include "generation/views/GenerationRecipeSections.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "generation/views/GenerationStatusSections.h"
+#include "PinnedMachine.h"
 #include "media/HardwareProfile.h"
 #include "model/GenerationRequest.h"
 #include "platform/DisplayLink.h"
@@ -446,33 +447,9 @@ class ApplicationMotionPicture : public test::ApplicationEditorFixture,
 
   // The machine's live signals (heat, memory pressure, low power) scale every motion's length, down to none: they
   // read as a machine at ease while the case runs, whatever the machine's load, and as they were afterwards.
-  void pinMachine() {
-    if (pinned) return;
-    HardwareProfile& machine = app->appState()->hardwareProfile();
-    pinned = Pinned{&machine, machine.thermalState(), machine.memoryPressure(), machine.isLowPowerEnabled(),
-                    machine.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)};
-    if (pinned->monitor) pinned->monitor->stop();
-    machine.handleThermalStateChange(ThermalState::nominal);
-    machine.handleMemoryPressureEvent(MemoryPressureLevel::nominal);
-    machine.handleLowPowerModeChange(false);
-  }
-  void unpinMachine() {
-    if (!pinned) return;
-    HardwareProfile& machine = *pinned->machine;
-    machine.handleThermalStateChange(pinned->thermal);
-    machine.handleMemoryPressureEvent(pinned->pressure);
-    machine.handleLowPowerModeChange(pinned->lowPower);
-    if (pinned->monitor) pinned->monitor->start();
-    pinned.reset();
-  }
-  struct Pinned {
-    HardwareProfile* machine;
-    ThermalState thermal;
-    MemoryPressureLevel pressure;
-    bool lowPower;
-    QPointer<QTimer> monitor;
-  };
-  std::optional<Pinned> pinned;
+  void pinMachine() { pinned.pin(app->appState()->hardwareProfile()); }
+  void unpinMachine() { pinned.unpin(); }
+  test::PinnedMachine pinned;
 
   std::optional<VornFoundation::ManualAnimationClock> clock;
   double layerSeconds = 0;
