@@ -76,6 +76,20 @@ class AgentPicturesApplication : public AgentProjectApplication {
     return asset;
   }
 
+  // The picture at `path` as an asset of `project` and an image card of it on the canvas; the card.
+  CanvasCard cameraCard(Project& project, const QString& path, const QSize& size) {
+    const Asset asset = pictureAsset(project, path, size);
+    CanvasCard card;
+    card.id = QUuid::createUuid();
+    card.assetID = asset.id;
+    card.kind = CardKind::image;
+    card.label = QStringLiteral("Camera");
+    card.worldPosition = {400, 300};
+    card.worldSize = {600, 400};
+    project.canvas.cards.append(card);
+    return card;
+  }
+
   // Memory pressure empties the caches and a machine's heat shrinks their budgets: both read as a machine at ease
   // while the case runs, and as they were afterwards.
   void pinMachine() { pinned.pin(app->appState()->hardwareProfile()); }
@@ -202,15 +216,7 @@ TEST_F(AgentPicturesApplication, LookingAtARawPhotoCardLeavesTheOtherCallsAnswer
     path = home.write(QStringLiteral("media/CAMERA.DNG"), test::testDng(scene));
   }
   Project project = projectNamed(QStringLiteral("Raw Photo"), {1920, 1080});
-  const Asset asset = pictureAsset(project, path, sensor);
-  CanvasCard card;
-  card.id = QUuid::createUuid();
-  card.assetID = asset.id;
-  card.kind = CardKind::image;
-  card.label = QStringLiteral("Camera");
-  card.worldPosition = {400, 300};
-  card.worldSize = {600, 400};
-  project.canvas.cards.append(card);
+  const CanvasCard card = cameraCard(project, path, sensor);
   ASSERT_NE(launchOn(project), nullptr);
   pinMachine();
 
@@ -299,15 +305,7 @@ TEST_F(AgentPicturesApplication, QuittingWhileARawPhotoCardIsLookedAtStopsItsDev
     path = home.write(QStringLiteral("media/QUIT.DNG"), test::testDng(scene));
   }
   Project project = projectNamed(QStringLiteral("Raw Photo At The End"), {1920, 1080});
-  const Asset asset = pictureAsset(project, path, sensor);
-  CanvasCard card;
-  card.id = QUuid::createUuid();
-  card.assetID = asset.id;
-  card.kind = CardKind::image;
-  card.label = QStringLiteral("Camera");
-  card.worldPosition = {400, 300};
-  card.worldSize = {600, 400};
-  project.canvas.cards.append(card);
+  const CanvasCard card = cameraCard(project, path, sensor);
   ASSERT_NE(launchOn(project), nullptr);
   pinMachine();
 
