@@ -24,9 +24,12 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
+#include "generation/textstudio/TextStudioState.h"
 #include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationPanel.h"
 #include "generation/views/GenerationSystemPromptOverlay.h"
+#include "generation/views/textstudio/TextStudioPanel.h"
+#include "generation/views/textstudio/TextStudioReaderColumn.h"
 #include "inspector/editors/ProjectSettingsView.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
@@ -65,6 +68,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -2444,6 +2448,65 @@ TEST_F(ApplicationKeyboardOnly, TheStickyNotesEditorIsNamedAndTabLeavesIt) {
   press(Qt::Key_Tab);
   EXPECT_FALSE(field && field->toPlainText().contains(QLatin1Char('\t'))) << "Tab typed into the note";
   EXPECT_NE(focusOnBus(bus), spoken) << "Tab stayed in the note";
+}
+
+// A text card's Text Studio, in the canvas's side panel and in Montage's inspector: the screen reader names its text
+// where Tab reaches it, while it is read and once "Edit the text" has given it the keyboard.
+TEST_F(ApplicationKeyboardOnly, TheTextStudiosTextIsNamedWhereTheKeyboardReachesIt) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Scripted"), {Track::TrackType::video});
+  CanvasCard script;
+  script.id = QUuid::createUuid();
+  script.assetID = QUuid::createUuid();
+  script.kind = CardKind::text;
+  script.label = QStringLiteral("Script");
+  script.worldPosition = {-700, 0};
+  script.worldSize = {420, 320};
+  script.metadata.scriptText = QStringLiteral("The sun rose slowly over the quiet harbour.");
+  made.canvas.cards = {script};
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  const QString text = QStringLiteral("text 'Card text'");
+  for (const EditorSection section : {EditorSection::canvas, EditorSection::editor}) {
+    SCOPED_TRACE(toString(section).toStdString());
+    view->selectSection(section);
+    editor()->canvasState().selectCard(script.id, false);
+    TextStudioPanel* studio = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          studio = nullptr;
+          for (auto* panel : view->findChildren<TextStudioPanel*>()) {
+            if (panel->isVisible() && panel->reader()->textView()->isVisible()) studio = panel;
+          }
+          return studio != nullptr;
+        },
+        test::kHangMilliseconds))
+        << "no Text Studio shows the card";
+    QTextEdit* reader = studio->reader()->textView();
+    if (editor()->textStudio()->isEditing()) {
+      ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Stop editing and show the rendered text'")));
+      press(Qt::Key_Space);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->textStudio()->isEditing(); }, test::kHangMilliseconds));
+    }
+    // Read: a stop of the Tab ring.
+    for (int i = 0; i < 80 && QApplication::focusWidget() != reader; ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), reader) << "Tab never reached the text: " << focusOnBus(bus).toStdString();
+    EXPECT_EQ(focusOnBus(bus), text);
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, text));
+    // Edited: "Edit the text" hands the keyboard to it.
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Edit the text'")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == reader; }, test::kHangMilliseconds))
+        << focusOnBus(bus).toStdString();
+    ASSERT_TRUE(editor()->textStudio()->isEditing());
+    EXPECT_EQ(focusOnBus(bus), text);
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, text));
+    const std::optional<AtSpiNode> panel = bus.nodeOf(studio);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(unnamedControlsOnBus(bus, *panel), QStringList{});
+  }
 }
 
 }  // namespace
