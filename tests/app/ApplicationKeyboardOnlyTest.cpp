@@ -10,6 +10,7 @@
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/foundation/KeyboardFocus.h"
@@ -24,6 +25,7 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
+#include "generation/SystemPromptsStore.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationPanel.h"
@@ -35,6 +37,9 @@
 #include "inspector/sections/ModifierPickerPopover.h"
 #include "modifiers/visual/CurvesModifier.h"
 #include "platform/PlatformText.h"
+#include "preferences/PreferencesNavigation.h"
+#include "preferences/PreferencesView.h"
+#include "preferences/SystemPromptsPreferencesView.h"
 #include "projects/ProjectFormSheet.h"
 #include "projects/ProjectListView.h"
 #include "render/export/ExportScope.h"
@@ -67,6 +72,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -2507,6 +2514,72 @@ TEST_F(ApplicationKeyboardOnly, TheTextStudiosTextIsNamedWhereTheKeyboardReaches
     ASSERT_TRUE(panel);
     EXPECT_EQ(unnamedControlsOnBus(bus, *panel), QStringList{});
   }
+}
+
+// Settings > System Prompts gone round with Tab: every stop has a name that says what it does, the page's list and
+// the three buttons under it among them, and the buttons do what they say.
+TEST_F(ApplicationKeyboardOnly, EveryStopOfTheSystemPromptsPageSaysWhatItDoes) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  // The process's one navigation outlives the window: the next test's window opens on the tab it had before.
+  struct KeptTab {
+    PreferencesTab tab = PreferencesNavigation::shared().tab();
+    ~KeptTab() { PreferencesNavigation::shared().setTab(tab); }
+  } keptTab;
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  press(Qt::Key_Comma, Qt::ControlModifier);
+  SettingsWindow* settings = app->settingsWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, test::kHangMilliseconds));
+  settings->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+  // The tab bar: the arrows go to System Prompts.
+  QTabWidget* tabs = settings->preferences()->tabs();
+  for (int i = 0; i < 40 && QApplication::focusWidget() != tabs->tabBar(); ++i) press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), tabs->tabBar()) << focusOnBus(bus).toStdString();
+  for (int i = 0; i < 6 && tabs->tabText(tabs->currentIndex()) != QStringLiteral("System Prompts"); ++i)
+    press(Qt::Key_Right);
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("System Prompts"));
+  SystemPromptsPreferencesView* page = settings->preferences()->systemPromptsPane();
+  ASSERT_TRUE(page->isVisible());
+
+  // "Add prompt" adds one, so that the buttons that act on the selected prompt are stops too.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Add prompt'")));
+  press(Qt::Key_Space);
+  ASSERT_EQ(app->systemPrompts()->prompts().size(), 1);
+  ASSERT_TRUE(page->selectedPrompt());
+
+  QStringList heard;
+  QStringList silent;
+  QSet<QWidget*> met;
+  for (int i = 0; i < 40; ++i) {
+    press(Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || met.contains(focus)) break;
+    met.insert(focus);
+    const QString spoken = focusOnBus(bus);
+    heard << spoken;
+    if (spoken.startsWith(QLatin1Char('<')) || spoken.contains(QStringLiteral("'' <"))) silent << spoken;
+  }
+  EXPECT_TRUE(silent.isEmpty()) << "not named on the bus: " << silent.join(u" | ").toStdString();
+  const std::optional<AtSpiNode> window = bus.nodeOf(settings);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(unnamedControlsOnBus(bus, *window), QStringList{});
+  for (const char* stop : {"push button 'Add prompt'", "push button 'Delete prompt'", "push button 'Duplicate prompt'",
+                           "list 'System prompts'", "filler 'System Prompts'", "text 'Search System Prompts'",
+                           "text 'Name'", "text 'Category'", "text 'Prompt'"}) {
+    EXPECT_TRUE(heard.contains(QString::fromLatin1(stop))) << stop << ": " << heard.join(u" | ").toStdString();
+  }
+
+  // Each button does what its name says.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Duplicate prompt'")));
+  press(Qt::Key_Space);
+  EXPECT_EQ(app->systemPrompts()->prompts().size(), 2);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Delete prompt'")));
+  press(Qt::Key_Space);
+  EXPECT_EQ(app->systemPrompts()->prompts().size(), 1);
+  settings->close();
 }
 
 }  // namespace
