@@ -2457,6 +2457,98 @@ TEST_F(ApplicationKeyboardOnly, TheStickyNotesEditorIsNamedAndTabLeavesIt) {
   EXPECT_NE(focusOnBus(bus), spoken) << "Tab stayed in the note";
 }
 
+// The canvas keeps the keyboard itself and moves its selection from card to card: the screen reader hears each card
+// the arrows reach take the focus, as it hears the clips of a lane, and hears each card's selection come and go.
+// Select All selects every card, with the focus back on the canvas, which has no one card then; a card pasted with
+// the keys is the one the keyboard is on; and the keyboard coming back to the canvas is heard on its card last.
+TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichCardTheKeysReach) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  // Four picture cards, three in a row and one under the middle one, each labelled by where it lies.
+  Project made = project(QStringLiteral("Cards"), {Track::TrackType::video});
+  const std::pair<const char*, QPointF> places[] = {
+      {"West", {0, 0}}, {"Middle", {600, 0}}, {"East", {1200, 0}}, {"South", {600, 500}}};
+  for (const auto& [label, at] : places) {
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    const Asset image = imageAsset(QString::fromLatin1(label), picture);
+    made.assets.append(image);
+    CanvasCard card = cardOf(image, CardKind::image, at.x(), at.y());
+    card.label = QString::fromLatin1(label);
+    made.canvas.cards.append(card);
+  }
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  const QString canvas = QStringLiteral("canvas 'Canvas'");
+  ASSERT_TRUE(tabTo(bus, canvas));
+  QWidget* renderView = QApplication::focusWidget();
+  const auto card = [](const QString& label) { return QStringLiteral("list item '%1'").arg(label); };
+  // The names of the cards the screen reader was last told are selected, in alphabetical order.
+  const auto heardSelected = [&] {
+    QStringList names;
+    for (const AtSpiNode& node : bus.heardSelected()) names << bus.name(node);
+    names.sort();
+    return names.join(u',');
+  };
+
+  const struct {
+    Qt::Key key;
+    const char* reached;
+  } walk[] = {{Qt::Key_Right, "West"},  // nothing selected: the first card, top left
+              {Qt::Key_Right, "Middle"}, {Qt::Key_Down, "South"},  {Qt::Key_Up, "Middle"},
+              {Qt::Key_Right, "East"},   {Qt::Key_Left, "Middle"}, {Qt::Key_Left, "West"}};
+  for (const auto& step : walk) {
+    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+    press(step.key);
+    const QString reached = QString::fromLatin1(step.reached);
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card(reached)));
+    EXPECT_TRUE(comesToHear(heardSelected, reached));
+    EXPECT_EQ(QApplication::focusWidget(), renderView) << "the canvas keeps the keyboard";
+  }
+
+  // Select All: every card selected, and no one card has the focus.
+  press(Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(editor()->canvasState().selectedCardIDs().size(), 4);
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, canvas));
+  EXPECT_TRUE(comesToHear(heardSelected, QStringLiteral("East,Middle,South,West")));
+  // Escape lets go of them all.
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(editor()->canvasState().selectedCardIDs().isEmpty());
+  EXPECT_TRUE(comesToHear(heardSelected, QString()));
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, canvas));
+
+  // A copy pasted with the keys is selected alone, and the keyboard is on it.
+  press(Qt::Key_Right);
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card(QStringLiteral("West"))));
+  const std::optional<AtSpiNode> original = bus.lastFocused();
+  press(Qt::Key_C, Qt::ControlModifier);
+  press(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(editor()->canvasState().cards().size(), 5) << "Ctrl+V pasted no card";
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::optional<AtSpiNode> heard = bus.lastFocused();
+        return heard && !(heard == original) && bus.name(*heard) == QStringLiteral("West");
+      },
+      test::kHangMilliseconds))
+      << "heard " << heardFocus(bus).toStdString();
+  EXPECT_TRUE(comesToHear(heardSelected, QStringLiteral("West")));
+  const std::optional<AtSpiNode> pasted = bus.lastFocused();
+
+  // The keyboard leaves the canvas and comes back: the card it is on is heard after the canvas.
+  press(Qt::Key_Tab);
+  ASSERT_NE(QApplication::focusWidget(), renderView);
+  EXPECT_NE(heardFocus(bus), card(QStringLiteral("West")));
+  for (int i = 0; i < 80 && QApplication::focusWidget() != renderView; ++i) press(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), renderView);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bus.lastFocused() == pasted; }, test::kHangMilliseconds))
+      << "heard " << heardFocus(bus).toStdString();
+}
+
 // A text card's Text Studio, in the canvas's side panel and in Montage's inspector: the screen reader names its text
 // where Tab reaches it, while it is read and once "Edit the text" has given it the keyboard.
 TEST_F(ApplicationKeyboardOnly, TheTextStudiosTextIsNamedWhereTheKeyboardReachesIt) {
