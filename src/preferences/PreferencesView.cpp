@@ -34,9 +34,11 @@ QIcon tabIcon(const QString& symbol) {
   return QIcon(picture);
 }
 
-// A pane centred at the top of its tab, scrolling when the window is shorter than the pane.
-QWidget* paneHolder(QWidget* pane) {
+// A pane centred at the top of its tab, scrolling when the window is shorter than the pane. The scroll area is a stop
+// of the Tab ring (its arrows scroll the pane), and a screen reader names it as the tab is titled.
+QWidget* paneHolder(QWidget* pane, const QString& title) {
   auto* scroll = new QScrollArea;
+  scroll->setAccessibleName(title);
   scroll->setFrameShape(QFrame::NoFrame);
   // Resizable, so the pane grows with sections that appear in it (the agent connection); its width is fixed.
   scroll->setWidgetResizable(true);
@@ -65,27 +67,27 @@ PreferencesView::PreferencesView(PreferencesServices& services, PreferencesNavig
     switch (tab.value()) {
       case PreferencesTab::Case::general:
         m_general = new GeneralPreferencesView(services);
-        content = paneHolder(m_general);
+        content = paneHolder(m_general, tab.title());
         break;
       case PreferencesTab::Case::systemPrompts:
         m_systemPrompts = new SystemPromptsPreferencesView(services.systemPrompts());
-        content = paneHolder(m_systemPrompts);
+        content = paneHolder(m_systemPrompts, tab.title());
         break;
       case PreferencesTab::Case::audio:
         m_audio = new AudioPreferencesView(services);
-        content = paneHolder(m_audio);
+        content = paneHolder(m_audio, tab.title());
         break;
       case PreferencesTab::Case::account:
         m_account = new AccountPreferencesView(services.account());
-        content = paneHolder(m_account);
+        content = paneHolder(m_account, tab.title());
         break;
       case PreferencesTab::Case::notifications:
         m_notifications = new NotificationsPreferencesView(services.account());
-        content = paneHolder(m_notifications);
+        content = paneHolder(m_notifications, tab.title());
         break;
       case PreferencesTab::Case::legal:
         m_legal = new LegalPreferencesView(services);
-        content = paneHolder(m_legal);
+        content = paneHolder(m_legal, tab.title());
         break;
       default:
         content = new QWidget;

@@ -24,13 +24,14 @@
 namespace vorn {
 namespace {
 
-// A borderless symbol-only button of the list's toolbar, its symbol framed at 24 × 24.
+// A borderless symbol-only button of the list's toolbar, its symbol framed at 24 × 24. It shows no text, so a screen
+// reader names it by what it does rather than by its symbol.
 class PromptToolbarButton : public QAbstractButton {
  public:
-  PromptToolbarButton(const QString& symbol, const QString& identifier, QWidget* parent = nullptr)
+  PromptToolbarButton(const QString& symbol, const QString& name, const QString& identifier, QWidget* parent = nullptr)
       : QAbstractButton(parent), m_symbol(symbol) {
     setObjectName(identifier);
-    setAccessibleName(symbol);
+    setAccessibleName(name);
     setFixedSize(24, 24);
     setFocusPolicy(Qt::TabFocus);
   }
@@ -144,6 +145,7 @@ QWidget* SystemPromptsPreferencesView::buildList() {
 
   m_list = new QListWidget;
   m_list->setObjectName(QStringLiteral("preferences.systemPrompts.list"));
+  m_list->setAccessibleName(QStringLiteral("System prompts"));
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -160,9 +162,11 @@ QWidget* SystemPromptsPreferencesView::buildList() {
   auto* tools = new QHBoxLayout(toolbar);
   tools->setContentsMargins(6, 0, 6, 0);
   tools->setSpacing(2);
-  auto* add = new PromptToolbarButton(QStringLiteral("plus"), QStringLiteral("preferences.systemPrompts.add"));
-  auto* remove = new PromptToolbarButton(QStringLiteral("minus"), QStringLiteral("preferences.systemPrompts.delete"));
-  auto* duplicate = new PromptToolbarButton(QStringLiteral("plus.square.on.square"),
+  auto* add = new PromptToolbarButton(QStringLiteral("plus"), QStringLiteral("Add prompt"),
+                                      QStringLiteral("preferences.systemPrompts.add"));
+  auto* remove = new PromptToolbarButton(QStringLiteral("minus"), QStringLiteral("Delete prompt"),
+                                         QStringLiteral("preferences.systemPrompts.delete"));
+  auto* duplicate = new PromptToolbarButton(QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicate prompt"),
                                             QStringLiteral("preferences.systemPrompts.duplicate"));
   connect(add, &QAbstractButton::clicked, this, [this] { addPrompt(); });
   connect(remove, &QAbstractButton::clicked, this, [this] { deleteSelected(); });

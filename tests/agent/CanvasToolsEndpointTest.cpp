@@ -265,6 +265,8 @@ TEST_F(CanvasToolsEndpoint, MoveCardsPlacesTenThousandCardsSentToOnePoint) {
   EXPECT_GT(overlapping.size(), 0);
   EXPECT_TRUE(result.value("warning").toString().startsWith(QString::number(overlapping.size()) + " card(s) found no "))
       << qPrintable(result.value("warning").toString());
+  // The description agents read says where to find all of it.
+  EXPECT_EQ(keysNotNamedByDescription("canvas_move_cards", result), QStringList{});
   EXPECT_EQ(undoLabels(), QStringList({"Agent: canvas_move_cards"}));
 
   // One move more than a canvas holds cards is refused before anything is read.

@@ -287,6 +287,7 @@ TEST_F(CaptionToolsEndpoint, GenerateReportsOnlyTheClipsItCreated) {
   const qsizetype before = undoCount();
   const QJsonObject made = call("captions_generate", {{"clipIDs", QJsonArray{idText(kAudioClip)}}});
   ASSERT_EQ(made.value("count").toInt(), 1);
+  EXPECT_EQ(keysNotNamedByDescription("captions_generate", made), QStringList{});
   const QJsonObject created = made.value("createdClips").toArray().at(0).toObject();
   EXPECT_NE(created.value("clipID").toString(), idText(kCaptionClip));
   EXPECT_DOUBLE_EQ(created.value("startTime").toDouble(), 10.5);

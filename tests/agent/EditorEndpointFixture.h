@@ -10,8 +10,10 @@
 #include "support/TestUuid.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -128,6 +130,21 @@ class EditorEndpointFixture : public AgentEndpointFixture<EndpointEditorBase> {
     const QJsonObject result = rpc(QStringLiteral("tools/call"), {{"name", name}, {"arguments", arguments}});
     EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
     return toolErrorOf(result);
+  }
+
+  // The keys of a tool's answer that the description tools/list gives of the tool does not name (as whole words):
+  // what an agent reading the description is not told it may find there.
+  QStringList keysNotNamedByDescription(const QString& tool, const QJsonObject& answer) {
+    QString description;
+    for (const QJsonValue& listed : rpc(QStringLiteral("tools/list")).value("tools").toArray()) {
+      if (listed["name"].toString() == tool) description = listed["description"].toString();
+    }
+    QStringList unnamed;
+    for (const QString& key : answer.keys()) {
+      if (!description.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(key)))))
+        unnamed << key;
+    }
+    return unnamed;
   }
 
   QStringList undoLabels() const { return editor->historyStore().undoLabels(); }

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace vorn {
@@ -277,7 +278,11 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
   EXPECT_FALSE(startHints.value("idempotentHint").toBool());
   EXPECT_EQ(status.value("description").toString(),
             QStringLiteral("Current export state: idle, preparing, exporting (with progress), finished (with the "
-                           "written path), or failed (with a message)."));
+                           "written path), or failed (with a message). Once an export has started: `missingMedia` "
+                           "lists the files of the clips it leaves as gaps (black and silent), from the moment its "
+                           "check of the timeline's media is back; `mixIsEmpty` is true when nothing on the timeline "
+                           "is audible, so the file has no sound stream; and `warning` says either in words (a failed "
+                           "export's missing files are named in `missingMedia` only)."));
   EXPECT_TRUE(status.value("annotations").toObject().value("readOnlyHint").toBool());
   EXPECT_TRUE(status.value("inputSchema").toObject().value("properties").toObject().isEmpty());
 }
@@ -492,6 +497,62 @@ TEST_F(TransportToolsEndpoint, ExportStatusSaysWhenNothingOnTheTimelineIsAudible
   timeline.tracks.last().isMuted = false;
   editor->timelineState().commitTimeline(timeline);
   EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"}, {"path", dir.path("silent.mp4")}}));
+}
+
+// What tools/list tells an agent of export_start and export_status names every key their answers carry, through
+// every state an export goes through, with the gaps of a missing file and a mix in which nothing sounds.
+TEST_F(TransportToolsEndpoint, TheExportToolsDescriptionsNameEveryKeyOfTheirAnswers) {
+  open();
+  // A muted song: the export writes no sound stream, and leaves the song's clip as a gap once its file is gone.
+  Track music;
+  music.id = uuid(70);
+  music.name = QStringLiteral("AUDIO 1");
+  music.type = Track::TrackType::audio;
+  music.isMuted = true;
+  Clip song;
+  song.id = uuid(71);
+  song.assetID = uuid(72);
+  song.kind = ClipKind::media;
+  song.mediaKind = CardKind::music;
+  song.duration = 4;
+  song.sourceDuration = 4;
+  music.clips = {song};
+  Timeline timeline = liveTimeline();
+  timeline.tracks.append(music);
+  editor->timelineState().commitTimeline(timeline);
+
+  // Every key of every answer, by tool; a key two answers carry counts once.
+  std::map<QString, QJsonObject> keys;
+  const auto answer = [&](const QString& tool, const QJsonObject& arguments = {}) {
+    const QJsonObject result = call(tool, arguments);
+    for (auto it = result.begin(); it != result.end(); ++it) keys[tool].insert(it.key(), it.value());
+    return result;
+  };
+  const auto exportTo = [&](const QString& name) {
+    EXPECT_EQ(answer("export_start", {{"path", dir.path(name)}, {"overwrite", true}}).value("state"), "preparing");
+    EXPECT_EQ(answer("export_status").value("state"), "preparing");
+    ASSERT_FALSE(exportJobs.empty());
+    exportJobs.back().onMissingMedia({QStringLiteral("song.m4a")});
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return answer("export_status").contains("missingMedia"); }, test::kHangMilliseconds));
+  };
+  answer("export_status");
+  exportTo(QStringLiteral("gaps.mp4"));
+  exportJobs.back().onProgress(0.5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(answer("export_status").value("state"), "exporting");
+  endExport(QUrl::fromLocalFile(dir.path(QStringLiteral("gaps.mp4"))));
+  EXPECT_EQ(answer("export_status").value("state"), "finished");
+  exportTo(QStringLiteral("failing.mp4"));
+  endExport(std::nullopt, std::make_exception_ptr(ExportError::exportFailed(QStringLiteral("disk full"))));
+  EXPECT_EQ(answer("export_status").value("state"), "failed");
+  // Every key the status can carry came in some answer.
+  EXPECT_EQ(keys["export_status"].keys(),
+            (QStringList{"message", "missingMedia", "mixIsEmpty", "path", "progress", "state", "warning"}));
+
+  for (const auto& [tool, carried] : keys) {
+    EXPECT_EQ(keysNotNamedByDescription(tool, carried), QStringList{}) << qPrintable(tool);
+  }
 }
 
 // Renders asked for all at once, with edits of the same timeline among them, each get their frame: the

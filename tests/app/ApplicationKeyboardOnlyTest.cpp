@@ -10,6 +10,7 @@
 #include "app/Application.h"
 #include "app/EditorViewObjects.h"
 #include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/foundation/KeyboardFocus.h"
@@ -24,14 +25,21 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
+#include "generation/SystemPromptsStore.h"
+#include "generation/textstudio/TextStudioState.h"
 #include "generation/views/GenerationMenuWidgets.h"
 #include "generation/views/GenerationPanel.h"
 #include "generation/views/GenerationSystemPromptOverlay.h"
+#include "generation/views/textstudio/TextStudioPanel.h"
+#include "generation/views/textstudio/TextStudioReaderColumn.h"
 #include "inspector/editors/ProjectSettingsView.h"
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
 #include "modifiers/visual/CurvesModifier.h"
 #include "platform/PlatformText.h"
+#include "preferences/PreferencesNavigation.h"
+#include "preferences/PreferencesView.h"
+#include "preferences/SystemPromptsPreferencesView.h"
 #include "projects/ProjectFormSheet.h"
 #include "projects/ProjectListView.h"
 #include "render/export/ExportScope.h"
@@ -64,7 +72,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -2444,6 +2455,223 @@ TEST_F(ApplicationKeyboardOnly, TheStickyNotesEditorIsNamedAndTabLeavesIt) {
   press(Qt::Key_Tab);
   EXPECT_FALSE(field && field->toPlainText().contains(QLatin1Char('\t'))) << "Tab typed into the note";
   EXPECT_NE(focusOnBus(bus), spoken) << "Tab stayed in the note";
+}
+
+// The canvas keeps the keyboard itself and moves its selection from card to card: the screen reader hears each card
+// the arrows reach take the focus, as it hears the clips of a lane, and hears each card's selection come and go.
+// Select All selects every card, with the focus back on the canvas, which has no one card then; a card pasted with
+// the keys is the one the keyboard is on; and the keyboard coming back to the canvas is heard on its card last.
+TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichCardTheKeysReach) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  // Four picture cards, three in a row and one under the middle one, each labelled by where it lies.
+  Project made = project(QStringLiteral("Cards"), {Track::TrackType::video});
+  const std::pair<const char*, QPointF> places[] = {
+      {"West", {0, 0}}, {"Middle", {600, 0}}, {"East", {1200, 0}}, {"South", {600, 500}}};
+  for (const auto& [label, at] : places) {
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    const Asset image = imageAsset(QString::fromLatin1(label), picture);
+    made.assets.append(image);
+    CanvasCard card = cardOf(image, CardKind::image, at.x(), at.y());
+    card.label = QString::fromLatin1(label);
+    made.canvas.cards.append(card);
+  }
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  const QString canvas = QStringLiteral("canvas 'Canvas'");
+  ASSERT_TRUE(tabTo(bus, canvas));
+  QWidget* renderView = QApplication::focusWidget();
+  const auto card = [](const QString& label) { return QStringLiteral("list item '%1'").arg(label); };
+  // The names of the cards the screen reader was last told are selected, in alphabetical order.
+  const auto heardSelected = [&] {
+    QStringList names;
+    for (const AtSpiNode& node : bus.heardSelected()) names << bus.name(node);
+    names.sort();
+    return names.join(u',');
+  };
+
+  const struct {
+    Qt::Key key;
+    const char* reached;
+  } walk[] = {{Qt::Key_Right, "West"},  // nothing selected: the first card, top left
+              {Qt::Key_Right, "Middle"}, {Qt::Key_Down, "South"},  {Qt::Key_Up, "Middle"},
+              {Qt::Key_Right, "East"},   {Qt::Key_Left, "Middle"}, {Qt::Key_Left, "West"}};
+  for (const auto& step : walk) {
+    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+    press(step.key);
+    const QString reached = QString::fromLatin1(step.reached);
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card(reached)));
+    EXPECT_TRUE(comesToHear(heardSelected, reached));
+    EXPECT_EQ(QApplication::focusWidget(), renderView) << "the canvas keeps the keyboard";
+  }
+
+  // Select All: every card selected, and no one card has the focus.
+  press(Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(editor()->canvasState().selectedCardIDs().size(), 4);
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, canvas));
+  EXPECT_TRUE(comesToHear(heardSelected, QStringLiteral("East,Middle,South,West")));
+  // Escape lets go of them all.
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(editor()->canvasState().selectedCardIDs().isEmpty());
+  EXPECT_TRUE(comesToHear(heardSelected, QString()));
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, canvas));
+
+  // A copy pasted with the keys is selected alone, and the keyboard is on it.
+  press(Qt::Key_Right);
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card(QStringLiteral("West"))));
+  const std::optional<AtSpiNode> original = bus.lastFocused();
+  press(Qt::Key_C, Qt::ControlModifier);
+  press(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(editor()->canvasState().cards().size(), 5) << "Ctrl+V pasted no card";
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::optional<AtSpiNode> heard = bus.lastFocused();
+        return heard && !(heard == original) && bus.name(*heard) == QStringLiteral("West");
+      },
+      test::kHangMilliseconds))
+      << "heard " << heardFocus(bus).toStdString();
+  EXPECT_TRUE(comesToHear(heardSelected, QStringLiteral("West")));
+  const std::optional<AtSpiNode> pasted = bus.lastFocused();
+
+  // The keyboard leaves the canvas and comes back: the card it is on is heard after the canvas.
+  press(Qt::Key_Tab);
+  ASSERT_NE(QApplication::focusWidget(), renderView);
+  EXPECT_NE(heardFocus(bus), card(QStringLiteral("West")));
+  for (int i = 0; i < 80 && QApplication::focusWidget() != renderView; ++i) press(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), renderView);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bus.lastFocused() == pasted; }, test::kHangMilliseconds))
+      << "heard " << heardFocus(bus).toStdString();
+}
+
+// A text card's Text Studio, in the canvas's side panel and in Montage's inspector: the screen reader names its text
+// where Tab reaches it, while it is read and once "Edit the text" has given it the keyboard.
+TEST_F(ApplicationKeyboardOnly, TheTextStudiosTextIsNamedWhereTheKeyboardReachesIt) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Scripted"), {Track::TrackType::video});
+  CanvasCard script;
+  script.id = QUuid::createUuid();
+  script.assetID = QUuid::createUuid();
+  script.kind = CardKind::text;
+  script.label = QStringLiteral("Script");
+  script.worldPosition = {-700, 0};
+  script.worldSize = {420, 320};
+  script.metadata.scriptText = QStringLiteral("The sun rose slowly over the quiet harbour.");
+  made.canvas.cards = {script};
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  const QString text = QStringLiteral("text 'Card text'");
+  for (const EditorSection section : {EditorSection::canvas, EditorSection::editor}) {
+    SCOPED_TRACE(toString(section).toStdString());
+    view->selectSection(section);
+    editor()->canvasState().selectCard(script.id, false);
+    TextStudioPanel* studio = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          studio = nullptr;
+          for (auto* panel : view->findChildren<TextStudioPanel*>()) {
+            if (panel->isVisible() && panel->reader()->textView()->isVisible()) studio = panel;
+          }
+          return studio != nullptr;
+        },
+        test::kHangMilliseconds))
+        << "no Text Studio shows the card";
+    QTextEdit* reader = studio->reader()->textView();
+    if (editor()->textStudio()->isEditing()) {
+      ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Stop editing and show the rendered text'")));
+      press(Qt::Key_Space);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->textStudio()->isEditing(); }, test::kHangMilliseconds));
+    }
+    // Read: a stop of the Tab ring.
+    for (int i = 0; i < 80 && QApplication::focusWidget() != reader; ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), reader) << "Tab never reached the text: " << focusOnBus(bus).toStdString();
+    EXPECT_EQ(focusOnBus(bus), text);
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, text));
+    // Edited: "Edit the text" hands the keyboard to it.
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Edit the text'")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == reader; }, test::kHangMilliseconds))
+        << focusOnBus(bus).toStdString();
+    ASSERT_TRUE(editor()->textStudio()->isEditing());
+    EXPECT_EQ(focusOnBus(bus), text);
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, text));
+    const std::optional<AtSpiNode> panel = bus.nodeOf(studio);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(unnamedControlsOnBus(bus, *panel), QStringList{});
+  }
+}
+
+// Settings > System Prompts gone round with Tab: every stop has a name that says what it does, the page's list and
+// the three buttons under it among them, and the buttons do what they say.
+TEST_F(ApplicationKeyboardOnly, EveryStopOfTheSystemPromptsPageSaysWhatItDoes) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  // The process's one navigation outlives the window: the next test's window opens on the tab it had before.
+  struct KeptTab {
+    PreferencesTab tab = PreferencesNavigation::shared().tab();
+    ~KeptTab() { PreferencesNavigation::shared().setTab(tab); }
+  } keptTab;
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  press(Qt::Key_Comma, Qt::ControlModifier);
+  SettingsWindow* settings = app->settingsWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, test::kHangMilliseconds));
+  settings->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+  // The tab bar: the arrows go to System Prompts.
+  QTabWidget* tabs = settings->preferences()->tabs();
+  for (int i = 0; i < 40 && QApplication::focusWidget() != tabs->tabBar(); ++i) press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), tabs->tabBar()) << focusOnBus(bus).toStdString();
+  for (int i = 0; i < 6 && tabs->tabText(tabs->currentIndex()) != QStringLiteral("System Prompts"); ++i)
+    press(Qt::Key_Right);
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("System Prompts"));
+  SystemPromptsPreferencesView* page = settings->preferences()->systemPromptsPane();
+  ASSERT_TRUE(page->isVisible());
+
+  // "Add prompt" adds one, so that the buttons that act on the selected prompt are stops too.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Add prompt'")));
+  press(Qt::Key_Space);
+  ASSERT_EQ(app->systemPrompts()->prompts().size(), 1);
+  ASSERT_TRUE(page->selectedPrompt());
+
+  QStringList heard;
+  QStringList silent;
+  QSet<QWidget*> met;
+  for (int i = 0; i < 40; ++i) {
+    press(Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || met.contains(focus)) break;
+    met.insert(focus);
+    const QString spoken = focusOnBus(bus);
+    heard << spoken;
+    if (spoken.startsWith(QLatin1Char('<')) || spoken.contains(QStringLiteral("'' <"))) silent << spoken;
+  }
+  EXPECT_TRUE(silent.isEmpty()) << "not named on the bus: " << silent.join(u" | ").toStdString();
+  const std::optional<AtSpiNode> window = bus.nodeOf(settings);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(unnamedControlsOnBus(bus, *window), QStringList{});
+  for (const char* stop : {"push button 'Add prompt'", "push button 'Delete prompt'", "push button 'Duplicate prompt'",
+                           "list 'System prompts'", "filler 'System Prompts'", "text 'Search System Prompts'",
+                           "text 'Name'", "text 'Category'", "text 'Prompt'"}) {
+    EXPECT_TRUE(heard.contains(QString::fromLatin1(stop))) << stop << ": " << heard.join(u" | ").toStdString();
+  }
+
+  // Each button does what its name says.
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Duplicate prompt'")));
+  press(Qt::Key_Space);
+  EXPECT_EQ(app->systemPrompts()->prompts().size(), 2);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Delete prompt'")));
+  press(Qt::Key_Space);
+  EXPECT_EQ(app->systemPrompts()->prompts().size(), 1);
+  settings->close();
 }
 
 }  // namespace

@@ -228,13 +228,19 @@ void AccessibilityBusSession::runCurrentTestInside(const QSize& screen) {
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
-// ---- AtSpiFocusEvents ----
+// ---- AtSpiStateEvents ----
 
-void AtSpiFocusEvents::stateChanged(const QDBusMessage& message) {
+void AtSpiStateEvents::stateChanged(const QDBusMessage& message) {
   const QVariantList arguments = message.arguments();
-  if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("focused") || arguments.at(1).toInt() != 1)
-    return;
-  m_last = AtSpiNode{message.service(), message.path()};
+  if (arguments.size() < 2) return;
+  const AtSpiNode node{message.service(), message.path()};
+  const QString state = arguments.at(0).toString();
+  const bool on = arguments.at(1).toInt() == 1;
+  if (state == QLatin1String("focused") && on) m_lastFocused = node;
+  if (state == QLatin1String("selected")) {
+    m_selected.removeAll(node);
+    if (on) m_selected.append(node);
+  }
 }
 
 // ---- AtSpiReader ----
@@ -261,7 +267,7 @@ AtSpiReader::~AtSpiReader() { QDBusConnection::disconnectFromBus(m_connectionNam
 bool AtSpiReader::listenForFocus() {
   if (!m_bus.isConnected()) return false;
   if (!m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                     QStringLiteral("StateChanged"), &m_focusEvents, SLOT(stateChanged(QDBusMessage)))) {
+                     QStringLiteral("StateChanged"), &m_stateEvents, SLOT(stateChanged(QDBusMessage)))) {
     m_error = QStringLiteral("cannot listen to the bus's events: ") + m_bus.lastError().message();
     return false;
   }
@@ -291,7 +297,14 @@ std::optional<AtSpiNode> AtSpiReader::lastFocused() {
   if (!m_service.isEmpty())
     (void)call(m_service, QLatin1String(kRootPath), QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
   QCoreApplication::processEvents();
-  return m_focusEvents.last();
+  return m_stateEvents.lastFocused();
+}
+
+QList<AtSpiNode> AtSpiReader::heardSelected() {
+  if (!m_service.isEmpty())
+    (void)call(m_service, QLatin1String(kRootPath), QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
+  QCoreApplication::processEvents();
+  return m_stateEvents.selected();
 }
 
 QDBusMessage AtSpiReader::call(const QString& service, const QString& path, const QString& interface,

@@ -47,19 +47,21 @@ struct AtSpiNode {
   bool operator==(const AtSpiNode& other) const { return service == other.service && path == other.path; }
 };
 
-// Collects the focus changes an application sends over the bus (its objects' "focused" state turning on), for
-// AtSpiReader.
-class AtSpiFocusEvents final : public QObject {
+// Collects what an application sends over the bus about its objects' states, for AtSpiReader: the focus changes
+// (an object's "focused" state turning on) and each object's "selected" state as it was last told.
+class AtSpiStateEvents final : public QObject {
   Q_OBJECT
 
  public:
-  std::optional<AtSpiNode> last() const { return m_last; }
+  std::optional<AtSpiNode> lastFocused() const { return m_lastFocused; }
+  QList<AtSpiNode> selected() const { return m_selected; }
 
  public Q_SLOTS:
   void stateChanged(const QDBusMessage& message);
 
  private:
-  std::optional<AtSpiNode> m_last;
+  std::optional<AtSpiNode> m_lastFocused;
+  QList<AtSpiNode> m_selected;
 };
 
 // Reads this process's own widgets over the accessibility bus, as a screen reader reads them: names, roles, states
@@ -93,6 +95,10 @@ class AtSpiReader {
   // The object the application said last took the focus, once what it sent so far has arrived; none when it said
   // nothing since listenForFocus().
   std::optional<AtSpiNode> lastFocused();
+  // The objects the application last said are selected (each told "selected" on and not off since), once what it
+  // sent so far has arrived, in the order it told them; the application tells these whether or not a listener
+  // asked for them, so they are heard from listenForFocus() on.
+  QList<AtSpiNode> heardSelected();
 
   QString name(const AtSpiNode& node);
   QString description(const AtSpiNode& node);
@@ -137,7 +143,7 @@ class AtSpiReader {
   QString m_service;
   QDBusConnection m_bus{QString()};
   QString m_error;
-  AtSpiFocusEvents m_focusEvents;
+  AtSpiStateEvents m_stateEvents;
 };
 
 // A screen reader reading the application over and over from a thread of its own, as one does while the person

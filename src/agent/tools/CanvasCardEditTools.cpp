@@ -122,8 +122,8 @@ AgentTool moveCardsTool() {
           "corner — to place a card flush inside a region, offset by half the card's width/height. Positions are "
           "requests: a card sent somewhere occupied (including onto another card in the same call) is moved to the "
           "nearest free spot, or to the next free slot of whatever board the requested point falls inside, so read "
-          "the positions in the result; cards that found no free spot are listed in overlappingCardIDs. For laying out "
-          "cards inside a board, prefer canvas_move_cards_to_board or "
+          "the positions in the result; cards that found no free spot are listed in overlappingCardIDs, and a "
+          "`warning` says how many. For laying out cards inside a board, prefer canvas_move_cards_to_board or "
           "canvas_arrange, which handle card sizes, spacing, and the board's title strip for you. One undo entry.") +
           kReadOnlySentence,
       objectSchema({{QStringLiteral("moves"), arrayProperty(moveItem, QStringLiteral("Per-card absolute positions"))}},

@@ -145,7 +145,10 @@ AgentTool captionsGenerate(CaptionTools::TranscriberFactory makeTranscriber, Cap
           "the system's display language if none has been chosen yet — NOT a guess about the audio's language. "
           "clipIDs lists at most ") +
           QString::number(kMaximumCaptionClipsPerCall) +
-          QStringLiteral(" clips; a clip listed more than once is captioned once.") + readOnlySentence(),
+          QStringLiteral(" clips; a clip listed more than once is captioned once. Returns the inserted caption clips "
+                         "as `createdClips` with their `count`; a listed clip that left the timeline while its "
+                         "captions were being made gets none, and `notPlaced` lists it with the reason.") +
+          readOnlySentence(),
       objectSchema({{QStringLiteral("clipIDs"), clipIDsProperty}, {QStringLiteral("locale"), localeProperty}},
                    {QStringLiteral("clipIDs")}));
   tool.openWorld = true;

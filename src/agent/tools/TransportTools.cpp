@@ -297,7 +297,11 @@ AgentTool exportStart() {
       QStringLiteral(
           "Start exporting the full current timeline as a video to an absolute filesystem destination path. Starts "
           "the export and returns immediately with the resulting export_status — poll export_status for progress; "
-          "this never blocks on the export itself. Throws busy if an export is already preparing or in progress. "
+          "this never blocks on the export itself. The answer's `state` is preparing (or failed, with a `message`); "
+          "`mixIsEmpty` is true, with a `warning`, when nothing on the timeline is audible, so the file gets no sound "
+          "stream. Clips whose files are missing or unreadable are exported as gaps (black and silent): the export "
+          "checks the timeline's media after this answer, and export_status then names those files in "
+          "`missingMedia` and says so in its `warning`. Throws busy if an export is already preparing or in progress. "
           "Refuses to overwrite an existing file unless `overwrite` is true. `format` selects the container "
           "(defaults from the path's extension, or mp4). A path ending in .wav, .m4a or .flac exports the "
           "timeline's sound only, as PCM, AAC or FLAC.") +
@@ -370,7 +374,10 @@ AgentTool exportStatus() {
   tool.title = QStringLiteral("Check export progress");
   tool.description = QStringLiteral(
       "Current export state: idle, preparing, exporting (with progress), finished (with the written path), or "
-      "failed (with a message).");
+      "failed (with a message). Once an export has started: `missingMedia` lists the files of the clips it leaves as "
+      "gaps (black and silent), from the moment its check of the timeline's media is back; `mixIsEmpty` is true when "
+      "nothing on the timeline is audible, so the file has no sound stream; and `warning` says either in words (a "
+      "failed export's missing files are named in `missingMedia` only).");
   tool.inputSchema = objectSchema({}, {});
   tool.readOnly = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) {

@@ -14,12 +14,14 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QMimeData>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -197,25 +199,48 @@ void CanvasCARenderView::tearDownInteraction() {
   if (m_zoomSettleTimer != 0) scheduler().cancelTimer(m_zoomSettleTimer);
   m_zoomSettleTimer = 0;
   m_interactionSession.reset();
-  if (m_interactionState) disconnect(m_interactionState, &CanvasState::cardsChanged, this, nullptr);
+  detachAccessibility();
   m_interactionState = nullptr;
   m_isMiddleMousePanning = false;
 }
 
+void CanvasCARenderView::detachAccessibility() {
+  if (m_interactionState) {
+    disconnect(m_interactionState, &CanvasState::cardsChanged, this, nullptr);
+    disconnect(m_interactionState, &CanvasState::selectionObservationChanged, this, nullptr);
+  }
+  m_toldSelection.clear();
+}
+
 void CanvasCARenderView::setInteractionState(CanvasState* state) {
-  if (m_interactionState) disconnect(m_interactionState, &CanvasState::cardsChanged, this, nullptr);
+  detachAccessibility();
   m_interactionState = state;
-  // The cards are this view's children for assistive technology: a screen reader re-reads them when they change.
+  m_toldSelection = state ? state->selectedCardIDs() : QSet<QUuid>();
+  // The cards are this view's children for assistive technology: a screen reader re-reads them when they change,
+  // and hears the selection move among them.
   if (state) {
     connect(state, &CanvasState::cardsChanged, this, [this] {
       if (!QAccessible::isActive()) return;
       QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
       QAccessible::updateAccessibility(&reorder);
     });
+    connect(state, &CanvasState::selectionObservationChanged, this, [this] {
+      const QSet<QUuid> before =
+          std::exchange(m_toldSelection, m_interactionState ? m_interactionState->selectedCardIDs() : QSet<QUuid>());
+      if (QAccessible::isActive() && before != m_toldSelection) announceCanvasSelection(this, before);
+    });
   }
 }
 
 CanvasState* CanvasCARenderView::interactionState() const { return m_interactionState.data(); }
+
+void CanvasCARenderView::focusInEvent(QFocusEvent* event) {
+  LayerHostWidget::focusInEvent(event);
+  // The view's own focus is told once the focus change is through; the card told now would be cut off by the
+  // canvas's name. Told after it, the card is what is heard last, as when the arrows move.
+  QMetaObject::invokeMethod(
+      this, [this] { announceCanvasKeyboardCard(this); }, Qt::QueuedConnection);
+}
 
 bool CanvasCARenderView::coveredByInteractionLayer(const QWidget* window, const QPointF& windowPoint) {
   using namespace VornFoundation;

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -151,6 +152,7 @@ class CanvasCARenderView : public LayerHostWidget {
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void tabletEvent(QTabletEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void mouseDown(QMouseEvent* event, int clickCount);
@@ -170,6 +172,7 @@ class CanvasCARenderView : public LayerHostWidget {
   void reportFrameInWindowIfChanged();
   void updateExternalFileDrag(QDropEvent* event);
   void endExternalFileDrag();
+  void detachAccessibility();
 
   std::shared_ptr<CanvasMetalGridLayer> m_gridLayer;
   std::shared_ptr<Layer> m_contentLayer;
@@ -186,6 +189,8 @@ class CanvasCARenderView : public LayerHostWidget {
   QPointF m_lastOffset{0, 0};
   CanvasAppearancePalette m_lastPalette = CanvasAppearancePalette::studio;
   QPointer<CanvasState> m_interactionState;
+  // The card selection assistive technology was last told of.
+  QSet<QUuid> m_toldSelection;
   CanvasDisplayTick m_planningDisplayTick;
   QSettings* m_defaults = nullptr;
   CoverageProbe m_coverageProbe;

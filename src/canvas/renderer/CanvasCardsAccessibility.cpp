@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -180,6 +181,12 @@ class CanvasRenderViewAccessible final : public QAccessibleWidget {
     return widgetIndex < 0 ? -1 : widgetIndex + static_cast<int>(cards().size());
   }
 
+  // The one selected card while the canvas has the keyboard: where its keys act.
+  QAccessibleInterface* focusChild() const override {
+    const std::optional<QUuid> card = keyboardCard(*view());
+    return card ? cardElement(*card) : nullptr;
+  }
+
   QAccessibleInterface* childAt(int x, int y) const override {
     if (QAccessibleInterface* widgetChild = QAccessibleWidget::childAt(x, y)) return widgetChild;
     const QList<CanvasCard>& all = cards();
@@ -191,15 +198,6 @@ class CanvasRenderViewAccessible final : public QAccessibleWidget {
     return nullptr;
   }
 
- private:
-  CanvasCARenderView* view() const { return static_cast<CanvasCARenderView*>(widget()); }
-
-  const QList<CanvasCard>& cards() const {
-    static const QList<CanvasCard> none;
-    CanvasState* canvas = view()->interactionState();
-    return canvas ? canvas->cards() : none;
-  }
-
   QAccessibleInterface* cardElement(const QUuid& id) const {
     if (const auto found = m_cardElements.constFind(id); found != m_cardElements.constEnd()) {
       return QAccessible::accessibleInterface(*found);
@@ -207,6 +205,24 @@ class CanvasRenderViewAccessible final : public QAccessibleWidget {
     auto* element = new CanvasCardAccessible(view(), id);
     m_cardElements.insert(id, QAccessible::registerAccessibleInterface(element));
     return element;
+  }
+
+  // The card the keyboard is on: the one selected card while the canvas has the focus.
+  static std::optional<QUuid> keyboardCard(const CanvasCARenderView& view) {
+    const CanvasState* canvas = view.interactionState();
+    if (!canvas || !view.hasFocus()) return std::nullopt;
+    const QSet<QUuid> selected = canvas->selectedCardIDs();
+    if (selected.size() != 1 || !canvas->findCard(*selected.cbegin())) return std::nullopt;
+    return *selected.cbegin();
+  }
+
+ private:
+  CanvasCARenderView* view() const { return static_cast<CanvasCARenderView*>(widget()); }
+
+  const QList<CanvasCard>& cards() const {
+    static const QList<CanvasCard> none;
+    CanvasState* canvas = view()->interactionState();
+    return canvas ? canvas->cards() : none;
   }
 
   // The elements of cards that left the canvas go with them.
@@ -230,7 +246,49 @@ QAccessibleInterface* canvasRenderViewFactory(const QString&, QObject* object) {
   return nullptr;
 }
 
+CanvasRenderViewAccessible* renderViewAccessible(CanvasCARenderView* view) {
+  return dynamic_cast<CanvasRenderViewAccessible*>(QAccessible::queryAccessibleInterface(view));
+}
+
+void tell(QAccessibleInterface* element, QAccessible::Event type) {
+  QAccessibleEvent event(element, type);
+  QAccessible::updateAccessibility(&event);
+}
+
 }  // namespace
+
+void announceCanvasSelection(CanvasCARenderView* view, const QSet<QUuid>& before) {
+  if (!QAccessible::isActive()) return;
+  const CanvasState* canvas = view->interactionState();
+  CanvasRenderViewAccessible* root = renderViewAccessible(view);
+  if (!canvas || !root) return;
+  const QSet<QUuid> now = canvas->selectedCardIDs();
+  // Each card tells its own selected state; a card gone from the canvas has nothing left to tell.
+  for (const QUuid& id : now) {
+    if (!before.contains(id) && canvas->findCard(id)) tell(root->cardElement(id), QAccessible::SelectionAdd);
+  }
+  for (const QUuid& id : before) {
+    if (!now.contains(id) && canvas->findCard(id)) tell(root->cardElement(id), QAccessible::SelectionRemove);
+  }
+  if (!view->hasFocus()) return;
+  const std::optional<QUuid> was = before.size() == 1 ? std::optional<QUuid>(*before.cbegin()) : std::nullopt;
+  const std::optional<QUuid> card = CanvasRenderViewAccessible::keyboardCard(*view);
+  if (card == was) return;
+  if (card) {
+    tell(root->cardElement(*card), QAccessible::Focus);
+  } else if (was) {
+    // The screen reader was on a card; with none or several selected the keyboard is on the canvas itself.
+    tell(root, QAccessible::Focus);
+  }
+}
+
+void announceCanvasKeyboardCard(CanvasCARenderView* view) {
+  if (!QAccessible::isActive()) return;
+  CanvasRenderViewAccessible* root = renderViewAccessible(view);
+  if (!root) return;
+  if (const std::optional<QUuid> card = CanvasRenderViewAccessible::keyboardCard(*view))
+    tell(root->cardElement(*card), QAccessible::Focus);
+}
 
 void installCanvasCardsAccessibility() {
   static const bool installed = [] {

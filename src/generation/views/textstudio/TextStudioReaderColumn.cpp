@@ -146,6 +146,8 @@ TextStudioReaderColumn::TextStudioReaderColumn(TextStudioState& studio, VornFoun
     if (self) self->refreshAnchor();
   };
   m_editor = new VornFoundation::MarkdownTextEditor(std::move(options), this);
+  // The text view is what takes the keyboard, so the name a screen reader says is its own.
+  m_editor->textView()->setAccessibleName(QStringLiteral("Card text"));
   applyEditing();
   connect(&studio, &TextStudioState::selectionChanged, this, &TextStudioReaderColumn::refreshAnchor);
   connect(&studio, &TextStudioState::phaseChanged, this, [this] {
