@@ -8,6 +8,9 @@
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
 #include "platform/image/PictureDecodeCache.h"
+#include "platform/image/PictureReader.h"
+#include "render/frame/StillPictureCache.h"
+#include "support/FileChange.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -344,6 +347,75 @@ TEST_F(AgentPicturesApplication, QuittingWhileARawPhotoCardIsLookedAtStopsItsDev
     return QImage();
   });
   EXPECT_TRUE(developedAgain) << "the develop ran to its end as the application went, and was kept";
+}
+
+// A camera's raw photo on the timeline whose file changes under it as a photo editor's saves change it (touched,
+// another file renamed over it, written anew in place), looked at with render_frame after each change: each change is
+// developed anew and shown, and what the process holds of the photo stays one develop of the file as it is now, in the
+// shared decodes and in the timeline's pictures alike. Every earlier develop stayed, a camera photo's hundreds of
+// megabytes for each change.
+TEST_F(AgentPicturesApplication, APhotoWhoseFileChangesHoldsOnlyTheDevelopOfItsFileAsItIsNow) {
+  const QSize sensor(1200, 800);
+  const auto sceneOf = [&](int version) {
+    QImage scene(sensor, QImage::Format_RGB32);
+    scene.fill(version % 2 ? qRgb(30, 60, 210) : qRgb(200, 40, 30));
+    return scene;
+  };
+  const QString path = home.write(QStringLiteral("media/CHANGING.DNG"), test::testDng(sceneOf(0)));
+  Project project = projectNamed(QStringLiteral("Changing Photo"), {640, 360});
+  Track track;
+  track.id = QUuid::createUuid();
+  track.type = Track::TrackType::video;
+  track.name = QStringLiteral("VIDEO 1");
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = pictureAsset(project, path, sensor).id;
+  clip.mediaKind = CardKind::image;
+  clip.name = QStringLiteral("CHANGING");
+  clip.duration = 1.0;
+  track.clips.append(clip);
+  project.timeline.tracks.append(track);
+  ASSERT_NE(launchOn(project), nullptr);
+  pinMachine();
+
+  // The frame's middle, red for an even version of the photo and blue for an odd one.
+  const auto shownIsBlue = [&]() -> std::optional<bool> {
+    const QJsonObject result = call("render_frame", {{"time", 0.5}});
+    const QImage written(result.value("path").toString());
+    if (written.isNull()) return std::nullopt;
+    const QColor middle = written.pixelColor(written.width() / 2, written.height() / 2);
+    return middle.blue() > middle.red();
+  };
+  const auto develops = [&] { return PictureDecodeCache::shared().countersOf(path).fullDecodes; };
+  ASSERT_EQ(shownIsBlue(), false);
+  const std::int64_t decodedFirst = PictureDecodeCache::shared().currentBytes();
+  const std::int64_t stillsFirst = StillPictureCache::shared().currentBytes();
+  ASSERT_GT(stillsFirst, 0);
+  const std::int64_t oneDevelop = PictureReader::decodedBytes(sensor, QImage::Format_RGBX64);
+  ASSERT_GE(decodedFirst, oneDevelop);
+  const struct {
+    const char* name;
+    test::FileChange change;
+  } changes[] = {{"touched", test::FileChange::touched},
+                 {"renamed over", test::FileChange::renamedOver},
+                 {"rewritten in place", test::FileChange::rewrittenInPlace},
+                 {"touched again", test::FileChange::touched}};
+  int version = 0;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    if (c.change != test::FileChange::touched) ++version;
+    ASSERT_EQ(test::changeFile(path, c.change, test::testDng(sceneOf(version)), 10), QString());
+    const std::int64_t developsBefore = develops();
+    EXPECT_EQ(shownIsBlue(), version % 2 == 1);
+    EXPECT_EQ(develops(), developsBefore + 1);
+    const std::int64_t decoded = PictureDecodeCache::shared().currentBytes();
+    const std::int64_t stills = StillPictureCache::shared().currentBytes();
+    std::printf("%s: decoded pictures held %.1f MiB (first %.1f), timeline pictures %.1f MiB (first %.1f)\n", c.name,
+                mebibytes(decoded), mebibytes(decodedFirst), mebibytes(stills), mebibytes(stillsFirst));
+    EXPECT_LT(decoded - decodedFirst, oneDevelop) << "an earlier develop of the photo is still held";
+    // The monitor's own picture of the photo may come meanwhile; one more of render_frame's would be an earlier one.
+    EXPECT_LT(stills - stillsFirst, stillsFirst) << "an earlier picture of the photo is still held";
+  }
 }
 
 }  // namespace

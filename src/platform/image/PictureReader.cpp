@@ -343,7 +343,7 @@ QImage PictureReader::sharedDecode(PictureDecodeCache::Develop develop, bool lig
   if (!key) return decode(m_error);
   QString error;
   QImage picture = PictureDecodeCache::shared().decoded(
-      *key, [&] { return decode(error); }, reducedSize);
+      *key, [&] { return decode(error); }, reducedSize, m_path);
   if (picture.isNull()) m_error = error.isEmpty() ? QStringLiteral("the picture could not be decoded") : error;
   return picture;
 }
