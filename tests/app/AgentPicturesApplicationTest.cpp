@@ -5,11 +5,14 @@
 #include "editor/EditorState.h"
 #include "PinnedMachine.h"
 #include "media/HardwareProfile.h"
+#include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
+#include "mediasupport/TestPicture.h"
 #include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "render/frame/StillPictureCache.h"
+#include "support/FfmpegOpens.h"
 #include "support/FileChange.h"
 
 #include <QElapsedTimer>
@@ -416,6 +419,72 @@ TEST_F(AgentPicturesApplication, APhotoWhoseFileChangesHoldsOnlyTheDevelopOfItsF
     // The monitor's own picture of the photo may come meanwhile; one more of render_frame's would be an earlier one.
     EXPECT_LT(stills - stillsFirst, stillsFirst) << "an earlier picture of the photo is still held";
   }
+}
+
+// A phone's HEIC photo and a camera's raw photo imported through the agent and placed on the timeline, looked at with
+// render_frame, exported, and looked at again once both files changed: the picture reader reads each, and no path
+// hands either to FFmpeg. The composition opened every picture with FFmpeg before asking the picture reader: the HEIC,
+// which FFmpeg cannot open, was logged as an unreadable media file three times a round, and a camera's raw file cost
+// a probe of a fifth of a second and a couple of hundred megabytes.
+TEST_F(AgentPicturesApplication, PhotosOnTheTimelineAreNeverOpenedByFfmpeg) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::testPictureReference(QSize(640, 360), false);
+  const QString heic = home.path(QStringLiteral("media/PHONE.HEIC"));
+  ASSERT_EQ(test::writeTestPicture(heic, scene, test::TestPictureFormat::heic8), QString());
+  const QString dng = home.write(QStringLiteral("media/CAMERA.DNG"), test::testDng(scene));
+  ASSERT_NE(launchOn(projectNamed(QStringLiteral("Photos Not Movies"), {640, 360})), nullptr);
+  pinMachine();
+
+  const test::FfmpegOpens opens;
+  const auto openedPictures = [&] {
+    return opens.endingWith(QStringLiteral(".heic")) + opens.endingWith(QStringLiteral(".dng"));
+  };
+  // A second each, end to end.
+  double at = 0;
+  for (const QString& path : {heic, dng}) {
+    const QString itemID = call("library_import_file", {{"path", path}}).value("id").toString();
+    ASSERT_FALSE(itemID.isEmpty());
+    const QString clipID = call("library_add_to_timeline", {{"itemID", itemID}, {"atTime", at}}).value("id").toString();
+    ASSERT_FALSE(clipID.isEmpty());
+    call("timeline_trim_clip", {{"clipID", clipID}, {"edge", "end"}, {"time", at + 1}});
+    at += 1;
+  }
+  EXPECT_EQ(openedPictures(), 0) << "importing and placing the photos opened them with FFmpeg";
+
+  const auto lookAtBoth = [&] {
+    for (const double time : {0.5, 1.5}) {
+      const QJsonObject result = call("render_frame", {{"time", time}});
+      const QImage written(result.value("path").toString());
+      ASSERT_FALSE(written.isNull());
+      EXPECT_GE(test::picturePSNR(written.scaled(scene.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                      .convertToFormat(QImage::Format_RGB32),
+                                  scene.convertToFormat(QImage::Format_RGB32)),
+                20.0)
+          << time;
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(lookAtBoth());
+  EXPECT_EQ(openedPictures(), 0) << "render_frame opened the photos with FFmpeg";
+
+  const QString out = home.path("photos.mp4");
+  EXPECT_EQ(call("export_start", {{"path", out}}).value("state").toString(), QStringLiteral("preparing"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QString state = call("export_status").value("state").toString();
+        return state != QStringLiteral("preparing") && state != QStringLiteral("exporting");
+      },
+      300000));
+  EXPECT_EQ(call("export_status").value("state").toString(), QStringLiteral("finished"));
+  EXPECT_EQ(openedPictures(), 0) << "the export opened the photos with FFmpeg";
+
+  // The files the project's assets name, changed: every build reads them afresh.
+  for (const Asset& asset : editor()->fullProject().assets) {
+    if (asset.url && asset.url->isLocalFile()) {
+      ASSERT_EQ(test::changeFile(asset.url->toLocalFile(), test::FileChange::touched, {}, 30), QString());
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(lookAtBoth());
+  EXPECT_EQ(openedPictures(), 0) << "render_frame opened the changed photos with FFmpeg";
 }
 
 }  // namespace
