@@ -5,9 +5,15 @@
 #include "editor/EditorState.h"
 #include "PinnedMachine.h"
 #include "media/HardwareProfile.h"
+#include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
+#include "mediasupport/TestPicture.h"
 #include "platform/image/PictureDecodeCache.h"
+#include "platform/image/PictureReader.h"
+#include "render/frame/StillPictureCache.h"
+#include "support/FfmpegOpens.h"
+#include "support/FileChange.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -344,6 +350,141 @@ TEST_F(AgentPicturesApplication, QuittingWhileARawPhotoCardIsLookedAtStopsItsDev
     return QImage();
   });
   EXPECT_TRUE(developedAgain) << "the develop ran to its end as the application went, and was kept";
+}
+
+// A camera's raw photo on the timeline whose file changes under it as a photo editor's saves change it (touched,
+// another file renamed over it, written anew in place), looked at with render_frame after each change: each change is
+// developed anew and shown, and what the process holds of the photo stays one develop of the file as it is now, in the
+// shared decodes and in the timeline's pictures alike. Every earlier develop stayed, a camera photo's hundreds of
+// megabytes for each change.
+TEST_F(AgentPicturesApplication, APhotoWhoseFileChangesHoldsOnlyTheDevelopOfItsFileAsItIsNow) {
+  const QSize sensor(1200, 800);
+  const auto sceneOf = [&](int version) {
+    QImage scene(sensor, QImage::Format_RGB32);
+    scene.fill(version % 2 ? qRgb(30, 60, 210) : qRgb(200, 40, 30));
+    return scene;
+  };
+  const QString path = home.write(QStringLiteral("media/CHANGING.DNG"), test::testDng(sceneOf(0)));
+  Project project = projectNamed(QStringLiteral("Changing Photo"), {640, 360});
+  Track track;
+  track.id = QUuid::createUuid();
+  track.type = Track::TrackType::video;
+  track.name = QStringLiteral("VIDEO 1");
+  Clip clip;
+  clip.id = QUuid::createUuid();
+  clip.assetID = pictureAsset(project, path, sensor).id;
+  clip.mediaKind = CardKind::image;
+  clip.name = QStringLiteral("CHANGING");
+  clip.duration = 1.0;
+  track.clips.append(clip);
+  project.timeline.tracks.append(track);
+  ASSERT_NE(launchOn(project), nullptr);
+  pinMachine();
+
+  // The frame's middle, red for an even version of the photo and blue for an odd one.
+  const auto shownIsBlue = [&]() -> std::optional<bool> {
+    const QJsonObject result = call("render_frame", {{"time", 0.5}});
+    const QImage written(result.value("path").toString());
+    if (written.isNull()) return std::nullopt;
+    const QColor middle = written.pixelColor(written.width() / 2, written.height() / 2);
+    return middle.blue() > middle.red();
+  };
+  const auto develops = [&] { return PictureDecodeCache::shared().countersOf(path).fullDecodes; };
+  ASSERT_EQ(shownIsBlue(), false);
+  const std::int64_t decodedFirst = PictureDecodeCache::shared().currentBytes();
+  const std::int64_t stillsFirst = StillPictureCache::shared().currentBytes();
+  ASSERT_GT(stillsFirst, 0);
+  const std::int64_t oneDevelop = PictureReader::decodedBytes(sensor, QImage::Format_RGBX64);
+  ASSERT_GE(decodedFirst, oneDevelop);
+  const struct {
+    const char* name;
+    test::FileChange change;
+  } changes[] = {{"touched", test::FileChange::touched},
+                 {"renamed over", test::FileChange::renamedOver},
+                 {"rewritten in place", test::FileChange::rewrittenInPlace},
+                 {"touched again", test::FileChange::touched}};
+  int version = 0;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    if (c.change != test::FileChange::touched) ++version;
+    ASSERT_EQ(test::changeFile(path, c.change, test::testDng(sceneOf(version)), 10), QString());
+    const std::int64_t developsBefore = develops();
+    EXPECT_EQ(shownIsBlue(), version % 2 == 1);
+    EXPECT_EQ(develops(), developsBefore + 1);
+    const std::int64_t decoded = PictureDecodeCache::shared().currentBytes();
+    const std::int64_t stills = StillPictureCache::shared().currentBytes();
+    std::printf("%s: decoded pictures held %.1f MiB (first %.1f), timeline pictures %.1f MiB (first %.1f)\n", c.name,
+                mebibytes(decoded), mebibytes(decodedFirst), mebibytes(stills), mebibytes(stillsFirst));
+    EXPECT_LT(decoded - decodedFirst, oneDevelop) << "an earlier develop of the photo is still held";
+    // The monitor's own picture of the photo may come meanwhile; one more of render_frame's would be an earlier one.
+    EXPECT_LT(stills - stillsFirst, stillsFirst) << "an earlier picture of the photo is still held";
+  }
+}
+
+// A phone's HEIC photo and a camera's raw photo imported through the agent and placed on the timeline, looked at with
+// render_frame, exported, and looked at again once both files changed: the picture reader reads each, and no path
+// hands either to FFmpeg. The composition opened every picture with FFmpeg before asking the picture reader: the HEIC,
+// which FFmpeg cannot open, was logged as an unreadable media file three times a round, and a camera's raw file cost
+// a probe of a fifth of a second and a couple of hundred megabytes.
+TEST_F(AgentPicturesApplication, PhotosOnTheTimelineAreNeverOpenedByFfmpeg) {
+  QDir().mkpath(home.path("media"));
+  const QImage scene = test::testPictureReference(QSize(640, 360), false);
+  const QString heic = home.path(QStringLiteral("media/PHONE.HEIC"));
+  ASSERT_EQ(test::writeTestPicture(heic, scene, test::TestPictureFormat::heic8), QString());
+  const QString dng = home.write(QStringLiteral("media/CAMERA.DNG"), test::testDng(scene));
+  ASSERT_NE(launchOn(projectNamed(QStringLiteral("Photos Not Movies"), {640, 360})), nullptr);
+  pinMachine();
+
+  const test::FfmpegOpens opens;
+  const auto openedPictures = [&] {
+    return opens.endingWith(QStringLiteral(".heic")) + opens.endingWith(QStringLiteral(".dng"));
+  };
+  // A second each, end to end.
+  double at = 0;
+  for (const QString& path : {heic, dng}) {
+    const QString itemID = call("library_import_file", {{"path", path}}).value("id").toString();
+    ASSERT_FALSE(itemID.isEmpty());
+    const QString clipID = call("library_add_to_timeline", {{"itemID", itemID}, {"atTime", at}}).value("id").toString();
+    ASSERT_FALSE(clipID.isEmpty());
+    call("timeline_trim_clip", {{"clipID", clipID}, {"edge", "end"}, {"time", at + 1}});
+    at += 1;
+  }
+  EXPECT_EQ(openedPictures(), 0) << "importing and placing the photos opened them with FFmpeg";
+
+  const auto lookAtBoth = [&] {
+    for (const double time : {0.5, 1.5}) {
+      const QJsonObject result = call("render_frame", {{"time", time}});
+      const QImage written(result.value("path").toString());
+      ASSERT_FALSE(written.isNull());
+      EXPECT_GE(test::picturePSNR(written.scaled(scene.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                      .convertToFormat(QImage::Format_RGB32),
+                                  scene.convertToFormat(QImage::Format_RGB32)),
+                20.0)
+          << time;
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(lookAtBoth());
+  EXPECT_EQ(openedPictures(), 0) << "render_frame opened the photos with FFmpeg";
+
+  const QString out = home.path("photos.mp4");
+  EXPECT_EQ(call("export_start", {{"path", out}}).value("state").toString(), QStringLiteral("preparing"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QString state = call("export_status").value("state").toString();
+        return state != QStringLiteral("preparing") && state != QStringLiteral("exporting");
+      },
+      300000));
+  EXPECT_EQ(call("export_status").value("state").toString(), QStringLiteral("finished"));
+  EXPECT_EQ(openedPictures(), 0) << "the export opened the photos with FFmpeg";
+
+  // The files the project's assets name, changed: every build reads them afresh.
+  for (const Asset& asset : editor()->fullProject().assets) {
+    if (asset.url && asset.url->isLocalFile()) {
+      ASSERT_EQ(test::changeFile(asset.url->toLocalFile(), test::FileChange::touched, {}, 30), QString());
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(lookAtBoth());
+  EXPECT_EQ(openedPictures(), 0) << "render_frame opened the changed photos with FFmpeg";
 }
 
 }  // namespace

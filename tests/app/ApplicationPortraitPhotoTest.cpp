@@ -32,11 +32,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -644,6 +647,71 @@ TEST_F(ApplicationPortraitPhoto, AnHdrPhotosHighlightsKeepTheirShapeInRenderFram
                 qGreen(picture.pixel((tenth + 1) * width / 10 - 1 - kEdge, y)))
           << "tenth " << tenth << " does not rise";
     }
+  }
+}
+
+// Whether `shown` is the quarters of test::quarteredPicture, each quarter's middle within `tolerance` of its colour.
+void expectQuarters(const QImage& shown, int tolerance) {
+  ASSERT_FALSE(shown.isNull());
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const QPoint middle((quarter % 2 ? 3 : 1) * shown.width() / 4, (quarter / 2 ? 3 : 1) * shown.height() / 4);
+    const QColor seen = shown.pixelColor(middle);
+    const QColor meant(test::kQuarterColours[quarter]);
+    EXPECT_LE(std::max({std::abs(seen.red() - meant.red()), std::abs(seen.green() - meant.green()),
+                        std::abs(seen.blue() - meant.blue())}),
+              tolerance)
+        << "quarter " << quarter << " shows " << seen.name().toStdString() << " for " << meant.name().toStdString();
+  }
+}
+
+// An SVG drawing and a one-picture MNG imported into the Library through the agent come in as the pictures they are,
+// and the canvas card, the timeline's frame and the export each draw them whole, in their quarters' colours, the
+// export as render_frame does. The import refused both ("\u201cquad.svg\u201d was not imported: not a picture this
+// build can read.") though the picture reader reads them.
+TEST_F(ApplicationPortraitPhoto, AnSvgAndAnMngImportedThroughTheAgentAreDrawnOnEveryPath) {
+  QDir().mkpath(home.path("media"));
+  const QSize declared(1280, 720);
+  const struct {
+    const char* name;
+    QString path;
+  } pictures[] = {
+      {"svg", home.write(QStringLiteral("media/quad.svg"), test::quarteredSvg(declared))},
+      {"mng", home.write(QStringLiteral("media/quad.mng"), test::oneFrameMng(test::quarteredPicture(declared)))},
+  };
+  std::vector<Photo> none;
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(none, state));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(pictures[i].name);
+    const QJsonObject imported =
+        rpc(QStringLiteral("tools/call"),
+            {{"name", "library_import_file"}, {"arguments", QJsonObject{{"path", pictures[i].path}}}});
+    ASSERT_FALSE(imported.value("isError").toBool())
+        << imported.value("content").toArray().at(0).toObject().value("text").toString().toStdString();
+    const QString itemID = imported.value("structuredContent").toObject().value("id").toString();
+    ASSERT_FALSE(itemID.isEmpty());
+
+    const QJsonObject card = call(QStringLiteral("library_add_to_canvas"), {{"itemID", itemID}});
+    const QJsonObject look =
+        rpc(QStringLiteral("tools/call"),
+            {{"name", "canvas_render_card"},
+             {"arguments", QJsonObject{{"id", card.value("id").toString()}, {"max_dimension", 320}}}});
+    ASSERT_FALSE(look.value("isError").toBool());
+    const QImage cardShown = QImage::fromData(
+        QByteArray::fromBase64(look.value("content").toArray().at(1).toObject().value("data").toString().toLatin1()),
+        "JPEG");
+    EXPECT_EQ(cardShown.size(), QSize(320, 180));
+    expectQuarters(cardShown, 24);
+
+    const double time = 10.0 * i + 0.5;
+    call(QStringLiteral("library_add_to_timeline"), {{"itemID", itemID}, {"atTime", 10.0 * i}});
+    const QImage frame = renderedFrame(time);
+    EXPECT_EQ(frame.size(), kUpright);
+    expectQuarters(frame, 4);
+    const QImage exported = exportedFrame(*state, time);
+    EXPECT_EQ(exported.size(), kUpright);
+    expectQuarters(exported, 4);
+    EXPECT_GE(test::picturePSNR(exported, frame), 40.0) << "the export draws the picture otherwise than render_frame";
   }
 }
 

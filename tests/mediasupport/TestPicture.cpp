@@ -541,6 +541,67 @@ QByteArray animatedGif(const QList<QImage>& frames, int delayCentiseconds) {
   return gif;
 }
 
+QImage quarteredPicture(QSize size) {
+  QImage picture(size, QImage::Format_RGB32);
+  const int halfWidth = size.width() / 2, halfHeight = size.height() / 2;
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < size.width(); ++x)
+      line[x] = kQuarterColours[(y < halfHeight ? 0 : 2) + (x < halfWidth ? 0 : 1)];
+  }
+  return picture;
+}
+
+QByteArray quarteredSvg(QSize declared) {
+  const int w = declared.width(), h = declared.height();
+  QByteArray svg = QStringLiteral(
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+                       "viewBox=\"0 0 %1 %2\">\n")
+                       .arg(w)
+                       .arg(h)
+                       .toUtf8();
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const QRgb colour = kQuarterColours[quarter];
+    svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"rgb(%5,%6,%7)\"/>\n")
+               .arg(quarter % 2 ? w / 2 : 0)
+               .arg(quarter / 2 ? h / 2 : 0)
+               .arg(quarter % 2 ? w - w / 2 : w / 2)
+               .arg(quarter / 2 ? h - h / 2 : h / 2)
+               .arg(qRed(colour))
+               .arg(qGreen(colour))
+               .arg(qBlue(colour))
+               .toUtf8();
+  }
+  return svg + "</svg>\n";
+}
+
+QByteArray oneFrameMng(const QImage& frame, QSize declared) {
+  if (!declared.isValid()) declared = frame.size();
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !frame.save(&buffer, "PNG")) return {};
+  const auto chunk = [](const QByteArray& type, const QByteArray& data) {
+    QByteArray out;
+    appendBE(out, std::uint32_t(data.size()));
+    const QByteArray typed = type + data;
+    out.append(typed);
+    appendBE(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+    return out;
+  };
+  // Frame width and height, ticks a second, one layer, one frame, no play time, and the simplest profile.
+  QByteArray header;
+  for (const std::uint32_t field :
+       {std::uint32_t(declared.width()), std::uint32_t(declared.height()), 1u, 1u, 1u, 0u, 1u}) {
+    appendBE(header, field);
+  }
+  QByteArray mng("\x8aMNG\r\n\x1a\n", 8);
+  mng += chunk("MHDR", header);
+  // The PNG's own chunks, its header to its end, without its signature.
+  mng += png.mid(8);
+  mng += chunk("MEND", {});
+  return mng;
+}
+
 QImage greyRamp16(QSize size) {
   QImage ramp(size, QImage::Format_Grayscale16);
   for (int y = 0; y < size.height(); ++y) {

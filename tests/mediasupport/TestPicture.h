@@ -65,6 +65,18 @@ QString writeTestPicture(const QString& path, const QImage& upright, TestPicture
 // web page's animation is. Written by hand, Qt having no GIF writer.
 QByteArray animatedGif(const QList<QImage>& frames, int delayCentiseconds);
 
+// The colours of a picture in four quarters, from the top left: red, green, blue and yellow.
+inline constexpr QRgb kQuarterColours[4] = {0xFFDC1E28, 0xFF1EB43C, 0xFF1E3CDC, 0xFFE6D228};
+// A picture of `size` in those quarters.
+QImage quarteredPicture(QSize size);
+// An SVG drawing of the same quarters that declares itself `declared` in size (its width and height, and its view
+// box), as a drawing program exports one.
+QByteArray quarteredSvg(QSize declared);
+// An MNG of one picture, `frame` (its PNG chunks between an MNG's header and end chunks), as an animation program
+// writes a still; its header names `declared` for its frame size, the picture's own when none is given, as a
+// damaged or hostile file's may name another. Written by hand, Qt having no MNG writer.
+QByteArray oneFrameMng(const QImage& frame, QSize declared = {});
+
 // A 16-bit grey ramp, black at the left to white at the right, in steps no 8-bit picture holds: Grayscale16.
 QImage greyRamp16(QSize size);
 

@@ -3,6 +3,7 @@
 #include "mediasupport/TestPicture.h"
 #include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
+#include "support/FileChange.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
 
@@ -412,6 +413,99 @@ TEST(PictureDecodeCache, HeldDevelopsKeepToTheBudgetAndGoUnderPressure) {
   EXPECT_EQ(cache.currentBytes(), 0);
   ASSERT_FALSE(readRaw(first).isNull());
   EXPECT_EQ(cache.counters().fullDecodes, 4);
+}
+
+// The scene, a little wider for each `version`, so that every version's file differs in its bytes and its picture.
+QImage versionScene(int version) {
+  return test::testPictureReference(kDevelopedSize + QSize(2 * version, 0), false)
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// A photo whose file changes under its path (touched, another file renamed over it, written anew in place) is
+// developed anew each time, and what is held of it is the develop of the file as it is now: one develop's bytes,
+// however often it changed. A reader still drawing an earlier develop keeps its copy, and a reader that opened the
+// file before it changed, or a develop that ends after, is given its picture but leaves nothing held. Every earlier
+// develop stayed held, a camera's photo's hundreds of megabytes for each change.
+TEST(PictureDecodeCache, AFileChangedUnderItsPathReplacesWhatIsHeldOfItsEarlierState) {
+  test::TempDir dir;
+  const QString path = dir.write(QStringLiteral("changing.dng"), test::testDng(versionScene(0)));
+  PictureDecodeCache& cache = PictureDecodeCache::shared();
+  const QImage drawnByAnEarlierReader = readRaw(path);
+  ASSERT_EQ(drawnByAnEarlierReader.size(), versionScene(0).size());
+  const QImage earlierPicture = drawnByAnEarlierReader.copy();
+  const struct {
+    const char* name;
+    test::FileChange change;
+  } changes[] = {{"touched", test::FileChange::touched},
+                 {"renamed over", test::FileChange::renamedOver},
+                 {"rewritten in place", test::FileChange::rewrittenInPlace},
+                 {"touched again", test::FileChange::touched},
+                 {"renamed over again", test::FileChange::renamedOver}};
+  int version = 0;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    if (c.change != test::FileChange::touched) ++version;
+    ASSERT_EQ(test::changeFile(path, c.change, test::testDng(versionScene(version)), 10), QString());
+    const std::int64_t developsBefore = cache.counters().fullDecodes;
+    const QImage developed = readRaw(path);
+    ASSERT_EQ(developed.size(), versionScene(version).size());
+    EXPECT_EQ(test::largestChannelDifference(developed, libRawsOwnDevelop(path)), 0);
+    EXPECT_EQ(cache.counters().fullDecodes, developsBefore + 1);
+    EXPECT_EQ(cache.entryCount(), 1);
+    EXPECT_EQ(cache.currentBytes(), PictureReader::decodedBytes(developed.size(), developed.format()));
+  }
+  EXPECT_EQ(test::largestChannelDifference(drawnByAnEarlierReader, earlierPicture), 0);
+  const QImage current = readRaw(path);
+
+  // A reader that opened a picture's file before another was renamed over it, read after the new file was: it reads
+  // the file it opened.
+  const QString picture = dir.path(QStringLiteral("changing.png"));
+  ASSERT_TRUE(versionScene(0).save(picture));
+  PictureReader openedBefore(picture);
+  ASSERT_TRUE(openedBefore.canRead());
+  QByteArray nextBytes;
+  QBuffer nextFile(&nextBytes);
+  ASSERT_TRUE(nextFile.open(QIODevice::WriteOnly) && versionScene(1).save(&nextFile, "PNG"));
+  ASSERT_EQ(test::changeFile(picture, test::FileChange::renamedOver, nextBytes, 10), QString());
+  const QImage renamedOver = readRaw(picture);
+  ASSERT_EQ(renamedOver.size(), versionScene(1).size());
+  EXPECT_EQ(openedBefore.read().size(), versionScene(0).size());
+  EXPECT_EQ(cache.entryCount(), 2);
+  EXPECT_EQ(cache.currentBytes(), PictureReader::decodedBytes(renamedOver.size(), renamedOver.format()) +
+                                      PictureReader::decodedBytes(current.size(), current.format()));
+  EXPECT_EQ(test::largestChannelDifference(readRaw(picture), renamedOver), 0);
+
+  // A develop under way as the file is touched, which ends after the touched file's develop.
+  ASSERT_EQ(test::changeFile(path, test::FileChange::touched, {}, 10), QString());
+  QFile before(path);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const std::optional<PictureDecodeCache::Key> earlierKey =
+      PictureDecodeCache::Key::ofOpenFile(before.handle(), PictureDecodeCache::Develop::full);
+  ASSERT_TRUE(earlierKey);
+  std::promise<void> started;
+  std::promise<void> letGo;
+  std::shared_future<void> goOn = letGo.get_future().share();
+  std::thread developing([&] {
+    cache.decoded(
+        *earlierKey,
+        [&] {
+          started.set_value();
+          goOn.wait();
+          return current;
+        },
+        {}, path);
+  });
+  const bool developStarted =
+      started.get_future().wait_for(std::chrono::milliseconds(test::kHangMilliseconds)) == std::future_status::ready;
+  if (developStarted) EXPECT_EQ(test::changeFile(path, test::FileChange::touched, {}, 10), QString());
+  const QImage touched = developStarted ? readRaw(path) : QImage();
+  letGo.set_value();
+  developing.join();
+  ASSERT_TRUE(developStarted);
+  ASSERT_FALSE(touched.isNull());
+  EXPECT_EQ(cache.entryCount(), 2);
+  EXPECT_EQ(cache.currentBytes(), PictureReader::decodedBytes(touched.size(), touched.format()) +
+                                      PictureReader::decodedBytes(renamedOver.size(), renamedOver.format()));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include <zlib.h>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -161,6 +163,56 @@ TEST(PictureReader, TheReadabilityCheckAndTheReaderAgreeOnLargeDeepPictures) {
   EXPECT_EQ(MediaReadability::problem(huge, MediaReadability::Expected::picture),
             QStringLiteral("picture larger than %1 million pixels (it is 12000 \u00d7 12000)")
                 .arg(std::llround(double(most) / 1e6)));
+}
+
+// An SVG drawing and a one-picture MNG, which Qt's readers decode, are pictures the check passes and the reader reads,
+// at the size the drawing declares and the size the MNG's header names; one that declares a picture past the limit is
+// refused by both, the check saying why, before anything is drawn or decoded. The check took the MNG's size, which
+// Qt's reader tells only once it has decoded it, and the SVG's wholeness, judged from where the reader of its size
+// had left the file, for a picture this build cannot read.
+TEST(PictureReader, AnSvgAndAnMngAreReadAtTheirSizeUpToTheLimit) {
+  test::TempDir dir;
+  const QSize size(320, 180);
+  const struct {
+    const char* name;
+    QString file;
+    QByteArray bytes;
+    QSize read;
+  } cases[] = {
+      {"an SVG", QStringLiteral("quad.svg"), test::quarteredSvg(size), size},
+      {"an MNG", QStringLiteral("quad.mng"), test::oneFrameMng(test::quarteredPicture(size)), size},
+      {"an SVG declaring 60000 x 60000", QStringLiteral("huge.svg"), test::quarteredSvg({60000, 60000}), {}},
+      {"an MNG declaring 60000 x 60000",
+       QStringLiteral("huge.mng"),
+       test::oneFrameMng(test::quarteredPicture(size), {60000, 60000}),
+       {}},
+  };
+  const QString tooLarge =
+      QStringLiteral("picture larger than %1 million pixels (it is 60000 \u00d7 60000)")
+          .arg(std::llround(double(MediaReadability::maximumPicturePixels(QImage::Format_ARGB32)) / 1e6));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.write(c.file, c.bytes);
+    const bool readable = c.read.isValid();
+    for (const MediaReadability::Expected expected :
+         {MediaReadability::Expected::picture, MediaReadability::Expected::anyMedia}) {
+      EXPECT_EQ(MediaReadability::problem(path, expected), readable ? std::nullopt : std::optional(tooLarge));
+    }
+    PictureReader reader(path);
+    EXPECT_TRUE(reader.isPicture());
+    EXPECT_EQ(reader.size(), readable ? c.read : QSize(60000, 60000));
+    EXPECT_EQ(reader.fitsAllocationLimit(), readable);
+    const QImage read = reader.read();
+    if (!readable) {
+      EXPECT_TRUE(read.isNull());
+      continue;
+    }
+    ASSERT_EQ(read.size(), c.read) << reader.errorString().toStdString();
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const QPoint middle((quarter % 2 ? 3 : 1) * size.width() / 4, (quarter / 2 ? 3 : 1) * size.height() / 4);
+      EXPECT_EQ(read.pixel(middle) | 0xFF000000u, test::kQuarterColours[quarter]) << quarter;
+    }
+  }
 }
 
 // Bytes from the network read as a file does, HEIF among them.

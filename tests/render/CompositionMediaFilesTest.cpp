@@ -6,6 +6,7 @@
 #include "mediasupport/TestPicture.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
+#include "support/FfmpegOpens.h"
 #include "support/TempDir.h"
 
 #include <QDateTime>
@@ -226,6 +227,52 @@ TEST_F(CompositionMediaFilesTest, APictureTheReaderTakesIsNeverAMovie) {
     const std::optional<QString> judged = MediaReadability::mediaProblem(path, files.open(path), files.isPicture(path));
     EXPECT_EQ(judged, MediaReadability::problem(path, MediaReadability::Expected::anyMedia));
     EXPECT_EQ(!judged.has_value(), item.readable) << judged.value_or(QString()).toStdString();
+  }
+}
+
+// A picture of every kind the reader reads (PNG, JPEG, a phone's HEIC, a camera's DNG, an SVG drawing, a one-picture
+// MNG, and a PNG cut short, which the reader takes for a picture it refuses) is never handed to FFmpeg, whether read
+// ahead or asked for one by one, in every way a build and the export's check ask of it; a movie is, once a build.
+// FFmpeg was asked about every file first: a HEIC it cannot open was logged as an unreadable media file by every
+// build that read it, and a camera's raw file cost a probe that decodes much of its sensor data.
+TEST_F(CompositionMediaFilesTest, APictureIsNeverHandedToFfmpeg) {
+  const QImage scene = test::testPictureReference(QSize(64, 48), false);
+  QList<QString> pictures;
+  for (const test::TestPictureFormat format :
+       {test::TestPictureFormat::png8, test::TestPictureFormat::jpeg, test::TestPictureFormat::heic8}) {
+    const QString path = dir.path(QStringLiteral("picture.") + test::testPictureSuffix(format));
+    ASSERT_EQ(test::writeTestPicture(path, scene, format), QString());
+    pictures.append(path);
+  }
+  pictures.append(dir.write(QStringLiteral("shot.dng"), test::testDng(scene)));
+  pictures.append(dir.write(QStringLiteral("drawing.svg"), test::quarteredSvg(QSize(64, 48))));
+  pictures.append(dir.write(QStringLiteral("still.mng"), test::oneFrameMng(test::quarteredPicture(QSize(64, 48)))));
+  pictures.append(dir.write(QStringLiteral("cut.png"), test::damagedTestPicture(test::TestPictureFormat::png8)));
+  const QString movie = dir.path(QStringLiteral("movie.mov"));
+  ASSERT_EQ(writeClip(movie, 6), QString());
+
+  const test::FfmpegOpens opens;
+  for (const bool readAhead : {true, false}) {
+    SCOPED_TRACE(readAhead ? "read ahead" : "one by one");
+    CompositionMediaFiles::forgetRemembered();
+    CompositionMediaFiles files;
+    if (readAhead) files.readAhead(pictures + QList<QString>{movie});
+    for (const QString& path : pictures) {
+      SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+      EXPECT_TRUE(files.isPicture(path));
+      EXPECT_TRUE(files.movieVideoTracks(path).isEmpty());
+      EXPECT_TRUE(files.tracks(path, CompositionMediaType::video).isEmpty());
+      EXPECT_TRUE(files.tracks(path, CompositionMediaType::audio).isEmpty());
+      EXPECT_EQ(files.durationSeconds(path), std::nullopt);
+      EXPECT_EQ(files.mediaSeconds(path), std::nullopt);
+      EXPECT_EQ(files.canReadImage(path), !path.endsWith(QStringLiteral("cut.png")));
+      EXPECT_EQ(MediaReadability::mediaProblem(path, files.open(path), files.isPicture(path)),
+                MediaReadability::problem(path, MediaReadability::Expected::anyMedia));
+      EXPECT_EQ(opens.of(path), 0) << "a picture was handed to FFmpeg";
+    }
+    EXPECT_EQ(files.movieVideoTracks(movie).size(), 1);
+    EXPECT_FALSE(files.isPicture(movie));
+    EXPECT_EQ(opens.of(movie), readAhead ? 1 : 2);
   }
 }
 

@@ -2,8 +2,10 @@
 #include "render/frame/SourceFrameDecoder.h"
 
 #include "mediasupport/TestClip.h"
+#include "support/FileChange.h"
 #include "support/TempDir.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -336,6 +338,58 @@ TEST_F(SourceFrameDecoderTest, ReplacedFileDecodesAfresh) {
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->size(), QSize(32, 24));
   EXPECT_EQ(frameNumber(*after, 100), 6);
+}
+
+// A still's and a movie's file changed under their paths (touched, another file renamed over it, written anew in
+// place): each change is decoded afresh, and what is kept of each asset is the picture and the decoder of its file as
+// it is now, however often it changed. The pictures and open decoders of every earlier file stayed until they aged
+// out.
+TEST_F(SourceFrameDecoderTest, AFileChangedUnderItsPathLetsGoOfItsEarlierPicturesAndDecoders) {
+  SourceFrameDecoder decoder(m_probes, 2);
+  const QUuid stillID = QUuid::createUuid();
+  const auto stillOf = [](int n) {
+    QImage image(QSize(60 + 2 * n, 40), QImage::Format_RGB32);
+    image.fill(QColor(30 * n % 256, 90, 150));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    return bytes;
+  };
+  const QString still = m_dir.write(QStringLiteral("changing.png"), stillOf(0));
+  const QUrl movie = writeClip(QStringLiteral("changing.mp4"));
+  const auto movieOf = [&](int n) {
+    QFile file(writeClip(QStringLiteral("next-%1.mp4").arg(n), 10 * n).toLocalFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const auto expectOnlyTheFileNow = [&](int n) {
+    const std::optional<QImage> picture = decoder.frame(stillID, QUrl::fromLocalFile(still), 0, std::nullopt);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(60 + 2 * n, 40));
+    const std::optional<QImage> frame = decoder.frame(assetID(), movie, 0.5, std::nullopt);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frameNumber(*frame, 10 * n), 6);
+    EXPECT_EQ(decoder.keptFrameCount(), 2);
+    EXPECT_EQ(decoder.keptFrameBytes(), picture->sizeInBytes() + frame->sizeInBytes());
+    EXPECT_EQ(decoder.keptGeneratorCount(), 1);
+  };
+  ASSERT_NO_FATAL_FAILURE(expectOnlyTheFileNow(0));
+  const struct {
+    const char* name;
+    test::FileChange change;
+  } changes[] = {{"touched", test::FileChange::touched},
+                 {"renamed over", test::FileChange::renamedOver},
+                 {"rewritten in place", test::FileChange::rewrittenInPlace},
+                 {"touched again", test::FileChange::touched}};
+  int version = 0;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    if (c.change != test::FileChange::touched) ++version;
+    ASSERT_EQ(test::changeFile(still, c.change, stillOf(version), 10), QString());
+    ASSERT_EQ(test::changeFile(movie.toLocalFile(), c.change, movieOf(version), 10), QString());
+    const std::int64_t decodes = decoder.counters().decodesStarted;
+    ASSERT_NO_FATAL_FAILURE(expectOnlyTheFileNow(version));
+    EXPECT_EQ(decoder.counters().decodesStarted, decodes + 1) << "the movie was not decoded afresh";
+  }
 }
 
 TEST_F(SourceFrameDecoderTest, StillsAreOneCachedPictureScaledDownOnly) {

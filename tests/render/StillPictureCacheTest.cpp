@@ -23,9 +23,11 @@
 #include "render/frame/StillPictureCache.h"
 #include "render/plan/RenderPlanBuilder.h"
 #include "render/preview/PreviewEngine.h"
+#include "support/FileChange.h"
 #include "support/PeakResident.h"
 #include "support/TempDir.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImage>
@@ -261,6 +263,62 @@ TEST(StillPictureCache, HeldPicturesKeepToTheBudgetLeastRecentlyDrawnFirstOut) {
   cache.trim(0);
   EXPECT_EQ(cache.entryCount(), 0);
   EXPECT_EQ(cache.currentBytes(), 0);
+}
+
+// A picture whose file changes under its path (touched, another file renamed over it, written anew in place) is
+// decoded anew each time, and what is held of it is the picture of the file as it is now: one picture's bytes, however
+// often it changed. A composition built before the changes, which asks with its key for the file as it was, is given
+// the picture now there, without another decode or another picture held. Every earlier picture stayed held, and the
+// composition built first drew the first picture.
+TEST(StillPictureCache, AFileChangedUnderItsPathReplacesWhatIsHeldOfItsEarlierState) {
+  test::TempDir dir;
+  StillPictureCache cache([] { return std::int64_t(64) << 20; });
+  const auto version = [](int n) {
+    QImage image(QSize(100 + 2 * n, 80), QImage::Format_RGB32);
+    image.fill(QColor(40 * n % 256, 120, 200 - 30 * n));
+    return image;
+  };
+  const auto pngOf = [](const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    return bytes;
+  };
+  const QString path = dir.write(QStringLiteral("changing.png"), pngOf(version(0)));
+  const auto keyNow = [&] {
+    const std::optional<FileIdentity> file = FileIdentity::of(path);
+    EXPECT_TRUE(file);
+    return StillPictureCache::Key::of(path, file.value_or(FileIdentity{}), QSizeF(100, 80), std::nullopt);
+  };
+  const StillPictureCache::Key builtFirst = keyNow();
+  ASSERT_TRUE(cache.picture(builtFirst));
+  const struct {
+    const char* name;
+    test::FileChange change;
+  } changes[] = {{"touched", test::FileChange::touched},
+                 {"renamed over", test::FileChange::renamedOver},
+                 {"rewritten in place", test::FileChange::rewrittenInPlace},
+                 {"touched again", test::FileChange::touched}};
+  int shown = 0;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    if (c.change != test::FileChange::touched) ++shown;
+    ASSERT_EQ(test::changeFile(path, c.change, pngOf(version(shown)), 10), QString());
+    const std::int64_t decodes = cache.counters().decodes;
+    const std::optional<StillPictureCache::Picture> now = cache.picture(keyNow());
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->held.size(), version(shown).size());
+    EXPECT_EQ(now->held.pixelColor(0, 0), version(shown).pixelColor(0, 0));
+    EXPECT_EQ(cache.counters().decodes, decodes + 1);
+    EXPECT_EQ(cache.entryCount(), 1);
+    EXPECT_EQ(cache.currentBytes(), now->held.sizeInBytes());
+
+    const std::optional<StillPictureCache::Picture> asBuiltFirst = cache.picture(builtFirst);
+    ASSERT_TRUE(asBuiltFirst);
+    EXPECT_EQ(asBuiltFirst->held.pixelColor(0, 0), version(shown).pixelColor(0, 0));
+    EXPECT_EQ(cache.counters().decodes, decodes + 1);
+    EXPECT_EQ(cache.entryCount(), 1);
+  }
 }
 
 // Two sizes of one file are two decodes; a limit the picture fits already is its full size.

@@ -6,7 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <QSet>
+
 #include <algorithm>
+#include <vector>
 
 namespace vorn {
 
@@ -14,6 +17,8 @@ namespace {
 
 // No process decodes more files than this before the counts start again.
 constexpr qsizetype kMostFilesCounted = 4096;
+// Past this many paths known, those of which nothing is held or under way are forgotten.
+constexpr qsizetype kMostPathsKnown = 4096;
 
 std::int64_t nanoseconds(const timespec& time) { return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
@@ -27,14 +32,9 @@ bool covers(const QSize& held, const QSize& asked) {
   return held.width() >= asked.width() && held.height() >= asked.height();
 }
 
-}  // namespace
-
-std::optional<PictureDecodeCache::Key> PictureDecodeCache::Key::ofOpenFile(int descriptor, Develop develop,
-                                                                           bool keepsHdrLight,
-                                                                           double hdrOutputPeakNits) {
-  struct stat status {};
-  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) return std::nullopt;
-  Key key;
+PictureDecodeCache::Key keyOfStatus(const struct stat& status, PictureDecodeCache::Develop develop, bool keepsHdrLight,
+                                    double hdrOutputPeakNits) {
+  PictureDecodeCache::Key key;
   key.device = std::uint64_t(status.st_dev);
   key.inode = std::uint64_t(status.st_ino);
   key.bytes = std::int64_t(status.st_size);
@@ -44,6 +44,24 @@ std::optional<PictureDecodeCache::Key> PictureDecodeCache::Key::ofOpenFile(int d
   key.keepsHdrLight = keepsHdrLight;
   key.hdrOutputPeakNits = hdrOutputPeakNits;
   return key;
+}
+
+}  // namespace
+
+std::optional<PictureDecodeCache::Key> PictureDecodeCache::Key::ofOpenFile(int descriptor, Develop develop,
+                                                                           bool keepsHdrLight,
+                                                                           double hdrOutputPeakNits) {
+  struct stat status {};
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) return std::nullopt;
+  return keyOfStatus(status, develop, keepsHdrLight, hdrOutputPeakNits);
+}
+
+PictureDecodeCache::FileState PictureDecodeCache::FileState::of(const Key& key) {
+  return {key.device, key.inode, key.bytes, key.modifiedNanoseconds, key.changedNanoseconds};
+}
+
+std::size_t qHash(const PictureDecodeCache::FileState& state, std::size_t seed) {
+  return qHashMulti(seed, state.device, state.inode, state.bytes, state.modifiedNanoseconds, state.changedNanoseconds);
 }
 
 std::size_t qHash(const PictureDecodeCache::Key& key, std::size_t seed) {
@@ -83,9 +101,63 @@ QImage PictureDecodeCache::heldLocked(const Key& key) {
   return found->picture;
 }
 
-QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize) {
+void PictureDecodeCache::lookAt(const QString& path, const FileState& asked) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (const auto known = m_pathStates.constFind(path); known != m_pathStates.constEnd() && *known == asked) return;
+  }
+  // Looked at without the lock: a file on a slow disk holds no other reader of the cache.
+  std::optional<FileState> onDisk;
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+    onDisk = FileState::of(keyOfStatus(status, Develop::full, false, 0));
+  }
+  std::lock_guard lock(m_mutex);
+  pathNamesLocked(path, onDisk);
+}
+
+void PictureDecodeCache::pathNamesLocked(const QString& path, const std::optional<FileState>& onDisk) {
+  const std::optional<FileState> earlier =
+      m_pathStates.contains(path) ? std::optional<FileState>(m_pathStates.value(path)) : std::nullopt;
+  if (earlier == onDisk) return;
+  if (onDisk) {
+    m_pathStates.insert(path, *onDisk);
+  } else {
+    m_pathStates.remove(path);
+  }
+  // A file is in one state at a time: its others are gone for good.
+  if (onDisk) dropLocked([&](const FileState& held) { return held.isSameFile(*onDisk) && held != *onDisk; });
+  // The file the path named before, renamed over or removed, is gone unless another path still names it.
+  if (earlier && !(onDisk && earlier->isSameFile(*onDisk))) {
+    const bool namedElsewhere = std::any_of(m_pathStates.cbegin(), m_pathStates.cend(),
+                                            [&](const FileState& named) { return named.isSameFile(*earlier); });
+    if (!namedElsewhere) dropLocked([&](const FileState& held) { return held.isSameFile(*earlier); });
+  }
+  if (m_pathStates.size() > kMostPathsKnown) {
+    QSet<FileState> inUse;
+    for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry) inUse.insert(FileState::of(entry.key()));
+    for (auto flying = m_flights.cbegin(); flying != m_flights.cend(); ++flying) {
+      inUse.insert(FileState::of(flying.key()));
+    }
+    for (auto named = m_pathStates.begin(); named != m_pathStates.end();) {
+      named = named.key() == path || inUse.contains(*named) ? std::next(named) : m_pathStates.erase(named);
+    }
+  }
+}
+
+void PictureDecodeCache::dropLocked(const std::function<bool(const FileState&)>& gone) {
+  std::vector<Key> held;
+  for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry) {
+    if (gone(FileState::of(entry.key()))) held.push_back(entry.key());
+  }
+  for (const Key& key : held) removeLocked(key);
+}
+
+QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize,
+                                   const QString& path) {
   const Key full = withDevelop(key, Develop::full);
   const bool reduced = key.develop == Develop::reducedRead;
+  if (!path.isEmpty()) lookAt(path, FileState::of(key));
   std::shared_ptr<Flight> flight;
   std::uint64_t generation = 0;
   {
@@ -140,7 +212,11 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
     if (const auto flying = m_flights.find(key); flying != m_flights.end() && *flying == flight) {
       m_flights.erase(flying);
     }
-    if (generation == m_generation && !picture.isNull()) storeLocked(key, picture);
+    // A reader that opened the file before it changed, or a decode that ended after the change, read what is no
+    // longer the file's: it was for them alone.
+    const auto named = path.isEmpty() ? m_pathStates.cend() : m_pathStates.constFind(path);
+    const bool current = path.isEmpty() || (named != m_pathStates.cend() && *named == FileState::of(key));
+    if (generation == m_generation && current && !picture.isNull()) storeLocked(key, picture);
   }
   m_flightEnded.notify_all();
   return picture;
@@ -188,6 +264,7 @@ void PictureDecodeCache::removeAll() {
   m_bytes = 0;
   m_counters = {};
   m_fileCounters.clear();
+  m_pathStates.clear();
 }
 
 PictureDecodeCache::Counters PictureDecodeCache::counters() const {
@@ -224,6 +301,7 @@ void PictureDecodeCache::trim(double toFraction) {
     m_entries.clear();
     m_uses.clear();
     m_bytes = 0;
+    m_pathStates.clear();
     return;
   }
   std::lock_guard lock(m_mutex);

@@ -29,6 +29,9 @@ namespace vorn {
 // ask no larger than itself. Held under a byte budget,
 // least recently used first out (the newest stays, as the path that asked is drawing it), and emptied under memory
 // pressure. Any thread: asks for one decode at the same time share it, and no lock is held while decoding.
+// A file is in one state at a time: once a path is seen naming a new state of its file (touched, or written anew in
+// place) or another file (one renamed over it), what is held of the earlier one goes, and a decode of it under way
+// is handed to those that wait for it but not kept (a reader drawing a picture of it keeps its own copy until done).
 // PictureReader is its user.
 class PictureDecodeCache final : public VornCache {
  public:
@@ -75,8 +78,11 @@ class PictureDecodeCache final : public VornCache {
   // half-size ask takes the file's full develop where one is held or under way. A reduced read of `reducedSize`
   // takes the file's full decode, or its reduced read at least that large, held or under way; the reduced read
   // `decode()` gives is kept where it is larger than the one held and no full decode is. A null picture (a failed
-  // decode) is handed to those that waited for it and not kept.
-  QImage decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize = {});
+  // decode) is handed to those that waited for it and not kept. `path` names the file the key was read from: a
+  // decode of a key that is no longer the state of the file at `path` when it ends is not kept, and a key that is
+  // lets go of what is held of the file's earlier states (none given keeps to the key alone).
+  QImage decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize = {},
+                 const QString& path = {});
 
   // Sets how many bytes the held pictures may take (the application gives it its share of the machine's budget).
   void setByteBudget(std::function<std::int64_t()> byteBudget);
@@ -104,6 +110,26 @@ class PictureDecodeCache final : public VornCache {
     // The size a reduced read was asked for.
     QSize reducedSize;
   };
+  // Which file a key was read from, and the state it was in.
+  struct FileState {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t bytes = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    static FileState of(const Key& key);
+    bool isSameFile(const FileState& other) const { return device == other.device && inode == other.inode; }
+    friend bool operator==(const FileState&, const FileState&) = default;
+  };
+  friend std::size_t qHash(const FileState& state, std::size_t seed);
+
+  // Where `asked` is not the state `path` was last seen naming: looks at the file now there, and lets go of what is
+  // held of states that are no longer a file's.
+  void lookAt(const QString& path, const FileState& asked);
+  // With the lock held: `path` names `onDisk` now (nothing when no file is there).
+  void pathNamesLocked(const QString& path, const std::optional<FileState>& onDisk);
+  // With the lock held: lets go of every held picture of a state `gone` matches.
+  void dropLocked(const std::function<bool(const FileState&)>& gone);
 
   // With the lock held: the held picture for `key`, touched, or null.
   QImage heldLocked(const Key& key);
@@ -121,6 +147,8 @@ class PictureDecodeCache final : public VornCache {
   QHash<Key, std::shared_ptr<Flight>> m_flights;
   // By device and inode.
   QHash<QPair<std::uint64_t, std::uint64_t>, Counters> m_fileCounters;
+  // The state of its file each path was last seen naming.
+  QHash<QString, FileState> m_pathStates;
   std::int64_t m_bytes = 0;
   std::uint64_t m_generation = 0;
   Counters m_counters;

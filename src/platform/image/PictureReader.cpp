@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace vorn {
@@ -53,6 +54,25 @@ const QSet<QString>& cameraRawSuffixes() {
 int jpegReduction(const QSize& stored, const QSize& asked) {
   const int fits = std::min(stored.width() / std::max(asked.width(), 1), stored.height() / std::max(asked.height(), 1));
   return fits >= 8 ? 8 : fits >= 4 ? 4 : fits >= 2 ? 2 : 1;
+}
+
+// The frame size an MNG's header chunk names, which Qt's reader tells only once it has decoded the picture; none for
+// another file, or a header that leaves the size unnamed (zero) or names one no picture has.
+std::optional<QSize> mngFrameSize(const QByteArray& head) {
+  constexpr int kHeaderChunkEnd = 8 + 4 + 4 + 8;
+  if (head.size() < kHeaderChunkEnd || !head.startsWith(QByteArray("\x8aMNG\r\n\x1a\n", 8)) ||
+      head.mid(12, 4) != "MHDR") {
+    return std::nullopt;
+  }
+  const auto bigEndian = [&head](int at) {
+    return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16) |
+           (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
+  };
+  const quint32 width = bigEndian(16);
+  const quint32 height = bigEndian(20);
+  constexpr quint32 kLargestSide = quint32(std::numeric_limits<int>::max());
+  if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) return std::nullopt;
+  return QSize(int(width), int(height));
 }
 
 QString cameraRawRefusal(const QString& why) {
@@ -119,6 +139,8 @@ void PictureReader::inspect() {
   } else if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
     const std::optional<HdrStill::CodingTags> tags = HdrStill::pngCodingTags(*m_device);
     if (tags && HdrStill::isHdr(*tags)) m_hdrPng = tags;
+  } else {
+    m_mngFrameSize = mngFrameSize(head);
   }
   if (!m_ownTransformation && !m_qt->supportsOption(QImageIOHandler::ImageTransformation)) {
     if (const std::optional<int> orientation = PictureOrientation::ofFile(*m_device)) {
@@ -163,11 +185,12 @@ bool PictureReader::holdsWholePicture() {
     return *m_rawWhole;
   }
   if (structure().format() != PictureStructure::Format::notWalked) return structure().isWhole();
-  // A format whose structure is not walked is known whole once it decodes.
+  // A format whose structure is not walked is known whole once it decodes, from its start: the reader that told its
+  // size may have read on (an SVG's reads the whole document).
   QImageReader decoding(m_device);
   decoding.setFormat(m_qt->format());
   const qint64 start = m_device->pos();
-  const bool decoded = !decoding.read().isNull();
+  const bool decoded = m_device->seek(0) && !decoding.read().isNull();
   m_device->seek(start);
   return decoded;
 }
@@ -177,7 +200,9 @@ QSize PictureReader::size() {
   if (m_heif) return m_heif->size();
   if (m_raw) return m_raw->size();
   if (m_cmykTiff) return m_cmykTiff->size;
-  return m_qt ? m_qt->size() : QSize();
+  if (!m_qt) return {};
+  const QSize read = m_qt->size();
+  return !read.isValid() && m_mngFrameSize ? *m_mngFrameSize : read;
 }
 
 QImageIOHandler::Transformations PictureReader::transformation() {
@@ -343,7 +368,7 @@ QImage PictureReader::sharedDecode(PictureDecodeCache::Develop develop, bool lig
   if (!key) return decode(m_error);
   QString error;
   QImage picture = PictureDecodeCache::shared().decoded(
-      *key, [&] { return decode(error); }, reducedSize);
+      *key, [&] { return decode(error); }, reducedSize, m_path);
   if (picture.isNull()) m_error = error.isEmpty() ? QStringLiteral("the picture could not be decoded") : error;
   return picture;
 }

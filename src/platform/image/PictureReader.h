@@ -161,6 +161,8 @@ class PictureReader {
   std::optional<PictureStructure> m_structure;
   // The orientation read from the file's own tag, where Qt's reader does not read it.
   std::optional<QImageIOHandler::Transformations> m_ownTransformation;
+  // An MNG's frame size, from its header chunk: Qt's reader gives none before it decodes.
+  std::optional<QSize> m_mngFrameSize;
   bool m_autoTransform = false;
   QSize m_scaledSize;
   QString m_error;

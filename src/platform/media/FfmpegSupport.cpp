@@ -163,6 +163,34 @@ void routeLibraryLogging() {
   std::call_once(once, [] { av_log_set_callback(routeLibraryMessage); });
 }
 
+namespace {
+
+std::mutex& inputOpenedHookMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<const std::function<void(const QString&)>>& inputOpenedHook() {
+  static std::shared_ptr<const std::function<void(const QString&)>> hook;
+  return hook;
+}
+
+void noteInputOpened(const QString& path) {
+  std::shared_ptr<const std::function<void(const QString&)>> hook;
+  {
+    const std::lock_guard lock(inputOpenedHookMutex());
+    hook = inputOpenedHook();
+  }
+  if (hook) (*hook)(path);
+}
+
+}  // namespace
+
+void setInputOpenedHook(std::function<void(const QString& path)> hook) {
+  const std::lock_guard lock(inputOpenedHookMutex());
+  inputOpenedHook() = hook ? std::make_shared<const std::function<void(const QString&)>>(std::move(hook)) : nullptr;
+}
+
 MediaResult<FormatContextPtr> openInput(const QString& path) {
   routeLibraryLogging();
   // FFmpeg's own open of a named pipe waits for a writer, and a device reads on without end.
@@ -176,6 +204,7 @@ MediaResult<FormatContextPtr> openInput(const QString& path) {
   }
   AVFormatContext* raw = nullptr;
   const QByteArray encodedPath = QFile::encodeName(path);
+  noteInputOpened(path);
   int status = avformat_open_input(&raw, encodedPath.constData(), nullptr, nullptr);
   if (status < 0) {
     return MediaError{MediaError::Kind::notMedia,

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 extern "C" {
@@ -53,6 +54,10 @@ void routeLibraryLogging();
 // Opens and probes the container at `path`; the error says whether the file is missing or simply
 // not media.
 MediaResult<FormatContextPtr> openInput(const QString& path);
+
+// Called with the file's path each time openInput() hands a file to FFmpeg, on the thread that opens it; for tests,
+// which count the opens of pictures that FFmpeg should never be asked about. None by default.
+void setInputOpenedHook(std::function<void(const QString& path)> hook);
 
 // Bytes in memory read as a file through a custom I/O context, so a download is decoded without writing it to
 // disk. It must outlive the format context opened over it.

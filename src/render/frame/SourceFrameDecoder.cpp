@@ -23,6 +23,9 @@ std::int64_t roundedDimension(double value) {
 
 bool isSet(const std::atomic<bool>* flag) { return flag && flag->load(std::memory_order_relaxed); }
 
+// No timeline names more assets than this; past it the memory of their files starts again.
+constexpr qsizetype kMostAssetFilesKnown = 4096;
+
 // Through the shared still cache, which holds one decode of the file at this size for every path that draws it.
 std::optional<QImage> decodeStill(const QUrl& url, const FileIdentity& file, const QSizeF& natural,
                                   std::optional<QSizeF> maxSize) {
@@ -72,6 +75,7 @@ std::optional<QImage> SourceFrameDecoder::frame(const QUuid& assetID, const QUrl
   std::uint64_t generation = 0;
   {
     std::lock_guard lock(m_mutex);
+    assetFileIsLocked(assetID, *file);
     if (auto hit = m_frames.constFind(key); hit != m_frames.cend()) {
       const QImage image = *hit;
       m_lru.removeOne(key);
@@ -88,10 +92,10 @@ std::optional<QImage> SourceFrameDecoder::frame(const QUuid& assetID, const QUrl
   m_gate.release();
   const bool early = std::exchange(work.beforeAskedTime, wasBefore || work.beforeAskedTime);
 
-  // A frame before the asked time is not that time's frame.
+  // A frame before the asked time is not that time's frame, nor one of a file the asset no longer names its own.
   if (result && !early) {
     std::lock_guard lock(m_mutex);
-    if (generation == m_clearGeneration) storeFrame(*result, key);
+    if (generation == m_clearGeneration && m_assetFiles.value(assetID) == *file) storeFrame(*result, key);
   }
   return result;
 }
@@ -184,6 +188,35 @@ void SourceFrameDecoder::storeFrame(const QImage& image, const FrameKey& key) {
   while (!m_lru.isEmpty() && overLimit()) m_frameBytes -= m_frames.take(m_lru.takeFirst()).sizeInBytes();
 }
 
+void SourceFrameDecoder::assetFileIsLocked(const QUuid& assetID, const FileIdentity& file) {
+  const auto known = m_assetFiles.constFind(assetID);
+  if (known != m_assetFiles.cend() && *known == file) return;
+  if (known != m_assetFiles.cend()) {
+    const auto earlier = [&](const auto& key) { return key.assetID == assetID && key.file != file; };
+    m_lru.removeIf(earlier);
+    for (auto kept = m_frames.begin(); kept != m_frames.end();) {
+      if (!earlier(kept.key())) {
+        ++kept;
+        continue;
+      }
+      m_frameBytes -= kept->sizeInBytes();
+      kept = m_frames.erase(kept);
+    }
+    m_generatorLRU.removeIf(earlier);
+    for (auto open = m_generators.begin(); open != m_generators.end();) {
+      if (!earlier(open.key())) {
+        ++open;
+        continue;
+      }
+      // A request may be decoding with it right now; it stops early and gets nothing.
+      (*open)->abandon();
+      open = m_generators.erase(open);
+    }
+  }
+  if (m_assetFiles.size() >= kMostAssetFilesKnown) m_assetFiles.clear();
+  m_assetFiles.insert(assetID, file);
+}
+
 void SourceFrameDecoder::removeAll() {
   std::lock_guard lock(m_mutex);
   ++m_clearGeneration;
@@ -192,6 +225,7 @@ void SourceFrameDecoder::removeAll() {
   m_generatorLRU.clear();
   m_frames.clear();
   m_lru.clear();
+  m_assetFiles.clear();
   m_frameBytes = 0;
 }
 

@@ -28,7 +28,8 @@ class VideoFrameReader;
 // still cache, which every other path that draws it shares). Keeps one open decoder per asset file and size, each
 // used by one request at a time, and the latest pictures, both in least-recently-used order, the pictures within a
 // count and a size in bytes; at most `gateLimit` decodes run at once. Every failure is simply no picture. Safe to call
-// from any thread.
+// from any thread. An asset's file is the one its path names now: once it is another (touched, written anew in
+// place, or another renamed over it), the decoders and pictures of the earlier one go.
 class SourceFrameDecoder {
  public:
   // How much is kept; the preview frame service scales them to the machine.
@@ -118,6 +119,8 @@ class SourceFrameDecoder {
                                           double sourceSeconds, std::optional<QSizeF> maxSize, FrameRenderWork& work);
   std::shared_ptr<Generator> generator(const GeneratorKey& key);
   void storeFrame(const QImage& image, const FrameKey& key);
+  // With the lock held: the asset's file is `file` now; what is kept of another goes.
+  void assetFileIsLocked(const QUuid& assetID, const FileIdentity& file);
 
   AssetProbeCache& m_probes;
   BoundedConcurrencyGate m_gate;
@@ -128,6 +131,8 @@ class SourceFrameDecoder {
   QList<GeneratorKey> m_generatorLRU;
   QHash<FrameKey, QImage> m_frames;
   QList<FrameKey> m_lru;
+  // The file each asset was last asked of.
+  QHash<QUuid, FileIdentity> m_assetFiles;
   std::int64_t m_frameBytes = 0;
   std::uint64_t m_clearGeneration = 0;
   Counters m_counters;

@@ -5,6 +5,8 @@
 #include "platform/image/PictureReader.h"
 #include "render/frame/StillPicture.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace vorn {
@@ -13,6 +15,8 @@ namespace {
 
 // No timeline names more broken pictures than this; past it the memory of them starts again.
 constexpr qsizetype kMostFailuresKept = 4096;
+// Past this many paths known, those of which nothing is held are forgotten.
+constexpr qsizetype kMostPathsKnown = 4096;
 
 std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
@@ -80,7 +84,51 @@ StillPictureCache::StillPictureCache(std::function<std::int64_t()> byteBudget) :
 
 StillPictureCache::~StillPictureCache() = default;
 
-std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& key) {
+std::optional<StillPictureCache::Key> StillPictureCache::ofFileNow(const Key& key) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (const auto known = m_files.constFind(key.path); known != m_files.constEnd() && *known == key.file) return key;
+  }
+  // Looked at without the lock: a file on a slow disk holds no other frame.
+  const std::optional<FileIdentity> onDisk = FileIdentity::of(key.path);
+  std::lock_guard lock(m_mutex);
+  const auto known = m_files.constFind(key.path);
+  if (!(known != m_files.constEnd() && onDisk && *known == *onDisk)) {
+    if (onDisk) {
+      m_files.insert(key.path, *onDisk);
+    } else {
+      m_files.remove(key.path);
+    }
+    const auto earlier = [&](const Key& held) { return held.path == key.path && (!onDisk || held.file != *onDisk); };
+    for (auto entry = m_entries.begin(); entry != m_entries.end();) {
+      if (!earlier(entry.key())) {
+        ++entry;
+        continue;
+      }
+      m_bytes -= entry->bytes;
+      m_uses.erase(entry->use);
+      entry = m_entries.erase(entry);
+    }
+    m_failed.removeIf([&](const QHash<Key, bool>::iterator& failed) { return earlier(failed.key()); });
+    if (m_files.size() > kMostPathsKnown) {
+      QSet<QString> inUse;
+      for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry) inUse.insert(entry.key().path);
+      m_files.removeIf([&](const QHash<QString, FileIdentity>::iterator& named) {
+        return named.key() != key.path && !inUse.contains(named.key());
+      });
+    }
+  }
+  if (!onDisk) return std::nullopt;
+  Key now = key;
+  now.file = *onDisk;
+  return now;
+}
+
+std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& asked) {
+  // Nothing at the path is nothing to decode.
+  const std::optional<Key> now = ofFileNow(asked);
+  if (!now) return std::nullopt;
+  const Key& key = *now;
   std::shared_ptr<Flight> flight;
   std::uint64_t generation = 0;
   {
@@ -107,7 +155,9 @@ std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& 
     flight->result = decoded;
     flight->done = true;
     if (auto flying = m_flights.find(key); flying != m_flights.end() && *flying == flight) m_flights.erase(flying);
-    if (generation == m_generation) {
+    // A decode that ended after its path came to name another file read what is no longer there.
+    const auto named = m_files.constFind(key.path);
+    if (generation == m_generation && named != m_files.constEnd() && *named == key.file) {
       if (decoded) {
         storeLocked(key, *decoded);
       } else {
@@ -164,6 +214,7 @@ void StillPictureCache::removeAll() {
   m_entries.clear();
   m_uses.clear();
   m_failed.clear();
+  m_files.clear();
   m_bytes = 0;
   m_counters = {};
 }

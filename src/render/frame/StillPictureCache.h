@@ -26,7 +26,10 @@ namespace vorn {
 // least recently used first out. A file that does not decode is remembered so for that state of the file, so that
 // it is not decoded again for every frame. The composition build decodes nothing: a still is decoded when a frame
 // first draws it. Any thread: asks for one picture at the same time share its decode, and no lock is held while
-// decoding.
+// decoding. A path names one file in one state at a time: once it is seen naming another (the file touched, written
+// anew in place, or another renamed over it), what is held of the earlier one goes, and an ask made for the earlier
+// one (by a composition built before the change) is answered with the picture of the file now there, which is all
+// its decode could read.
 class StillPictureCache final : public VornCache {
  public:
   struct Key {
@@ -74,7 +77,7 @@ class StillPictureCache final : public VornCache {
   ~StillPictureCache() override;
 
   // The picture for the key: the held one, or decoded now (upright, fitted to the key's limit); none when the file
-  // does not decode.
+  // does not decode. A key whose file is not the one now at its path is answered as that file's key.
   std::optional<Picture> picture(const Key& key);
   // Whether the key's picture is held, or known not to decode; neither decodes anything.
   bool isHeld(const Key& key) const;
@@ -104,6 +107,9 @@ class StillPictureCache final : public VornCache {
     std::optional<Picture> result;
   };
 
+  // The key of the file now at `key`'s path, which lets go of what is held of the file it named before; none when
+  // no file is there.
+  std::optional<Key> ofFileNow(const Key& key);
   void storeLocked(const Key& key, const Picture& picture);
   void evictLocked(std::int64_t budget);
   void rememberFailureLocked(const Key& key);
@@ -116,6 +122,8 @@ class StillPictureCache final : public VornCache {
   std::list<Key> m_uses;
   QHash<Key, bool> m_failed;
   QHash<Key, std::shared_ptr<Flight>> m_flights;
+  // The file each path was last seen naming.
+  QHash<QString, FileIdentity> m_files;
   std::int64_t m_bytes = 0;
   std::uint64_t m_generation = 0;
   Counters m_counters;

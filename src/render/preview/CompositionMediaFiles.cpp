@@ -53,6 +53,13 @@ struct PictureLook {
   std::optional<CompositionMediaFiles::Picture> picture;
 };
 
+// What open() gives for a file the picture reader takes for a picture, which FFmpeg is never asked about: its
+// movie of a picture is not the picture (or, for a HEIF or a camera's raw file, no movie at all, after a probe that
+// reads and decodes much of the file).
+MediaResult<MediaFile> pictureNotOpened(const QString& path) {
+  return MediaError{MediaError::Kind::notMedia, QStringLiteral("%1 is a picture, not a movie").arg(path)};
+}
+
 PictureLook lookAsPicture(const QString& path) {
   ++filesReadCount;
   PictureLook look;
@@ -130,6 +137,18 @@ CompositionMediaFiles::Known& CompositionMediaFiles::known(const QString& path) 
   return **m_known.insert(path, std::move(made));
 }
 
+// Fills in what open() gives of the file, asking the picture reader first, as everything that tells pictures from
+// movies asks it.
+static void readOpened(const QString& path, auto& known) {
+  if (!known.picture) known.picture = lookAsPicture(path);
+  if (known.picture->isPicture) {
+    known.opened = pictureNotOpened(path);
+    return;
+  }
+  ++filesReadCount;
+  known.opened = MediaFile::open(path);
+}
+
 static void rememberKnown(const QString& path, const auto& known) {
   // What cannot be trusted to show a change is not kept for later builds.
   if (known.fileState.isEmpty() || (known.fileState == "none" && known.folderState.isEmpty())) return;
@@ -170,9 +189,7 @@ void CompositionMediaFiles::readAhead(const QList<QString>& paths, const std::at
         for (std::size_t at = next++; at < unread.size(); at = next++) {
           if (cancelled && cancelled->load(std::memory_order_relaxed)) return;
           auto& [path, file] = unread[at];
-          ++filesReadCount;
-          file->opened = MediaFile::open(path);
-          if (!file->picture) file->picture = lookAsPicture(path);
+          readOpened(path, *file);
         }
       });
     }
@@ -187,8 +204,7 @@ void CompositionMediaFiles::readAhead(const QList<QString>& paths, const std::at
 const MediaResult<MediaFile>& CompositionMediaFiles::open(const QString& path) {
   Known& file = known(path);
   if (!file.opened) {
-    ++filesReadCount;
-    file.opened = MediaFile::open(path);
+    readOpened(path, file);
     rememberKnown(path, file);
   }
   return *file.opened;

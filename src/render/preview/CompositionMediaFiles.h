@@ -30,7 +30,8 @@ namespace vorn {
 // what a build asks of files it has read before.
 class CompositionMediaFiles {
  public:
-  // The file's container, streams and duration; the error when it cannot be read.
+  // The file's container, streams and duration; the error when it cannot be read. A file the picture reader takes for
+  // a picture (isPicture()) is not handed to FFmpeg at all: it has no streams, and the error says it is a picture.
   const MediaResult<MediaFile>& open(const QString& path);
   // Reads ahead what open(), isPicture() and picture() will find of these files, several files at once: a timeline of
   // thousands of files is read in the time of a few hundred, and the build that then asks for them one by one finds
