@@ -36,6 +36,8 @@ constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
 
 // A ramp of highlights past what an HLG display shows, up to 4000 cd/m², as grading monitors reach.
 constexpr std::array<double, 8> kRampNits{500, 1000, 1500, 2000, 2500, 3000, 3500, 4000};
+// Levels below SDR white, a shadow's to a lamp-lit wall's, then white and a highlight.
+constexpr std::array<double, 8> kDimNits{5, 25, 44, 84, 120, 160, 203, 400};
 
 double blockNitsAt(const std::array<double, 8>& blocks, int x) {
   return blocks[std::size_t(std::min(x / kBlock, int(blocks.size()) - 1))];
@@ -58,6 +60,8 @@ class HdrExportTest : public ::testing::Test {
  protected:
   // The band as a 16-bit PQ PNG, its cICP chunk naming BT.2020 and PQ.
   QString pqStill() { return pqBlocks(kBandNits, 0, QStringLiteral("band-pq.png")); }
+  // The levels below white so; its peak, 400 cd/m², stated.
+  QString pqDim() { return pqBlocks(kDimNits, 400, QStringLiteral("dim-pq.png")); }
   // The ramp to 4000 cd/m² so, its cLLi chunk naming its peak.
   QString pqRamp() { return pqBlocks(kRampNits, 4000, QStringLiteral("ramp-pq.png")); }
 
@@ -80,6 +84,7 @@ class HdrExportTest : public ::testing::Test {
 
   // The band as a 10-bit PQ HEVC movie; empty when this FFmpeg has no HEVC encoder.
   QString pqMovie() { return pqBlocksMovie(kBandNits, 0, QStringLiteral("band-pq.mov")); }
+  QString pqDimMovie() { return pqBlocksMovie(kDimNits, 400, QStringLiteral("dim-pq.mov")); }
   // The ramp to 4000 cd/m² so, its static metadata naming its peak.
   QString pqRampMovie() { return pqBlocksMovie(kRampNits, 4000, QStringLiteral("ramp-pq.mov")); }
 
@@ -109,6 +114,40 @@ class HdrExportTest : public ::testing::Test {
     const QString path = m_dir.path(QStringLiteral("white.png"));
     EXPECT_TRUE(white.save(path));
     return path;
+  }
+
+  // An SDR picture of greys (16-bit sRGB, untagged), each block the light of `blocks` with SDR white at HDR reference
+  // white, none brighter than white.
+  QString sdrGreys(const std::array<double, 8>& blocks) {
+    QImage greys(kBandSize, QImage::Format_RGBX64);
+    for (int y = 0; y < kBandSize.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(greys.scanLine(y));
+      for (int x = 0; x < kBandSize.width(); ++x) {
+        const double light = std::min(blockNitsAt(blocks, x) / test::kReferenceWhiteNits, 1.0);
+        const double code = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+        row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = std::uint16_t(std::lround(code * 65535.0));
+        row[x * 4 + 3] = 0xFFFF;
+      }
+    }
+    const QString path = m_dir.path(QStringLiteral("greys.png"));
+    EXPECT_TRUE(greys.save(path));
+    return path;
+  }
+
+  // The light of the file's band, block by block (HLG's on its reference display), against `wanted`: within
+  // `tolerance` of each; what was read.
+  static QString expectBand(const QString& path, ExportColorSpace space, const std::array<double, 8>& wanted,
+                            double tolerance) {
+    QStringList band;
+    for (int block = 0; block < int(wanted.size()); ++block) {
+      const int luma = test::firstFrameLuma(path, block * kBlock + kBlock / 2, kBandSize.height() / 2);
+      EXPECT_GE(luma, 0);
+      const double nits = nitsOfLuma(luma, space);
+      band << QString::number(nits, 'f', 1);
+      EXPECT_NEAR(nits / wanted[std::size_t(block)], 1.0, tolerance)
+          << "block " << block << ": " << nits << " cd/m² for " << wanted[std::size_t(block)];
+    }
+    return band.join(QStringLiteral(", "));
   }
 
   // Exports a second of `source` (a picture or a movie) in `space` as 10-bit HEVC; the written file.
@@ -159,18 +198,37 @@ TEST_F(HdrExportTest, AnHdrExportKeepsTheLightOfItsHdrSources) {
     for (const Source& source : sources) {
       SCOPED_TRACE(testing::Message() << source.name << (space == ExportColorSpace::rec2020PQ ? " to PQ" : " to HLG"));
       const QString path = exported(source.path, source.picture, space);
-      QStringList band;
-      for (int block = 0; block < int(kBandNits.size()); ++block) {
-        const int x = block * kBlock + kBlock / 2;
-        const int luma = test::firstFrameLuma(path, x, kBandSize.height() / 2);
-        ASSERT_GE(luma, 0);
-        const double nits = nitsOfLuma(luma, space);
-        const double wanted = source.sdr ? test::kReferenceWhiteNits : kBandNits[std::size_t(block)];
-        band << QString::number(std::lround(nits));
-        EXPECT_NEAR(nits / wanted, 1.0, 0.04) << "block " << block << ": " << nits << " cd/m² for " << wanted;
-      }
+      std::array<double, 8> wanted = kBandNits;
+      if (source.sdr) wanted.fill(test::kReferenceWhiteNits);
       RecordProperty(std::string("band ") + source.name + (space == ExportColorSpace::rec2020PQ ? " PQ" : " HLG"),
-                     band.join(QStringLiteral(", ")).toStdString());
+                     expectBand(path, space, wanted, 0.04).toStdString());
+    }
+  }
+}
+
+// An HDR export shows every level below SDR white at the light it had, in HLG as in PQ: a PQ still, a PQ movie and an
+// SDR picture of greys from 5 cd/m² to white (and a highlight above it), read back through the standards' curves,
+// HLG's on its 1000 cd/m² reference display. HLG took the light for scene light, whose display lowers what lies below
+// white the more the darker it is: 5, 25, 44 and 84 cd/m² were shown at 2.4, 16.3, 33.1 and 70.4.
+TEST_F(HdrExportTest, AnHdrExportShowsEveryLevelBelowWhiteAtTheLightItHad) {
+  struct Source {
+    const char* name;
+    QString path;
+    bool picture;
+    bool sdr;
+  };
+  std::vector<Source> sources = {{"a PQ PNG", pqDim(), true, false}, {"an SDR PNG", sdrGreys(kDimNits), true, true}};
+  if (const QString movie = pqDimMovie(); !movie.isEmpty()) sources.push_back({"a PQ HEVC movie", movie, false, false});
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG}) {
+    for (const Source& source : sources) {
+      SCOPED_TRACE(testing::Message() << source.name << (space == ExportColorSpace::rec2020PQ ? " to PQ" : " to HLG"));
+      std::array<double, 8> wanted = kDimNits;
+      if (source.sdr) {
+        for (double& nits : wanted) nits = std::min(nits, test::kReferenceWhiteNits);
+      }
+      // A 10-bit code is some 1.5 % of the light of the darkest block.
+      RecordProperty(std::string("levels ") + source.name + (space == ExportColorSpace::rec2020PQ ? " PQ" : " HLG"),
+                     expectBand(exported(source.path, source.picture, space), space, wanted, 0.05).toStdString());
     }
   }
 }
