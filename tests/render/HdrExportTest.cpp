@@ -64,6 +64,8 @@ class HdrExportTest : public ::testing::Test {
   QString pqDim() { return pqBlocks(kDimNits, 400, QStringLiteral("dim-pq.png")); }
   // The ramp to 4000 cd/m² so, its cLLi chunk naming its peak.
   QString pqRamp() { return pqBlocks(kRampNits, 4000, QStringLiteral("ramp-pq.png")); }
+  // The same ramp stating no peak.
+  QString pqRampStatingNoPeak() { return pqBlocks(kRampNits, 0, QStringLiteral("ramp-pq-unstated.png")); }
 
   QString pqBlocks(const std::array<double, 8>& blocks, int contentLightLevel, const QString& name) {
     QImage band(kBandSize, QImage::Format_RGBX64);
@@ -314,6 +316,35 @@ TEST_F(HdrExportTest, AnHlgExportRollsOffLightItCannotHold) {
     }
     RecordProperty(std::string("ramp in HLG from ") + source.name, shown.join(QStringLiteral(", ")).toStdString());
     EXPECT_GT(top, 900.0) << shown.join(QStringLiteral(", ")).toStdString();
+  }
+}
+
+// A PQ still that states no peak holds all its pixels: it rolls off from the brightest of them, as the same picture
+// stating that peak does, in an HLG export and an SDR one alike. A ramp to 4000 cd/m² without a cLLi chunk was taken to
+// end at 1000 cd/m², as a movie stating none is: flat at the top code from its 1500 cd/m² block on in HLG, and from
+// 1000 in SDR.
+TEST_F(HdrExportTest, APqStillThatStatesNoPeakRollsOffAsOneStatingItsPeak) {
+  const QString stated = pqRamp();
+  const QString unstated = pqRampStatingNoPeak();
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020HLG, ExportColorSpace::rec709}) {
+    SCOPED_TRACE(space == ExportColorSpace::rec2020HLG ? "HLG" : "SDR");
+    const QString statedPath = exported(stated, true, space);
+    const QString unstatedPath = exported(unstated, true, space);
+    QStringList shown;
+    int previous = -1;
+    for (int block = 0; block < int(kRampNits.size()); ++block) {
+      const int x = block * kBlock + kBlock / 2, y = kBandSize.height() / 2;
+      const int luma = test::firstFrameLuma(unstatedPath, x, y);
+      const int statedLuma = test::firstFrameLuma(statedPath, x, y);
+      ASSERT_GE(luma, 0);
+      shown << QString::number(luma);
+      EXPECT_NEAR(luma, statedLuma, 2) << "block " << block << " (" << kRampNits[std::size_t(block)] << " cd/m²)";
+      EXPECT_GT(luma, previous) << "block " << block << " (" << kRampNits[std::size_t(block)]
+                                << " cd/m²) is no brighter";
+      previous = luma;
+    }
+    RecordProperty(std::string("unstated ramp in ") + (space == ExportColorSpace::rec2020HLG ? "HLG" : "SDR"),
+                   shown.join(QStringLiteral(", ")).toStdString());
   }
 }
 

@@ -305,6 +305,9 @@ QImage PictureReader::read() {
       },
       reducedSize);
   if (picture.isNull()) return picture;
+  // A PQ picture that states no peak is mapped from the brightest its whole decode holds, so that it rolls off from
+  // the same peak at every size it is shown at.
+  if (m_hdrPng && !(m_hdrPng->peakNits > 0)) m_hdrPng->peakNits = HdrStill::signalPeakNits(picture, *m_hdrPng);
   picture = inWorkingSpaceOrMapped(scaledAsAsked(std::move(picture)), profile, m_error);
   return PictureOrientation::applied(std::move(picture), turn);
 }

@@ -23,7 +23,8 @@ namespace vorn {
 // pictures whose tags ask for it; it works on 16-bit RGB as swscale gives it and writes RGBA8888. Not thread-safe.
 class VideoColorMapper {
  public:
-  // The peak a PQ picture is taken to hold when it says none, and the one HLG's display light reaches.
+  // The peak a PQ movie is taken to hold when it says none (a still's is read from its pixels, HdrStill), and the one
+  // HLG's display light reaches.
   static constexpr double kDefaultPeakNits = 1000.0;
   // The peak of the display HLG's signals are shown on, the most an HLG output holds.
   static constexpr double kHlgDisplayPeakNits = 1000.0;
