@@ -11,12 +11,15 @@
 #include "render/frame/StillPictureCache.h"
 #include "support/TempDir.h"
 
+#include <QColorSpace>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -236,12 +239,13 @@ TEST_F(HdrExportTest, AnHdrExportShowsEveryLevelBelowWhiteAtTheLightItHad) {
 }
 
 // An HDR export decodes each still once, with its light kept, for its check of the media and its frames alike, as an
-// SDR export decodes it once tone-mapped: the check decoded every HDR still a second time, as SDR, for nothing.
+// SDR export decodes it once tone-mapped and a Display P3 one with its wide colours kept: the check decoded every HDR
+// still a second time, as SDR, for nothing.
 TEST_F(HdrExportTest, AnExportDecodesEachStillOnceForItsCheckAndItsFrames) {
   const QString pq = pqStill();
   const QString white = sdrWhite();
-  for (const ExportColorSpace space :
-       {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG, ExportColorSpace::rec709}) {
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG,
+                                       ExportColorSpace::displayP3, ExportColorSpace::rec709}) {
     for (const QString& still : {pq, white}) {
       SCOPED_TRACE(testing::Message() << still.toStdString() << " in colour space " << int(space));
       StillPictureCache::shared().removeAll();
@@ -345,6 +349,188 @@ TEST_F(HdrExportTest, APqStillThatStatesNoPeakRollsOffAsOneStatingItsPeak) {
     }
     RecordProperty(std::string("unstated ramp in ") + (space == ExportColorSpace::rec2020HLG ? "HLG" : "SDR"),
                    shown.join(QStringLiteral(", ")).toStdString());
+  }
+}
+
+// Eight flat patches of a wide-gamut picture, as numbers in its primaries and the sRGB curve (multiples of 1/255, which
+// 8 and 16 bits alike hold): white, grey, a colour sRGB holds too, then red, green, blue, yellow and cyan at the edge
+// of the picture's gamut.
+constexpr std::array<std::array<int, 3>, 8> kWideCodes{{{255, 255, 255},
+                                                        {128, 128, 128},
+                                                        {153, 115, 89},
+                                                        {255, 0, 0},
+                                                        {0, 255, 0},
+                                                        {0, 0, 255},
+                                                        {255, 255, 0},
+                                                        {0, 255, 255}}};
+// The same patches as an HDR picture's light, in cd/m² a channel in its own primaries.
+constexpr std::array<test::Light, 8> kWideNits{{{203, 203, 203},
+                                                {50, 50, 50},
+                                                {120, 80, 60},
+                                                {203, 0, 0},
+                                                {0, 203, 0},
+                                                {0, 0, 203},
+                                                {203, 203, 0},
+                                                {0, 100, 100}}};
+
+// A source of the patches: a still or a movie, in its primaries, SDR numbers (kWideCodes) or PQ or HLG light
+// (kWideNits). A movie's patches are what a player shows of it (`coding`), its encoder's loss and all.
+struct WideSource {
+  const char* name;
+  QString path;
+  bool picture;
+  test::Primaries primaries;
+  bool hdr;
+  std::optional<test::VideoCoding> coding = std::nullopt;
+};
+
+// The light a source's patch holds, in cd/m² in its primaries, SDR white at HDR reference white.
+test::Light patchLight(const WideSource& source, int block) {
+  if (source.coding) {
+    const std::vector<std::array<int, 3>> codes = test::codesRow(source.path, 0, kBandSize.height() / 2);
+    if (int(codes.size()) != kBandSize.width()) return {};
+    return test::shownLight(codes[std::size_t(block * kBlock + kBlock / 2)], *source.coding);
+  }
+  if (source.hdr) return kWideNits[std::size_t(block)];
+  test::Light light{};
+  for (int c = 0; c < 3; ++c)
+    light[std::size_t(c)] = test::srgbToLinear(kWideCodes[std::size_t(block)][std::size_t(c)] / 255.0) * 203.0;
+  return light;
+}
+
+// What an export in `space` shows of a source's patch, in cd/m² in the export's primaries (an SDR export's white at
+// HDR reference white), as the standards compute it: an HDR export shows the light itself in BT.2020, a Display P3 one
+// its colour in P3 (an HDR source's light as SDR shows it), each cut only to the export's own gamut; an sRGB export
+// cuts it to sRGB's. An HDR source is shown as SDR through the shoulder from its peak (203 cd/m² here, which leaves it
+// as it is) and BT.1886's gamma, the signal an sRGB export writes.
+test::Light shownPatch(const WideSource& source, int block, ExportColorSpace space) {
+  const test::Light light = patchLight(source, block);
+  if (isHDR(space)) return test::inPrimaries(light, source.primaries, test::kBt2020Primaries);
+  const bool p3 = space == ExportColorSpace::displayP3;
+  const auto cut = [](test::Light l) {
+    for (double& channel : l) channel = std::clamp(channel, 0.0, 203.0);
+    return l;
+  };
+  if (!source.hdr)
+    return cut(test::inPrimaries(light, source.primaries, p3 ? test::kDisplayP3Primaries : test::kBt709Primaries));
+  test::Light sdr = test::inPrimaries(light, source.primaries, test::kBt709Primaries);
+  for (double& channel : sdr) channel = (p3 ? channel : std::max(channel, 0.0)) / 203.0;
+  const double peak = std::max({sdr[0], sdr[1], sdr[2]});
+  const double scale = peak > 0 ? test::sdrShoulder(peak, 203.0) / peak : 1.0;
+  for (double& channel : sdr) {
+    const double signal = std::copysign(std::min(std::pow(std::abs(channel * scale), 1 / 2.4), 1.0), channel);
+    channel = test::srgbToLinear(signal) * 203.0;
+  }
+  return cut(p3 ? test::inPrimaries(sdr, test::kBt709Primaries, test::kDisplayP3Primaries) : sdr);
+}
+
+// A wide-gamut export of a wide-gamut source keeps its colours: Display P3 TIFFs of 16 and 8 bits and a P3 PNG (each
+// with its ICC profile), PQ PNGs in Display P3's and BT.2020's primaries (cICP 12 and 9), and a PQ and an HLG movie in
+// BT.2020's, exported as Rec. 2020 PQ and HLG (and the stills as Display P3): each patch read back from the file, its
+// light in cd/m² in the export's primaries, is the source's within 3 % of white; an sRGB export of the stills cuts
+// their colours into its gamut as before. The stills' colours were cut to BT.709's gamut as they were read, and the
+// movies' as they were mapped, before the export changed primaries: P3 red came out as sRGB red (126, 14, 3 cd/m² for
+// 153, 9, 0), BT.2020 green as (75, 211, 20) for (0, 203, 0).
+TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
+  QImage numbers(kBandSize, QImage::Format_RGBX64);
+  for (int y = 0; y < kBandSize.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(numbers.scanLine(y));
+    for (int x = 0; x < kBandSize.width(); ++x) {
+      const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = std::uint16_t(codes[std::size_t(c)] * 257);
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  const QImage pqNumbers = [] {
+    QImage codes(kBandSize, QImage::Format_RGBX64);
+    for (int y = 0; y < kBandSize.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(codes.scanLine(y));
+      for (int x = 0; x < kBandSize.width(); ++x) {
+        const test::Light& nits = kWideNits[std::size_t(std::min(x / kBlock, 7))];
+        for (int c = 0; c < 3; ++c)
+          row[x * 4 + c] = std::uint16_t(std::lround(test::pqInverseEotf(nits[std::size_t(c)]) * 65535.0));
+        row[x * 4 + 3] = 0xFFFF;
+      }
+    }
+    return codes;
+  }();
+  const QColorSpace p3(QColorSpace::DisplayP3);
+  constexpr int kP3Primaries = 12;
+  std::vector<WideSource> sources;
+  const auto still = [&](const char* name, const QImage& picture, test::TestPictureFormat format,
+                         const test::TestPictureColour& colour, test::Primaries primaries, bool hdr) {
+    const QString path =
+        m_dir.path(QStringLiteral("wide-%1.%2").arg(sources.size()).arg(test::testPictureSuffix(format)));
+    ASSERT_EQ(test::writeTestPicture(path, picture, format, 1, colour), QString());
+    sources.push_back({name, path, true, primaries, hdr});
+  };
+  still("a 16-bit Display P3 TIFF", numbers, test::TestPictureFormat::tiff16, {p3}, test::kDisplayP3Primaries, false);
+  still("an 8-bit Display P3 TIFF", numbers, test::TestPictureFormat::tiff8, {p3}, test::kDisplayP3Primaries, false);
+  still("a Display P3 PNG", numbers, test::TestPictureFormat::png8, {p3}, test::kDisplayP3Primaries, false);
+  still("a PQ PNG in Display P3", pqNumbers, test::TestPictureFormat::png16, {{}, kP3Primaries, kPqTransfer},
+        test::kDisplayP3Primaries, true);
+  still("a PQ PNG in BT.2020", pqNumbers, test::TestPictureFormat::png16, {{}, kBt2020Primaries, kPqTransfer},
+        test::kBt2020Primaries, true);
+  if (test::hasEncoder(QStringLiteral("libx265"))) {
+    for (const bool hlg : {false, true}) {
+      test::TestClipRecipe desc;
+      desc.codec = QStringLiteral("libx265");
+      desc.size = kBandSize;
+      desc.frameCount = 12;
+      desc.bFrames = 0;
+      desc.bitDepth = 10;
+      desc.transfer = hlg ? test::TestClipRecipe::Transfer::hlg : test::TestClipRecipe::Transfer::pq;
+      desc.pixelCodes = [hlg](int, int x, int) {
+        const test::Light& nits = kWideNits[std::size_t(std::min(x / kBlock, 7))];
+        // HLG codes the scene light its reference display shows as this light (BT.2100's inverse OOTF).
+        const double shown = 0.2627 * nits[0] + 0.6780 * nits[1] + 0.0593 * nits[2];
+        test::Light rgb{};
+        for (int c = 0; c < 3; ++c) {
+          const double light = nits[std::size_t(c)];
+          rgb[std::size_t(c)] =
+              hlg ? test::hlgOetf(shown > 0 ? light / 1000.0 * std::pow(shown / 1000.0, -1 / 6.0) : 0.0)
+                  : test::pqInverseEotf(light);
+        }
+        return test::codesOf(rgb, hlg ? test::kBt2020HlgCoding : test::kBt2020PqCoding);
+      };
+      const QString path = m_dir.path(hlg ? QStringLiteral("wide-hlg.mov") : QStringLiteral("wide-pq.mov"));
+      ASSERT_EQ(test::writeTestClip(path, desc), QString());
+      sources.push_back({hlg ? "an HLG HEVC movie" : "a PQ HEVC movie", path, false, test::kBt2020Primaries, true,
+                         hlg ? test::kBt2020HlgCoding : test::kBt2020PqCoding});
+    }
+  }
+  const struct {
+    ExportColorSpace space;
+    const char* name;
+    test::VideoCoding coding;
+  } exports[] = {{ExportColorSpace::rec2020PQ, "Rec. 2020 PQ", test::kBt2020PqCoding},
+                 {ExportColorSpace::rec2020HLG, "Rec. 2020 HLG", test::kBt2020HlgCoding},
+                 {ExportColorSpace::displayP3, "Display P3", {}},
+                 {ExportColorSpace::sRGB, "sRGB", {}}};
+  for (const auto& output : exports) {
+    for (const WideSource& source : sources) {
+      // A movie's frames are kept wide for an HDR export, whose decode keeps their light in floats.
+      if (!source.picture && !isHDR(output.space)) continue;
+      SCOPED_TRACE(testing::Message() << source.name << " as " << output.name);
+      const std::vector<std::array<int, 3>> codes =
+          test::codesRow(exported(source.path, source.picture, output.space), 0, kBandSize.height() / 2);
+      ASSERT_EQ(int(codes.size()), kBandSize.width());
+      QStringList read;
+      for (int block = 0; block < 8; ++block) {
+        const test::Light shown = test::shownLight(codes[std::size_t(block * kBlock + kBlock / 2)], output.coding);
+        const test::Light wanted = shownPatch(source, block, output.space);
+        read << QStringLiteral("(%1, %2, %3)")
+                    .arg(shown[0], 0, 'f', 1)
+                    .arg(shown[1], 0, 'f', 1)
+                    .arg(shown[2], 0, 'f', 1);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+              << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+              << wanted[std::size_t(c)];
+        }
+      }
+      RecordProperty(std::string(source.name) + " as " + output.name, read.join(QStringLiteral(" ")).toStdString());
+    }
   }
 }
 

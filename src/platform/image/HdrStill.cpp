@@ -1,5 +1,6 @@
 #include "platform/image/HdrStill.h"
 
+#include "platform/image/CodedColor.h"
 #include "platform/media/VideoColorMapper.h"
 
 #include <QColorSpace>
@@ -89,6 +90,25 @@ QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer, 
               deep.width(), deep.height(), mapped);
   mapped.setColorSpace(QColorSpace(QColorSpace::SRgb));
   return mapped;
+}
+
+QImage HdrStill::toneMappedKeepingGamut(const QImage& signals, int primaries, int transfer, double peakNits) {
+  if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
+  const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
+  const std::unique_ptr<VideoColorMapper> mapper =
+      VideoColorMapper::forTags(primaries, transfer, stillPeakNits(deep, transfer, peakNits));
+  QImage mapped(signals.size(), QImage::Format_RGBA32FPx4_Premultiplied);
+  if (!mapper || deep.isNull() || mapped.isNull()) return {};
+  mapper->mapKeepingGamut(reinterpret_cast<const std::uint16_t*>(deep.constBits()),
+                          std::size_t(deep.bytesPerLine() / 2), 4, deep.width(), deep.height(), mapped);
+  mapped.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return mapped;
+}
+
+bool HdrStill::primariesAreWide(int primaries) {
+  // Unnamed primaries of an HDR picture are BT.2020's, as VideoColorMapper takes them.
+  const std::optional<CodedColor::Chromaticities> named = CodedColor::primaries(primaries);
+  return !named || *named != CodedColor::bt709();
 }
 
 QImage HdrStill::withLightKept(const QImage& signals, int primaries, int transfer, double peakNits,

@@ -36,8 +36,15 @@ bool isHdr(const CodingTags& tags);
 // holds all its pixels, so its highlights roll off from where they end, as a stated peak's do, rather than from the
 // 1000 cd/m² a movie that states none is taken to reach.
 QImage toneMapped(const QImage& signals, int primaries, int transfer, double peakNits = 0);
+// The same for an SDR output of wider primaries than BT.709's (Display P3): RGBA32FPx4_Premultiplied, alpha kept, the
+// values toneMapped() gives with the colours outside BT.709's gamut kept as negative parts
+// (VideoColorMapper::mapKeepingGamut).
+QImage toneMappedKeepingGamut(const QImage& signals, int primaries, int transfer, double peakNits = 0);
+// Whether a picture tagged with these H.273 primaries may hold colours outside BT.709's gamut.
+bool primariesAreWide(int primaries);
 // `signals` with their light kept, for an HDR output: RGBA32FPx4_Premultiplied tagged sRGB, opaque, in the working
-// space's curve carried on past SDR white (VideoColorMapper::mapKeepingLight); null when the tags name no HDR
+// space's curve carried on past SDR white and below black, where the negative parts of colours outside BT.709's
+// gamut lie (VideoColorMapper::mapKeepingLight); null when the tags name no HDR
 // transfer. A PQ picture's `peakNits` (0 as for toneMapped) past `outputPeakNits`, the most an output shows (0 for no
 // bound), rolls off within it.
 QImage withLightKept(const QImage& signals, int primaries, int transfer, double peakNits = 0,

@@ -56,6 +56,14 @@ const CurveTable& toSrgbTable() {
   return table;
 }
 
+// The sRGB curve's inverse carried on past 1, where an HDR source's light above SDR white lies, and mirrored below 0,
+// where the negative parts of a wide source's colours outside BT.709's gamut lie (an HDR or wide export's decoders keep
+// both there).
+inline float extendedToLinear(const CurveTable& toLinear, float value) {
+  const float size = std::abs(value);
+  return std::copysign(size > 1.0f ? std::pow((size + 0.055f) / 1.055f, 2.4f) : toLinear(size), value);
+}
+
 // Linearises, changes primaries and scales; re-encodes with the sRGB curve when asked.
 Image convertPrimaries(const Image& image, const char* name, const Matrix& matrix, float scale, bool reencode) {
   const CurveTable& toLinear = toLinearTable();
@@ -65,19 +73,14 @@ Image convertPrimaries(const Image& image, const char* name, const Matrix& matri
                      [&toLinear, &toSrgb, matrix, scale, reencode](const PixelSpan& span) {
                        float* p = span.rgba;
                        for (int i = 0; i < span.count; ++i, p += 4) {
-                         const float r = toLinear(p[0]), g = toLinear(p[1]), b = toLinear(p[2]);
+                         const float r = extendedToLinear(toLinear, p[0]), g = extendedToLinear(toLinear, p[1]),
+                                     b = extendedToLinear(toLinear, p[2]);
                          for (int c = 0; c < 3; ++c) {
                            const float value = (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b) * scale;
                            p[c] = reencode ? toSrgb(value) : value;
                          }
                        }
                      }});
-}
-
-// The sRGB curve's inverse carried on past 1, where an HDR source's light above SDR white lies (an HDR export's
-// decoders keep it there).
-inline float extendedToLinear(const CurveTable& toLinear, float value) {
-  return value > 1.0f ? std::pow((value + 0.055f) / 1.055f, 2.4f) : toLinear(value);
 }
 
 // For an HDR export: linear BT.2020 light with SDR white at `referenceWhite`, light above SDR white kept. For HLG,
@@ -116,6 +119,10 @@ Image toHdrLight(const Image& image, const char* name, float referenceWhite, boo
 
 double ExportColorEncoding::outputPeakNits(ExportColorSpace colorSpace) {
   return colorSpace == ExportColorSpace::rec2020HLG ? VideoColorMapper::kHlgDisplayPeakNits : 0;
+}
+
+bool ExportColorEncoding::isWideGamut(ExportColorSpace colorSpace) {
+  return colorSpace == ExportColorSpace::displayP3 || isHDR(colorSpace);
 }
 
 float ExportColorEncoding::srgbToLinear(float value) { return toLinearTable()(value); }
