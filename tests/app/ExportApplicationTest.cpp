@@ -38,6 +38,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMap>
@@ -174,6 +175,20 @@ class ExportApplication : public AgentToolsApplication {
     // Generous: under the sanitizers a frame costs many times what it does in the everyday build.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.exports().exportState().isRunning(); }, 300000));
     return editor.exports().exportState();
+  }
+
+  // Exports the editor's timeline to `path` as 10-bit HEVC in a .mov, in `space` with its HDR metadata as the options
+  // column sets it, as the export screen starts it; its state once it has ended.
+  EditorExport::ExportState exportedAsHevc(EditorState& editor, ExportColorSpace space, const QString& path) {
+    ExportOptions options(editor.fullProject().resolution, ExportRange{});
+    options.colorSpace = space;
+    options.writeHDRMetadata = isHDR(space);
+    options.encoding = ExportEncoding::hevc;
+    options.bitDepth = ExportBitDepth::ten;
+    options.container = ExportContainer::mov;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    editor.exports().beginExport(QUrl::fromLocalFile(path), options);
+    return exportEnd(editor);
   }
 
   // The text of the export card's message, once the card shows one.
@@ -1548,17 +1563,8 @@ TEST_F(ExportApplication, AnHdrExportOfHdrFootageKeepsItsLight) {
   EditorState* editor = openInApplication(bundle, made.project.name);
   ASSERT_NE(editor, nullptr);
 
-  ExportOptions options(editor->fullProject().resolution, ExportRange{});
-  options.colorSpace = ExportColorSpace::rec2020PQ;
-  // As the options column sets it with an HDR colour space.
-  options.writeHDRMetadata = true;
-  options.encoding = ExportEncoding::hevc;
-  options.bitDepth = ExportBitDepth::ten;
-  options.container = ExportContainer::mov;
   const QString path = home.path("out/hdr.mov");
-  QDir().mkpath(home.path("out"));
-  editor->exports().beginExport(QUrl::fromLocalFile(path), options);
-  const EditorExport::ExportState end = exportEnd(*editor);
+  const EditorExport::ExportState end = exportedAsHevc(*editor, ExportColorSpace::rec2020PQ, path);
   ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
   const test::ProbedFile probed = test::probeFile(path);
   ASSERT_EQ(probed.video.size(), 1u);
@@ -1616,16 +1622,8 @@ TEST_F(ExportApplication, AnHlgExportOfABrightPhotographRollsOffItsHighlights) {
   EditorState* editor = openInApplication(bundle, made.project.name);
   ASSERT_NE(editor, nullptr);
 
-  ExportOptions options(editor->fullProject().resolution, ExportRange{});
-  options.colorSpace = ExportColorSpace::rec2020HLG;
-  options.writeHDRMetadata = true;
-  options.encoding = ExportEncoding::hevc;
-  options.bitDepth = ExportBitDepth::ten;
-  options.container = ExportContainer::mov;
   const QString path = home.path("out/hlg.mov");
-  QDir().mkpath(home.path("out"));
-  editor->exports().beginExport(QUrl::fromLocalFile(path), options);
-  const EditorExport::ExportState end = exportEnd(*editor);
+  const EditorExport::ExportState end = exportedAsHevc(*editor, ExportColorSpace::rec2020HLG, path);
   ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
   const test::ProbedFile probed = test::probeFile(path);
   ASSERT_EQ(probed.video.size(), 1u);
@@ -1730,14 +1728,7 @@ TEST_F(ExportApplication, AWideHdrExportKeepsEveryLevelAndColourOfItsPhotographs
       EXPECT_EQ(call("export_start", {{"path", path}}).value("state").toString(), QStringLiteral("preparing"));
       ASSERT_EQ(agentExportEnd().value("state").toString(), QStringLiteral("finished"));
     } else {
-      ExportOptions options(editor->fullProject().resolution, ExportRange{});
-      options.colorSpace = *output.space;
-      options.writeHDRMetadata = isHDR(*output.space);
-      options.encoding = ExportEncoding::hevc;
-      options.bitDepth = ExportBitDepth::ten;
-      options.container = ExportContainer::mov;
-      editor->exports().beginExport(QUrl::fromLocalFile(path), options);
-      const EditorExport::ExportState end = exportEnd(*editor);
+      const EditorExport::ExportState end = exportedAsHevc(*editor, *output.space, path);
       ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
     }
     const test::ProbedFile probed = test::probeFile(path);

@@ -633,12 +633,12 @@ QImage vividTestPicture(QSize size) {
 namespace {
 
 double decoded(TestCurve curve, double v) {
-  if (curve == TestCurve::srgb) return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  if (curve == TestCurve::srgb) return srgbToLinear(v);
   return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1 / 0.45);
 }
 
 double encoded(TestCurve curve, double l) {
-  if (curve == TestCurve::srgb) return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+  if (curve == TestCurve::srgb) return srgbFromLinear(l);
   return l < 0.018 ? 4.5 * l : 1.099 * std::pow(l, 0.45) - 0.099;
 }
 
