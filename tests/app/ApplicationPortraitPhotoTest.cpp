@@ -594,58 +594,76 @@ TEST_F(ApplicationPortraitPhoto, ACmykTiffAnUntaggedCmykJpegAndAnHdrPngShowOnEve
   expectEveryPathShows(photos, read);
 }
 
-// An HDR photograph's highlights, a grey band rising evenly from reference white (203 cd/m²) to 1000 cd/m² as a
-// 16-bit PQ PNG, keep their shape in the agent's render_frame and the export's still: the band rises all the way
-// across and at most a tenth of it is white, as the standards' curves (ST 2084, BT.2390's shoulder, BT.1886) compute
-// it. Four fifths of it were white, clipped from 354 cd/m² on.
+// An HDR photograph's highlights, a grey band rising evenly as a 16-bit PQ PNG, keep their shape on every path that
+// shows it (the card, the agent's render_frame, the paused monitor and the export's still): the band rises all the way
+// across and at most a tenth of it is white, as the standards' curves (ST 2084, BT.2390's shoulder from the picture's
+// peak, BT.1886) compute it. Neither band states its peak: a still holds all its pixels, so its peak is the brightest
+// of them. The band to 1000 cd/m² was four fifths white, clipped from 354 cd/m² on; the band to 4000 cd/m², taken to
+// end at 1000 as a movie stating none is, was white from 1000 cd/m² on, 554 of its 640 columns.
 TEST_F(ApplicationPortraitPhoto, AnHdrPhotosHighlightsKeepTheirShapeInRenderFrameAndTheExportedStill) {
   QDir().mkpath(home.path("media"));
-  QImage ramp(kUpright, QImage::Format_RGBX64);
-  std::vector<int> expected(std::size_t(kUpright.width()));
-  for (int x = 0; x < kUpright.width(); ++x) {
-    const double nits = 203.0 + (1000.0 - 203.0) * x / (kUpright.width() - 1);
-    const auto code = std::uint16_t(std::lround(test::pqInverseEotf(nits) * 65535.0));
-    expected[std::size_t(x)] = test::sdrLevelOfGrey(test::pqEotf(code / 65535.0), 1000.0);
-    for (int y = 0; y < kUpright.height(); ++y) {
-      auto* pixel = reinterpret_cast<std::uint16_t*>(ramp.scanLine(y)) + x * 4;
-      pixel[0] = pixel[1] = pixel[2] = code;
-      pixel[3] = 0xFFFF;
+  const struct {
+    const char* name;
+    double lowestNits;
+    double peakNits;
+  } bands[] = {{"hdr ramp to 1000", 203.0, 1000.0}, {"hdr ramp to 4000", 500.0, 4000.0}};
+  std::vector<Photo> photos;
+  std::vector<std::vector<int>> expected;
+  for (const auto& band : bands) {
+    QImage ramp(kUpright, QImage::Format_RGBX64);
+    std::vector<int>& levels = expected.emplace_back(std::size_t(kUpright.width()));
+    for (int x = 0; x < kUpright.width(); ++x) {
+      const double nits = band.lowestNits + (band.peakNits - band.lowestNits) * x / (kUpright.width() - 1);
+      const auto code = std::uint16_t(std::lround(test::pqInverseEotf(nits) * 65535.0));
+      levels[std::size_t(x)] = test::sdrLevelOfGrey(test::pqEotf(code / 65535.0), band.peakNits);
+      for (int y = 0; y < kUpright.height(); ++y) {
+        auto* pixel = reinterpret_cast<std::uint16_t*>(ramp.scanLine(y)) + x * 4;
+        pixel[0] = pixel[1] = pixel[2] = code;
+        pixel[3] = 0xFFFF;
+      }
     }
+    const QString png = home.path(QStringLiteral("media/ramp-%1.png").arg(photos.size()));
+    constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
+    ASSERT_EQ(test::writeTestPicture(png, ramp, test::TestPictureFormat::png16, 1, {{}, kBt2020Primaries, kPqTransfer}),
+              QString());
+    photos.push_back({band.name, 1, png, png, {}});
   }
-  const QString png = home.path(QStringLiteral("media/ramp.png"));
-  constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
-  ASSERT_EQ(test::writeTestPicture(png, ramp, test::TestPictureFormat::png16, 1, {{}, kBt2020Primaries, kPqTransfer}),
-            QString());
-  std::vector<Photo> photos{{"hdr ramp", 1, png, png, {}}};
   EditorState* state = nullptr;
   ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(photos, state));
-  const std::vector<std::pair<const char*, QImage>> shown = {{"render_frame", renderedFrame(0.5)},
-                                                             {"the exported still", exportedFrame(*state, 0.5)}};
-  for (const auto& [path, picture] : shown) {
-    SCOPED_TRACE(path);
-    ASSERT_EQ(picture.size(), kUpright);
-    const int y = kUpright.height() / 2;
-    const int width = kUpright.width();
-    // The picture's outermost columns are blended with the black around it as the frame is drawn.
-    constexpr int kEdge = 2;
-    int white = 0, off = 0;
-    for (int x = kEdge; x < width - kEdge; ++x) {
-      const int level = qGreen(picture.pixel(x, y));
-      if (level == 255) ++white;
-      if (std::abs(level - expected[std::size_t(x)]) > 2) ++off;
-    }
-    RecordProperty(std::string("ramp ") + path, QStringLiteral("%1 → %2, %3 of %4 columns white")
-                                                    .arg(qGreen(picture.pixel(kEdge, y)))
-                                                    .arg(qGreen(picture.pixel(width - 1 - kEdge, y)))
-                                                    .arg(white)
-                                                    .arg(width)
-                                                    .toStdString());
-    EXPECT_EQ(off, 0) << "columns off the standards' curve";
-    EXPECT_LE(white, width / 10);
-    for (int tenth = 0; tenth < 10; ++tenth) {
-      EXPECT_LT(qGreen(picture.pixel(tenth * width / 10 + kEdge, y)),
-                qGreen(picture.pixel((tenth + 1) * width / 10 - 1 - kEdge, y)))
-          << "tenth " << tenth << " does not rise";
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    SCOPED_TRACE(photos[i].format);
+    const double time = double(i) + 0.5;
+    const std::vector<std::pair<const char*, QImage>> shown = {
+        {"card", cardFace(photos[i], kUpright.width())},
+        {"render_frame", renderedFrame(time)},
+        {"paused monitor", test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32)},
+        {"the exported still", exportedFrame(*state, time)}};
+    for (const auto& [path, picture] : shown) {
+      SCOPED_TRACE(path);
+      ASSERT_EQ(picture.size(), kUpright);
+      const int y = kUpright.height() / 2;
+      const int width = kUpright.width();
+      // The picture's outermost columns are blended with the black around it as the frame is drawn.
+      constexpr int kEdge = 2;
+      int white = 0, off = 0;
+      for (int x = kEdge; x < width - kEdge; ++x) {
+        const int level = qGreen(picture.pixel(x, y));
+        if (level == 255) ++white;
+        if (std::abs(level - expected[i][std::size_t(x)]) > 2) ++off;
+      }
+      RecordProperty(std::string(photos[i].format) + " " + path, QStringLiteral("%1 → %2, %3 of %4 columns white")
+                                                                     .arg(qGreen(picture.pixel(kEdge, y)))
+                                                                     .arg(qGreen(picture.pixel(width - 1 - kEdge, y)))
+                                                                     .arg(white)
+                                                                     .arg(width)
+                                                                     .toStdString());
+      EXPECT_EQ(off, 0) << "columns off the standards' curve";
+      EXPECT_LE(white, width / 10);
+      for (int tenth = 0; tenth < 10; ++tenth) {
+        EXPECT_LT(qGreen(picture.pixel(tenth * width / 10 + kEdge, y)),
+                  qGreen(picture.pixel((tenth + 1) * width / 10 - 1 - kEdge, y)))
+            << "tenth " << tenth << " does not rise";
+      }
     }
   }
 }

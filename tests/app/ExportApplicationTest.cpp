@@ -33,10 +33,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorSpace>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMap>
@@ -44,9 +46,11 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -171,6 +175,20 @@ class ExportApplication : public AgentToolsApplication {
     // Generous: under the sanitizers a frame costs many times what it does in the everyday build.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.exports().exportState().isRunning(); }, 300000));
     return editor.exports().exportState();
+  }
+
+  // Exports the editor's timeline to `path` as 10-bit HEVC in a .mov, in `space` with its HDR metadata as the options
+  // column sets it, as the export screen starts it; its state once it has ended.
+  EditorExport::ExportState exportedAsHevc(EditorState& editor, ExportColorSpace space, const QString& path) {
+    ExportOptions options(editor.fullProject().resolution, ExportRange{});
+    options.colorSpace = space;
+    options.writeHDRMetadata = isHDR(space);
+    options.encoding = ExportEncoding::hevc;
+    options.bitDepth = ExportBitDepth::ten;
+    options.container = ExportContainer::mov;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    editor.exports().beginExport(QUrl::fromLocalFile(path), options);
+    return exportEnd(editor);
   }
 
   // The text of the export card's message, once the card shows one.
@@ -1545,17 +1563,8 @@ TEST_F(ExportApplication, AnHdrExportOfHdrFootageKeepsItsLight) {
   EditorState* editor = openInApplication(bundle, made.project.name);
   ASSERT_NE(editor, nullptr);
 
-  ExportOptions options(editor->fullProject().resolution, ExportRange{});
-  options.colorSpace = ExportColorSpace::rec2020PQ;
-  // As the options column sets it with an HDR colour space.
-  options.writeHDRMetadata = true;
-  options.encoding = ExportEncoding::hevc;
-  options.bitDepth = ExportBitDepth::ten;
-  options.container = ExportContainer::mov;
   const QString path = home.path("out/hdr.mov");
-  QDir().mkpath(home.path("out"));
-  editor->exports().beginExport(QUrl::fromLocalFile(path), options);
-  const EditorExport::ExportState end = exportEnd(*editor);
+  const EditorExport::ExportState end = exportedAsHevc(*editor, ExportColorSpace::rec2020PQ, path);
   ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
   const test::ProbedFile probed = test::probeFile(path);
   ASSERT_EQ(probed.video.size(), 1u);
@@ -1613,16 +1622,8 @@ TEST_F(ExportApplication, AnHlgExportOfABrightPhotographRollsOffItsHighlights) {
   EditorState* editor = openInApplication(bundle, made.project.name);
   ASSERT_NE(editor, nullptr);
 
-  ExportOptions options(editor->fullProject().resolution, ExportRange{});
-  options.colorSpace = ExportColorSpace::rec2020HLG;
-  options.writeHDRMetadata = true;
-  options.encoding = ExportEncoding::hevc;
-  options.bitDepth = ExportBitDepth::ten;
-  options.container = ExportContainer::mov;
   const QString path = home.path("out/hlg.mov");
-  QDir().mkpath(home.path("out"));
-  editor->exports().beginExport(QUrl::fromLocalFile(path), options);
-  const EditorExport::ExportState end = exportEnd(*editor);
+  const EditorExport::ExportState end = exportedAsHevc(*editor, ExportColorSpace::rec2020HLG, path);
   ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
   const test::ProbedFile probed = test::probeFile(path);
   ASSERT_EQ(probed.video.size(), 1u);
@@ -1643,6 +1644,121 @@ TEST_F(ExportApplication, AnHlgExportOfABrightPhotographRollsOffItsHighlights) {
   }
   RecordProperty("ramp", read.join(QStringLiteral(", ")).toStdString());
   EXPECT_GT(top, 900.0) << read.join(QStringLiteral(", ")).toStdString();
+}
+
+// A person's project of a Display P3 photograph (a PNG with its ICC profile: white, grey, a colour sRGB holds, then
+// P3's red, green, blue, yellow and cyan) and a PQ photograph of greys from 5 cd/m² to a highlight of 400, set to "Rec.
+// 2020 HLG", exported by the agent, then as "Rec. 2020 PQ (HDR)" and "Display P3" from the editor: each patch the file
+// shows, its light in cd/m² in the file's primaries, is the source's within 3 % of white. The HLG export showed the
+// greys darker the further below white they lay (5, 25, 44 and 84 cd/m² at 2.4, 16.3, 33.1 and 70.4), and every export
+// cut the photograph's colours to sRGB's (P3 red at 129, 14, 3 cd/m² for 153, 9, 0).
+TEST_F(ExportApplication, AWideHdrExportKeepsEveryLevelAndColourOfItsPhotographs) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  const QSize size(320, 180);
+  constexpr int kBlocks = 8;
+  const int block = size.width() / kBlocks;
+  const std::array<std::array<int, 3>, kBlocks> p3Codes{{{255, 255, 255},
+                                                         {128, 128, 128},
+                                                         {153, 115, 89},
+                                                         {255, 0, 0},
+                                                         {0, 255, 0},
+                                                         {0, 0, 255},
+                                                         {255, 255, 0},
+                                                         {0, 255, 255}}};
+  const std::array<double, kBlocks> greyNits{5, 25, 44, 84, 120, 160, 203, 400};
+  QImage p3(size, QImage::Format_RGBX64);
+  QImage greys(size, QImage::Format_RGBX64);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* p3Row = reinterpret_cast<std::uint16_t*>(p3.scanLine(y));
+    auto* greyRow = reinterpret_cast<std::uint16_t*>(greys.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const auto at = std::size_t(std::min(x / block, kBlocks - 1));
+      const auto grey = std::uint16_t(std::lround(test::pqInverseEotf(greyNits[at]) * 65535.0));
+      for (int c = 0; c < 3; ++c) {
+        p3Row[x * 4 + c] = std::uint16_t(p3Codes[at][std::size_t(c)] * 257);
+        greyRow[x * 4 + c] = grey;
+      }
+      p3Row[x * 4 + 3] = greyRow[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  ASSERT_EQ(test::writeTestPicture(media + "/p3.png", p3, test::TestPictureFormat::png8, 1,
+                                   {QColorSpace(QColorSpace::DisplayP3)}),
+            QString());
+  constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
+  ASSERT_EQ(test::writeTestPicture(media + "/greys.png", greys, test::TestPictureFormat::png16, 1,
+                                   {{}, kBt2020Primaries, kPqTransfer}),
+            QString());
+  SmallProject made(QStringLiteral("Wide Photographs"), media, {Track::TrackType::video});
+  made.project.timeline.settings.colorSpace = QStringLiteral("Rec. 2020 HLG");
+  made.project.timeline.settings.bitDepth = 10;
+  for (const QString& file : {QStringLiteral("p3.png"), QStringLiteral("greys.png")}) {
+    made.add(0, file, double(made.project.assets.size()), 1.0);
+    made.project.assets.last().type = Asset::AssetType::image;
+    made.project.assets.last().width = size.width();
+    made.project.assets.last().height = size.height();
+    made.project.timeline.tracks[0].clips.last().mediaKind = CardKind::image;
+  }
+  EditorState* editor = openInApplication(made.write(home.path("projects")), made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  // What each photograph's patch holds, in cd/m² in the export's primaries, SDR white at HDR reference white.
+  const auto wanted = [&](int photo, int patch, const test::Primaries& primaries) {
+    if (photo == 1)
+      return test::Light{greyNits[std::size_t(patch)], greyNits[std::size_t(patch)], greyNits[std::size_t(patch)]};
+    test::Light light{};
+    for (int c = 0; c < 3; ++c)
+      light[std::size_t(c)] =
+          test::kReferenceWhiteNits * test::srgbToLinear(p3Codes[std::size_t(patch)][std::size_t(c)] / 255.0);
+    return test::inPrimaries(light, test::kDisplayP3Primaries, primaries);
+  };
+  const struct {
+    const char* name;
+    std::optional<ExportColorSpace> space;
+    test::VideoCoding coding;
+    test::Primaries primaries;
+  } exports[] = {{"Rec. 2020 HLG, by the agent", std::nullopt, test::kBt2020HlgCoding, test::kBt2020Primaries},
+                 {"Rec. 2020 PQ", ExportColorSpace::rec2020PQ, test::kBt2020PqCoding, test::kBt2020Primaries},
+                 {"Display P3", ExportColorSpace::displayP3, {}, test::kDisplayP3Primaries}};
+  QDir().mkpath(home.path("out"));
+  for (const auto& output : exports) {
+    SCOPED_TRACE(output.name);
+    const QString path = home.path(QStringLiteral("out/wide-%1.mov").arg(&output - exports));
+    if (!output.space) {
+      EXPECT_EQ(call("export_start", {{"path", path}}).value("state").toString(), QStringLiteral("preparing"));
+      ASSERT_EQ(agentExportEnd().value("state").toString(), QStringLiteral("finished"));
+    } else {
+      const EditorExport::ExportState end = exportedAsHevc(*editor, *output.space, path);
+      ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+    }
+    const test::ProbedFile probed = test::probeFile(path);
+    ASSERT_EQ(probed.video.size(), 1u);
+    const double scale = double(probed.video[0].width) / size.width();
+    // The greys are a PQ photograph's, which a Display P3 export shows as SDR.
+    for (int photo = 0; photo < (output.space == ExportColorSpace::displayP3 ? 1 : 2); ++photo) {
+      SCOPED_TRACE(photo == 0 ? "the P3 photograph" : "the PQ greys");
+      const std::vector<std::array<int, 3>> codes = test::codesRow(path, photo + 0.5, probed.video[0].height / 2);
+      ASSERT_EQ(int(codes.size()), probed.video[0].width);
+      QStringList read;
+      for (int patch = 0; patch < kBlocks; ++patch) {
+        const test::Light shown =
+            test::shownLight(codes[std::size_t(std::lround((patch * block + block / 2) * scale))], output.coding);
+        const test::Light expected = wanted(photo, patch, output.primaries);
+        read << QStringLiteral("(%1, %2, %3)")
+                    .arg(shown[0], 0, 'f', 1)
+                    .arg(shown[1], 0, 'f', 1)
+                    .arg(shown[2], 0, 'f', 1);
+        for (int c = 0; c < 3; ++c) {
+          // A dark grey's light within a few percent of its own, any other within 3 % of white.
+          const double tolerance = photo == 1 ? std::max(0.05 * expected[std::size_t(c)], 0.6) : 6.1;
+          EXPECT_NEAR(shown[std::size_t(c)], expected[std::size_t(c)], tolerance)
+              << "patch " << patch << " channel " << c;
+        }
+      }
+      RecordProperty(std::string(output.name) + (photo == 0 ? ": P3 photograph" : ": PQ greys"),
+                     read.join(QStringLiteral(" ")).toStdString());
+    }
+  }
 }
 
 }  // namespace

@@ -83,6 +83,12 @@ ProbedFile probeFile(const QString& path) {
 
 std::vector<int> lumaRow(const QString& path, double seconds, int y) {
   std::vector<int> row;
+  for (const std::array<int, 3>& codes : codesRow(path, seconds, y)) row.push_back(codes[0]);
+  return row;
+}
+
+std::vector<std::array<int, 3>> codesRow(const QString& path, double seconds, int y) {
+  std::vector<std::array<int, 3>> row;
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return row;
   avformat_find_stream_info(format, nullptr);
@@ -117,10 +123,18 @@ std::vector<int> lumaRow(const QString& path, double seconds, int y) {
         received = true;
         if (shownAt(frame) && y >= 0 && y < frame->height) {
           const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-          const std::uint8_t* line = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
           const bool deep = descriptor && descriptor->comp[0].depth > 8;
-          for (int x = 0; x < frame->width; ++x)
-            row.push_back(deep ? reinterpret_cast<const std::uint16_t*>(line)[x] : line[x]);
+          const int chromaY = descriptor ? y >> descriptor->log2_chroma_h : y;
+          const auto sample = [&](int plane, int at, int line) {
+            const std::uint8_t* start = frame->data[plane] + std::ptrdiff_t(line) * frame->linesize[plane];
+            return deep ? int(reinterpret_cast<const std::uint16_t*>(start)[at]) : int(start[at]);
+          };
+          const bool planar = descriptor && descriptor->nb_components >= 3 && frame->data[1] && frame->data[2];
+          for (int x = 0; x < frame->width; ++x) {
+            const int chromaX = descriptor ? x >> descriptor->log2_chroma_w : x;
+            row.push_back(
+                {sample(0, x, y), planar ? sample(1, chromaX, chromaY) : 0, planar ? sample(2, chromaX, chromaY) : 0});
+          }
           done = true;
         }
       }

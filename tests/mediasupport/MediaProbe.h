@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <vector>
 
 namespace vorn::test {
@@ -40,5 +41,8 @@ ProbedFile probeFile(const QString& path);
 // The luma codes of row `y` of the first video frame shown at or after `seconds`, as libavcodec decodes it (10-bit
 // codes for 10-bit video); empty when nothing decodes there.
 std::vector<int> lumaRow(const QString& path, double seconds, int y);
+// The Y, Cb and Cr codes of each pixel of that row, a pixel's chroma the sample its place shares (a 4:2:0 picture's
+// every second pixel of every second row).
+std::vector<std::array<int, 3>> codesRow(const QString& path, double seconds, int y);
 
 }  // namespace vorn::test

@@ -1,5 +1,7 @@
 #include "mediasupport/TestPicture.h"
 
+#include "mediasupport/HdrReference.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
@@ -691,59 +693,20 @@ QImage vividTestPicture(QSize size) {
 
 namespace {
 
-using Matrix3 = std::array<std::array<double, 3>, 3>;
-
-Matrix3 inverse3(const Matrix3& m) {
-  const double det = m[0][0] * (m[1][1] * m[2][2] - m[2][1] * m[1][2]) -
-                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-  Matrix3 r{};
-  r[0][0] = (m[1][1] * m[2][2] - m[2][1] * m[1][2]) / det;
-  r[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
-  r[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
-  r[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
-  r[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
-  r[1][2] = (m[1][0] * m[0][2] - m[0][0] * m[1][2]) / det;
-  r[2][0] = (m[1][0] * m[2][1] - m[2][0] * m[1][1]) / det;
-  r[2][1] = (m[2][0] * m[0][1] - m[0][0] * m[2][1]) / det;
-  r[2][2] = (m[0][0] * m[1][1] - m[1][0] * m[0][1]) / det;
-  return r;
-}
-
-// Linear RGB in these primaries to XYZ, the white D65 at Y = 1.
-Matrix3 toXyz(QPointF red, QPointF green, QPointF blue) {
-  const QPointF white(0.3127, 0.3290);
-  const auto column = [](QPointF p) { return std::array<double, 3>{p.x() / p.y(), 1, (1 - p.x() - p.y()) / p.y()}; };
-  const auto r = column(red), g = column(green), b = column(blue), w = column(white);
-  const Matrix3 m{{{r[0], g[0], b[0]}, {r[1], g[1], b[1]}, {r[2], g[2], b[2]}}};
-  const Matrix3 inv = inverse3(m);
-  Matrix3 scaled{};
-  for (int j = 0; j < 3; ++j) {
-    const double s = inv[j][0] * w[0] + inv[j][1] * w[1] + inv[j][2] * w[2];
-    for (int i = 0; i < 3; ++i) scaled[i][j] = m[i][j] * s;
-  }
-  return scaled;
-}
-
 double decoded(TestCurve curve, double v) {
-  if (curve == TestCurve::srgb) return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  if (curve == TestCurve::srgb) return srgbToLinear(v);
   return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1 / 0.45);
 }
 
 double encoded(TestCurve curve, double l) {
-  if (curve == TestCurve::srgb) return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+  if (curve == TestCurve::srgb) return srgbFromLinear(l);
   return l < 0.018 ? 4.5 * l : 1.099 * std::pow(l, 0.45) - 0.099;
 }
 
 }  // namespace
 
 QImage primariesConverted(const QImage& numbers, QPointF red, QPointF green, QPointF blue, TestCurve curve) {
-  const Matrix3 from = toXyz(red, green, blue);
-  const Matrix3 to = inverse3(toXyz({0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}));
-  Matrix3 m{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) m[i][j] += to[i][k] * from[k][j];
+  const Matrix3 m = primariesMatrix({red.x(), red.y(), green.x(), green.y(), blue.x(), blue.y()}, kBt709Primaries);
   const QImage source = numbers.convertToFormat(QImage::Format_RGBX64);
   QImage out(source.size(), QImage::Format_RGBX64);
   for (int y = 0; y < source.height(); ++y) {

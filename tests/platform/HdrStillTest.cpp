@@ -167,15 +167,16 @@ struct HdrRampCase {
   const char* name;
   test::TestPictureFormat format;
   int transfer;
-  // The ramp's top, and the content light level the file says (0: none, the peak then taken as 1000 cd/m²).
+  // The ramp's top, and the content light level the file says (0: none, the peak then read from its pixels).
   double peakNits;
   int contentLightLevel = 0;
 };
 
 // A band of highlights from reference white up to the picture's peak, shown as SDR, stays a band: the shoulder brings
-// the peak (the file's content light level, else 1000 cd/m², HLG's display peak) down to white, so the band rises
-// all the way across and at most a tenth of it is at white, as the standards' curves compute it; a roll-off that
-// reaches white at 1.75 times reference white leaves four fifths of it white.
+// the peak (the file's content light level, else the brightest its pixels hold, HLG's display peak) down to white, so
+// the band rises all the way across and at most a tenth of it is at white, as the standards' curves compute it; a
+// roll-off that reaches white at 1.75 times reference white leaves four fifths of it white. A PQ picture that stated
+// no peak was taken to end at 1000 cd/m², as a movie that states none is, so a ramp to 4000 was white from 1000 on.
 TEST(HdrStill, HighlightsAboveReferenceWhiteKeepTheirShapeInSdr) {
   const std::vector<HdrRampCase> cases = {
       {"a PQ PNG of 16 bits, 203 to 1000 cd/m²", test::TestPictureFormat::png16, kStillPqTransfer, 1000.0},
@@ -185,6 +186,10 @@ TEST(HdrStill, HighlightsAboveReferenceWhiteKeepTheirShapeInSdr) {
        4000.0, 4000},
       {"a PQ HEIC of 10 bits to 4000 cd/m², its clli box saying so", test::TestPictureFormat::heic10, kStillPqTransfer,
        4000.0, 4000},
+      {"a PQ PNG of 16 bits to 4000 cd/m², stating no peak", test::TestPictureFormat::png16, kStillPqTransfer, 4000.0},
+      {"a PQ HEIC of 10 bits to 4000 cd/m², stating no peak", test::TestPictureFormat::heic10, kStillPqTransfer,
+       4000.0},
+      {"a PQ PNG of 16 bits to 600 cd/m², stating no peak", test::TestPictureFormat::png16, kStillPqTransfer, 600.0},
   };
   test::TempDir dir;
   for (const HdrRampCase& c : cases) {
@@ -293,18 +298,16 @@ TEST(HdrStill, APngsDamagedOrSecondColourChunkIsIgnored) {
     std::vector<PngChunk> chunks;
     // The tags read (primaries, transfer), none for none.
     std::optional<std::pair<int, int>> tags;
+    // The peak the file states, 0 for none.
     double peakNits;
   };
   const std::vector<Case> cases = {
-      {"one whole cICP", {{"cICP", cicp(9, 16)}}, std::pair(9, 16), 1000},
+      {"one whole cICP", {{"cICP", cicp(9, 16)}}, std::pair(9, 16), 0},
       {"a cICP whose checksum is wrong", {{"cICP", cicp(9, 16), true}}, std::nullopt, 0},
-      {"two cICP chunks", {{"cICP", cicp(9, 16)}, {"cICP", cicp(9, 18)}}, std::pair(9, 16), 1000},
-      {"a damaged cICP, then a whole one",
-       {{"cICP", cicp(9, 18), true}, {"cICP", cicp(9, 16)}},
-       std::pair(9, 16),
-       1000},
+      {"two cICP chunks", {{"cICP", cicp(9, 16)}, {"cICP", cicp(9, 18)}}, std::pair(9, 16), 0},
+      {"a damaged cICP, then a whole one", {{"cICP", cicp(9, 18), true}, {"cICP", cicp(9, 16)}}, std::pair(9, 16), 0},
       {"a whole cLLi", {{"cICP", cicp(9, 16)}, {"cLLi", clli(4000)}}, std::pair(9, 16), 4000},
-      {"a cLLi whose checksum is wrong", {{"cICP", cicp(9, 16)}, {"cLLi", clli(4000), true}}, std::pair(9, 16), 1000},
+      {"a cLLi whose checksum is wrong", {{"cICP", cicp(9, 16)}, {"cLLi", clli(4000), true}}, std::pair(9, 16), 0},
       {"two cLLi chunks", {{"cICP", cicp(9, 16)}, {"cLLi", clli(4000)}, {"cLLi", clli(300)}}, std::pair(9, 16), 4000},
       {"a cICP whose length runs past the file", {{"cICP", cicp(9, 16), false, 0x7FFFFFF0u}}, std::nullopt, 0},
   };

@@ -1,3 +1,4 @@
+#include "mediasupport/HdrReference.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestProfile.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -348,6 +351,147 @@ TEST(PictureProfile, UntaggedCmykShowsAsPhotoViewersShowIt) {
     const QImage shown = read.convertToFormat(QImage::Format_RGB32);
     EXPECT_LE(test::largestChannelDifference(shown, reference), 3);
     EXPECT_GE(test::picturePSNR(shown, reference), 45.0);
+  }
+}
+
+// For an output wider than sRGB a picture whose colours reach outside sRGB's gamut is read with them kept: a Display
+// P3 or Adobe RGB PNG, an 8- or 16-bit P3 TIFF, a PQ PNG in P3's primaries come in floats, their colours in BT.709's
+// primaries with the parts outside its gamut negative (P3's red is 1.2249, -0.0421, -0.0197 in linear BT.709 light), as
+// the primaries compute it. Every other picture comes as it does for any output, at its own depth, so an ordinary
+// photograph takes no more memory: an untagged or sRGB one, a grey scan, a PQ PNG in BT.709's primaries. Without the
+// wide output the P3 picture is cut into sRGB's gamut as before. The colours were cut for every output.
+TEST(PictureProfile, AWideOutputReadsOnlyPicturesWithColoursOutsideSrgbInFloats) {
+  // P3's red, green and blue, white and a grey, in 8-pixel blocks.
+  const std::array<std::array<int, 3>, 5> codes{
+      {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {128, 128, 128}}};
+  QImage numbers(40, 8, QImage::Format_RGBX64);
+  for (int y = 0; y < numbers.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(numbers.scanLine(y));
+    for (int x = 0; x < numbers.width(); ++x) {
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = std::uint16_t(codes[std::size_t(x / 8)][std::size_t(c)] * 257);
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  struct Case {
+    const char* name;
+    test::TestPictureFormat format;
+    test::TestPictureColour colour;
+    // Read in floats, and then in these primaries.
+    bool wide;
+    test::Primaries primaries;
+    int orientation = 1;
+  };
+  constexpr int kP3Primaries = 12, kBt709Primaries = 1, kPqTransfer = 16;
+  const QImage pq = [&] {
+    QImage signals(numbers.size(), QImage::Format_RGBX64);
+    for (int y = 0; y < numbers.height(); ++y) {
+      const auto* in = reinterpret_cast<const std::uint16_t*>(numbers.constScanLine(y));
+      auto* out = reinterpret_cast<std::uint16_t*>(signals.scanLine(y));
+      for (int x = 0; x < numbers.width() * 4; ++x) {
+        // SDR white at HDR reference white, so the still's light is the SDR picture's.
+        out[x] = x % 4 == 3 ? 0xFFFF
+                            : std::uint16_t(std::lround(
+                                  test::pqInverseEotf(test::srgbToLinear(in[x] / 65535.0) * 203.0) * 65535.0));
+      }
+    }
+    return signals;
+  }();
+  const std::vector<Case> cases = {
+      {"a Display P3 PNG",
+       test::TestPictureFormat::png8,
+       {QColorSpace(QColorSpace::DisplayP3)},
+       true,
+       test::kDisplayP3Primaries},
+      {"an Adobe RGB PNG",
+       test::TestPictureFormat::png8,
+       {QColorSpace(QColorSpace::AdobeRgb)},
+       true,
+       {0.64, 0.33, 0.21, 0.71, 0.15, 0.06}},
+      {"a 16-bit Display P3 TIFF",
+       test::TestPictureFormat::tiff16,
+       {QColorSpace(QColorSpace::DisplayP3)},
+       true,
+       test::kDisplayP3Primaries},
+      {"an 8-bit Display P3 TIFF",
+       test::TestPictureFormat::tiff8,
+       {QColorSpace(QColorSpace::DisplayP3)},
+       true,
+       test::kDisplayP3Primaries},
+      {"a Display P3 HEIC",
+       test::TestPictureFormat::heic10,
+       {QColorSpace(QColorSpace::DisplayP3)},
+       true,
+       test::kDisplayP3Primaries},
+      {"a Display P3 PNG a phone stored on its side",
+       test::TestPictureFormat::png8,
+       {QColorSpace(QColorSpace::DisplayP3)},
+       true,
+       test::kDisplayP3Primaries,
+       6},
+      {"a PQ PNG in P3's primaries",
+       test::TestPictureFormat::png16,
+       {{}, kP3Primaries, kPqTransfer},
+       true,
+       test::kDisplayP3Primaries},
+      {"an untagged PNG", test::TestPictureFormat::png8, {}, false, test::kBt709Primaries},
+      {"an sRGB JPEG", test::TestPictureFormat::jpeg, {QColorSpace(QColorSpace::SRgb)}, false, test::kBt709Primaries},
+      {"a PQ PNG in BT.709's primaries",
+       test::TestPictureFormat::png16,
+       {{}, kBt709Primaries, kPqTransfer},
+       false,
+       test::kBt709Primaries},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path =
+        dir.path(QStringLiteral("wide-%1.%2").arg(&c - cases.data()).arg(test::testPictureSuffix(c.format)));
+    ASSERT_EQ(test::writeTestPicture(path, c.colour.nclxTransfer ? pq : numbers, c.format, c.orientation, c.colour),
+              QString());
+    PictureReader plainReader(path);
+    plainReader.setAutoTransform(true);
+    const QImage plain = plainReader.read();
+    PictureReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setKeepsWideColour(true);
+    const QImage::Format announced = reader.imageFormat();
+    const QImage read = reader.read();
+    ASSERT_FALSE(read.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(read.format(), announced);
+    if (!c.wide) {
+      EXPECT_EQ(read.format(), plain.format());
+      EXPECT_EQ(test::largestChannelDifference(read.convertToFormat(QImage::Format_RGB32),
+                                               plain.convertToFormat(QImage::Format_RGB32)),
+                0);
+      continue;
+    }
+    ASSERT_EQ(read.format(), QImage::Format_RGBA32FPx4_Premultiplied);
+    ASSERT_EQ(read.size(), numbers.size());
+    for (std::size_t block = 0; block < codes.size(); ++block) {
+      test::Light light{};
+      for (int c2 = 0; c2 < 3; ++c2) light[std::size_t(c2)] = test::srgbToLinear(codes[block][std::size_t(c2)] / 255.0);
+      test::Light wanted = test::inPrimaries(light, c.primaries, test::kBt709Primaries);
+      if (c.colour.nclxTransfer) {
+        // A PQ picture's light as SDR shows it: its brightest channel no brighter than white (the shoulder from its
+        // peak, SDR white here, cuts there), encoded with BT.1886's gamma, as the sRGB curve's numbers.
+        const double peak = std::max({wanted[0], wanted[1], wanted[2]});
+        for (double& channel : wanted) {
+          channel =
+              test::srgbToLinear(std::copysign(std::pow(std::abs(channel / std::max(peak, 1.0)), 1 / 2.4), channel));
+        }
+      }
+      const auto* pixel = reinterpret_cast<const float*>(read.constScanLine(4)) + (block * 8 + 4) * 4;
+      for (int c2 = 0; c2 < 3; ++c2) {
+        EXPECT_NEAR(test::srgbToLinear(pixel[c2]), wanted[std::size_t(c2)], 0.01)
+            << "block " << block << " channel " << c2 << ": " << test::srgbToLinear(pixel[c2]) << " for "
+            << wanted[std::size_t(c2)];
+      }
+    }
+    // Without the wide output the same picture is cut into sRGB's gamut: P3's red is sRGB's.
+    EXPECT_NE(plain.format(), QImage::Format_RGBA32FPx4_Premultiplied);
+    const QColor red = plain.pixelColor(4, 4);
+    EXPECT_EQ(red.green(), 0);
+    EXPECT_EQ(red.blue(), 0);
   }
 }
 

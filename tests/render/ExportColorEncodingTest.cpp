@@ -41,8 +41,9 @@ TEST(ExportColorEncodingTest, HdrSpacesPlaceSdrWhiteAtTheReferenceLevel) {
       {ExportColorSpace::rec2020PQ, {0, 0, 0, 1}, 7.3e-7},   // the PQ curve's black
       {ExportColorSpace::rec2020HLG, {1, 1, 1, 1}, 0.75},
       {ExportColorSpace::rec2020HLG, {0, 0, 0, 1}, 0.0},
-      // Mid grey is linearised first: 0.5 is about 21 % light, well below the HLG reference.
-      {ExportColorSpace::rec2020HLG, {0.5, 0.5, 0.5, 1}, 0.41248},
+      // Mid grey is linearised first: 0.5 is about 21 % light, 43.4 cd/m², which the HLG display shows at that light
+      // (1000 cd/m² times the scene light to the power 1.2: the signal's scene light is 0.0733, not 0.0567).
+      {ExportColorSpace::rec2020HLG, {0.5, 0.5, 0.5, 1}, 0.46902},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.space));

@@ -11,12 +11,15 @@
 #include "render/frame/StillPictureCache.h"
 #include "support/TempDir.h"
 
+#include <QColorSpace>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -36,6 +39,8 @@ constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
 
 // A ramp of highlights past what an HLG display shows, up to 4000 cd/m², as grading monitors reach.
 constexpr std::array<double, 8> kRampNits{500, 1000, 1500, 2000, 2500, 3000, 3500, 4000};
+// Levels below SDR white, a shadow's to a lamp-lit wall's, then white and a highlight.
+constexpr std::array<double, 8> kDimNits{5, 25, 44, 84, 120, 160, 203, 400};
 
 double blockNitsAt(const std::array<double, 8>& blocks, int x) {
   return blocks[std::size_t(std::min(x / kBlock, int(blocks.size()) - 1))];
@@ -58,8 +63,12 @@ class HdrExportTest : public ::testing::Test {
  protected:
   // The band as a 16-bit PQ PNG, its cICP chunk naming BT.2020 and PQ.
   QString pqStill() { return pqBlocks(kBandNits, 0, QStringLiteral("band-pq.png")); }
+  // The levels below white so; its peak, 400 cd/m², stated.
+  QString pqDim() { return pqBlocks(kDimNits, 400, QStringLiteral("dim-pq.png")); }
   // The ramp to 4000 cd/m² so, its cLLi chunk naming its peak.
   QString pqRamp() { return pqBlocks(kRampNits, 4000, QStringLiteral("ramp-pq.png")); }
+  // The same ramp stating no peak.
+  QString pqRampStatingNoPeak() { return pqBlocks(kRampNits, 0, QStringLiteral("ramp-pq-unstated.png")); }
 
   QString pqBlocks(const std::array<double, 8>& blocks, int contentLightLevel, const QString& name) {
     QImage band(kBandSize, QImage::Format_RGBX64);
@@ -80,6 +89,7 @@ class HdrExportTest : public ::testing::Test {
 
   // The band as a 10-bit PQ HEVC movie; empty when this FFmpeg has no HEVC encoder.
   QString pqMovie() { return pqBlocksMovie(kBandNits, 0, QStringLiteral("band-pq.mov")); }
+  QString pqDimMovie() { return pqBlocksMovie(kDimNits, 400, QStringLiteral("dim-pq.mov")); }
   // The ramp to 4000 cd/m² so, its static metadata naming its peak.
   QString pqRampMovie() { return pqBlocksMovie(kRampNits, 4000, QStringLiteral("ramp-pq.mov")); }
 
@@ -109,6 +119,40 @@ class HdrExportTest : public ::testing::Test {
     const QString path = m_dir.path(QStringLiteral("white.png"));
     EXPECT_TRUE(white.save(path));
     return path;
+  }
+
+  // An SDR picture of greys (16-bit sRGB, untagged), each block the light of `blocks` with SDR white at HDR reference
+  // white, none brighter than white.
+  QString sdrGreys(const std::array<double, 8>& blocks) {
+    QImage greys(kBandSize, QImage::Format_RGBX64);
+    for (int y = 0; y < kBandSize.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(greys.scanLine(y));
+      for (int x = 0; x < kBandSize.width(); ++x) {
+        const double light = std::min(blockNitsAt(blocks, x) / test::kReferenceWhiteNits, 1.0);
+        const double code = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+        row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = std::uint16_t(std::lround(code * 65535.0));
+        row[x * 4 + 3] = 0xFFFF;
+      }
+    }
+    const QString path = m_dir.path(QStringLiteral("greys.png"));
+    EXPECT_TRUE(greys.save(path));
+    return path;
+  }
+
+  // The light of the file's band, block by block (HLG's on its reference display), against `wanted`: within
+  // `tolerance` of each; what was read.
+  static QString expectBand(const QString& path, ExportColorSpace space, const std::array<double, 8>& wanted,
+                            double tolerance) {
+    QStringList band;
+    for (int block = 0; block < int(wanted.size()); ++block) {
+      const int luma = test::firstFrameLuma(path, block * kBlock + kBlock / 2, kBandSize.height() / 2);
+      EXPECT_GE(luma, 0);
+      const double nits = nitsOfLuma(luma, space);
+      band << QString::number(nits, 'f', 1);
+      EXPECT_NEAR(nits / wanted[std::size_t(block)], 1.0, tolerance)
+          << "block " << block << ": " << nits << " cd/m² for " << wanted[std::size_t(block)];
+    }
+    return band.join(QStringLiteral(", "));
   }
 
   // Exports a second of `source` (a picture or a movie) in `space` as 10-bit HEVC; the written file.
@@ -159,29 +203,49 @@ TEST_F(HdrExportTest, AnHdrExportKeepsTheLightOfItsHdrSources) {
     for (const Source& source : sources) {
       SCOPED_TRACE(testing::Message() << source.name << (space == ExportColorSpace::rec2020PQ ? " to PQ" : " to HLG"));
       const QString path = exported(source.path, source.picture, space);
-      QStringList band;
-      for (int block = 0; block < int(kBandNits.size()); ++block) {
-        const int x = block * kBlock + kBlock / 2;
-        const int luma = test::firstFrameLuma(path, x, kBandSize.height() / 2);
-        ASSERT_GE(luma, 0);
-        const double nits = nitsOfLuma(luma, space);
-        const double wanted = source.sdr ? test::kReferenceWhiteNits : kBandNits[std::size_t(block)];
-        band << QString::number(std::lround(nits));
-        EXPECT_NEAR(nits / wanted, 1.0, 0.04) << "block " << block << ": " << nits << " cd/m² for " << wanted;
-      }
+      std::array<double, 8> wanted = kBandNits;
+      if (source.sdr) wanted.fill(test::kReferenceWhiteNits);
       RecordProperty(std::string("band ") + source.name + (space == ExportColorSpace::rec2020PQ ? " PQ" : " HLG"),
-                     band.join(QStringLiteral(", ")).toStdString());
+                     expectBand(path, space, wanted, 0.04).toStdString());
+    }
+  }
+}
+
+// An HDR export shows every level below SDR white at the light it had, in HLG as in PQ: a PQ still, a PQ movie and an
+// SDR picture of greys from 5 cd/m² to white (and a highlight above it), read back through the standards' curves,
+// HLG's on its 1000 cd/m² reference display. HLG took the light for scene light, whose display lowers what lies below
+// white the more the darker it is: 5, 25, 44 and 84 cd/m² were shown at 2.4, 16.3, 33.1 and 70.4.
+TEST_F(HdrExportTest, AnHdrExportShowsEveryLevelBelowWhiteAtTheLightItHad) {
+  struct Source {
+    const char* name;
+    QString path;
+    bool picture;
+    bool sdr;
+  };
+  std::vector<Source> sources = {{"a PQ PNG", pqDim(), true, false}, {"an SDR PNG", sdrGreys(kDimNits), true, true}};
+  if (const QString movie = pqDimMovie(); !movie.isEmpty()) sources.push_back({"a PQ HEVC movie", movie, false, false});
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG}) {
+    for (const Source& source : sources) {
+      SCOPED_TRACE(testing::Message() << source.name << (space == ExportColorSpace::rec2020PQ ? " to PQ" : " to HLG"));
+      std::array<double, 8> wanted = kDimNits;
+      if (source.sdr) {
+        for (double& nits : wanted) nits = std::min(nits, test::kReferenceWhiteNits);
+      }
+      // A 10-bit code is some 1.5 % of the light of the darkest block.
+      RecordProperty(std::string("levels ") + source.name + (space == ExportColorSpace::rec2020PQ ? " PQ" : " HLG"),
+                     expectBand(exported(source.path, source.picture, space), space, wanted, 0.05).toStdString());
     }
   }
 }
 
 // An HDR export decodes each still once, with its light kept, for its check of the media and its frames alike, as an
-// SDR export decodes it once tone-mapped: the check decoded every HDR still a second time, as SDR, for nothing.
+// SDR export decodes it once tone-mapped and a Display P3 one with its wide colours kept: the check decoded every HDR
+// still a second time, as SDR, for nothing.
 TEST_F(HdrExportTest, AnExportDecodesEachStillOnceForItsCheckAndItsFrames) {
   const QString pq = pqStill();
   const QString white = sdrWhite();
-  for (const ExportColorSpace space :
-       {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG, ExportColorSpace::rec709}) {
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG,
+                                       ExportColorSpace::displayP3, ExportColorSpace::rec709}) {
     for (const QString& still : {pq, white}) {
       SCOPED_TRACE(testing::Message() << still.toStdString() << " in colour space " << int(space));
       StillPictureCache::shared().removeAll();
@@ -256,6 +320,217 @@ TEST_F(HdrExportTest, AnHlgExportRollsOffLightItCannotHold) {
     }
     RecordProperty(std::string("ramp in HLG from ") + source.name, shown.join(QStringLiteral(", ")).toStdString());
     EXPECT_GT(top, 900.0) << shown.join(QStringLiteral(", ")).toStdString();
+  }
+}
+
+// A PQ still that states no peak holds all its pixels: it rolls off from the brightest of them, as the same picture
+// stating that peak does, in an HLG export and an SDR one alike. A ramp to 4000 cd/m² without a cLLi chunk was taken to
+// end at 1000 cd/m², as a movie stating none is: flat at the top code from its 1500 cd/m² block on in HLG, and from
+// 1000 in SDR.
+TEST_F(HdrExportTest, APqStillThatStatesNoPeakRollsOffAsOneStatingItsPeak) {
+  const QString stated = pqRamp();
+  const QString unstated = pqRampStatingNoPeak();
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020HLG, ExportColorSpace::rec709}) {
+    SCOPED_TRACE(space == ExportColorSpace::rec2020HLG ? "HLG" : "SDR");
+    const QString statedPath = exported(stated, true, space);
+    const QString unstatedPath = exported(unstated, true, space);
+    QStringList shown;
+    int previous = -1;
+    for (int block = 0; block < int(kRampNits.size()); ++block) {
+      const int x = block * kBlock + kBlock / 2, y = kBandSize.height() / 2;
+      const int luma = test::firstFrameLuma(unstatedPath, x, y);
+      const int statedLuma = test::firstFrameLuma(statedPath, x, y);
+      ASSERT_GE(luma, 0);
+      shown << QString::number(luma);
+      EXPECT_NEAR(luma, statedLuma, 2) << "block " << block << " (" << kRampNits[std::size_t(block)] << " cd/m²)";
+      EXPECT_GT(luma, previous) << "block " << block << " (" << kRampNits[std::size_t(block)]
+                                << " cd/m²) is no brighter";
+      previous = luma;
+    }
+    RecordProperty(std::string("unstated ramp in ") + (space == ExportColorSpace::rec2020HLG ? "HLG" : "SDR"),
+                   shown.join(QStringLiteral(", ")).toStdString());
+  }
+}
+
+// Eight flat patches of a wide-gamut picture, as numbers in its primaries and the sRGB curve (multiples of 1/255, which
+// 8 and 16 bits alike hold): white, grey, a colour sRGB holds too, then red, green, blue, yellow and cyan at the edge
+// of the picture's gamut.
+constexpr std::array<std::array<int, 3>, 8> kWideCodes{{{255, 255, 255},
+                                                        {128, 128, 128},
+                                                        {153, 115, 89},
+                                                        {255, 0, 0},
+                                                        {0, 255, 0},
+                                                        {0, 0, 255},
+                                                        {255, 255, 0},
+                                                        {0, 255, 255}}};
+// The same patches as an HDR picture's light, in cd/m² a channel in its own primaries.
+constexpr std::array<test::Light, 8> kWideNits{{{203, 203, 203},
+                                                {50, 50, 50},
+                                                {120, 80, 60},
+                                                {203, 0, 0},
+                                                {0, 203, 0},
+                                                {0, 0, 203},
+                                                {203, 203, 0},
+                                                {0, 100, 100}}};
+
+// A source of the patches: a still or a movie, in its primaries, SDR numbers (kWideCodes) or PQ or HLG light
+// (kWideNits). A movie's patches are what a player shows of it (`coding`), its encoder's loss and all.
+struct WideSource {
+  const char* name;
+  QString path;
+  bool picture;
+  test::Primaries primaries;
+  bool hdr;
+  std::optional<test::VideoCoding> coding = std::nullopt;
+};
+
+// The light a source's patch holds, in cd/m² in its primaries, SDR white at HDR reference white.
+test::Light patchLight(const WideSource& source, int block) {
+  if (source.coding) {
+    const std::vector<std::array<int, 3>> codes = test::codesRow(source.path, 0, kBandSize.height() / 2);
+    if (int(codes.size()) != kBandSize.width()) return {};
+    return test::shownLight(codes[std::size_t(block * kBlock + kBlock / 2)], *source.coding);
+  }
+  if (source.hdr) return kWideNits[std::size_t(block)];
+  test::Light light{};
+  for (int c = 0; c < 3; ++c)
+    light[std::size_t(c)] = test::srgbToLinear(kWideCodes[std::size_t(block)][std::size_t(c)] / 255.0) * 203.0;
+  return light;
+}
+
+// What an export in `space` shows of a source's patch, in cd/m² in the export's primaries (an SDR export's white at
+// HDR reference white), as the standards compute it: an HDR export shows the light itself in BT.2020, a Display P3 one
+// its colour in P3 (an HDR source's light as SDR shows it), each cut only to the export's own gamut; an sRGB export
+// cuts it to sRGB's. An HDR source is shown as SDR through the shoulder from its peak (203 cd/m² here, which leaves it
+// as it is) and BT.1886's gamma, the signal an sRGB export writes.
+test::Light shownPatch(const WideSource& source, int block, ExportColorSpace space) {
+  const test::Light light = patchLight(source, block);
+  if (isHDR(space)) return test::inPrimaries(light, source.primaries, test::kBt2020Primaries);
+  const bool p3 = space == ExportColorSpace::displayP3;
+  const auto cut = [](test::Light l) {
+    for (double& channel : l) channel = std::clamp(channel, 0.0, 203.0);
+    return l;
+  };
+  if (!source.hdr)
+    return cut(test::inPrimaries(light, source.primaries, p3 ? test::kDisplayP3Primaries : test::kBt709Primaries));
+  test::Light sdr = test::inPrimaries(light, source.primaries, test::kBt709Primaries);
+  for (double& channel : sdr) channel = (p3 ? channel : std::max(channel, 0.0)) / 203.0;
+  const double peak = std::max({sdr[0], sdr[1], sdr[2]});
+  const double scale = peak > 0 ? test::sdrShoulder(peak, 203.0) / peak : 1.0;
+  for (double& channel : sdr) {
+    const double signal = std::copysign(std::min(std::pow(std::abs(channel * scale), 1 / 2.4), 1.0), channel);
+    channel = test::srgbToLinear(signal) * 203.0;
+  }
+  return cut(p3 ? test::inPrimaries(sdr, test::kBt709Primaries, test::kDisplayP3Primaries) : sdr);
+}
+
+// A wide-gamut export of a wide-gamut source keeps its colours: Display P3 TIFFs of 16 and 8 bits and a P3 PNG (each
+// with its ICC profile), PQ PNGs in Display P3's and BT.2020's primaries (cICP 12 and 9), and a PQ and an HLG movie in
+// BT.2020's, exported as Rec. 2020 PQ and HLG (and the stills as Display P3): each patch read back from the file, its
+// light in cd/m² in the export's primaries, is the source's within 3 % of white; an sRGB export of the stills cuts
+// their colours into its gamut as before. The stills' colours were cut to BT.709's gamut as they were read, and the
+// movies' as they were mapped, before the export changed primaries: P3 red came out as sRGB red (126, 14, 3 cd/m² for
+// 153, 9, 0), BT.2020 green as (75, 211, 20) for (0, 203, 0).
+TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
+  QImage numbers(kBandSize, QImage::Format_RGBX64);
+  for (int y = 0; y < kBandSize.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(numbers.scanLine(y));
+    for (int x = 0; x < kBandSize.width(); ++x) {
+      const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = std::uint16_t(codes[std::size_t(c)] * 257);
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  const QImage pqNumbers = [] {
+    QImage codes(kBandSize, QImage::Format_RGBX64);
+    for (int y = 0; y < kBandSize.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(codes.scanLine(y));
+      for (int x = 0; x < kBandSize.width(); ++x) {
+        const test::Light& nits = kWideNits[std::size_t(std::min(x / kBlock, 7))];
+        for (int c = 0; c < 3; ++c)
+          row[x * 4 + c] = std::uint16_t(std::lround(test::pqInverseEotf(nits[std::size_t(c)]) * 65535.0));
+        row[x * 4 + 3] = 0xFFFF;
+      }
+    }
+    return codes;
+  }();
+  const QColorSpace p3(QColorSpace::DisplayP3);
+  constexpr int kP3Primaries = 12;
+  std::vector<WideSource> sources;
+  const auto still = [&](const char* name, const QImage& picture, test::TestPictureFormat format,
+                         const test::TestPictureColour& colour, test::Primaries primaries, bool hdr) {
+    const QString path =
+        m_dir.path(QStringLiteral("wide-%1.%2").arg(sources.size()).arg(test::testPictureSuffix(format)));
+    ASSERT_EQ(test::writeTestPicture(path, picture, format, 1, colour), QString());
+    sources.push_back({name, path, true, primaries, hdr});
+  };
+  still("a 16-bit Display P3 TIFF", numbers, test::TestPictureFormat::tiff16, {p3}, test::kDisplayP3Primaries, false);
+  still("an 8-bit Display P3 TIFF", numbers, test::TestPictureFormat::tiff8, {p3}, test::kDisplayP3Primaries, false);
+  still("a Display P3 PNG", numbers, test::TestPictureFormat::png8, {p3}, test::kDisplayP3Primaries, false);
+  still("a PQ PNG in Display P3", pqNumbers, test::TestPictureFormat::png16, {{}, kP3Primaries, kPqTransfer},
+        test::kDisplayP3Primaries, true);
+  still("a PQ PNG in BT.2020", pqNumbers, test::TestPictureFormat::png16, {{}, kBt2020Primaries, kPqTransfer},
+        test::kBt2020Primaries, true);
+  if (test::hasEncoder(QStringLiteral("libx265"))) {
+    for (const bool hlg : {false, true}) {
+      test::TestClipRecipe desc;
+      desc.codec = QStringLiteral("libx265");
+      desc.size = kBandSize;
+      desc.frameCount = 12;
+      desc.bFrames = 0;
+      desc.bitDepth = 10;
+      desc.transfer = hlg ? test::TestClipRecipe::Transfer::hlg : test::TestClipRecipe::Transfer::pq;
+      desc.pixelCodes = [hlg](int, int x, int) {
+        const test::Light& nits = kWideNits[std::size_t(std::min(x / kBlock, 7))];
+        // HLG codes the scene light its reference display shows as this light (BT.2100's inverse OOTF).
+        const double shown = 0.2627 * nits[0] + 0.6780 * nits[1] + 0.0593 * nits[2];
+        test::Light rgb{};
+        for (int c = 0; c < 3; ++c) {
+          const double light = nits[std::size_t(c)];
+          rgb[std::size_t(c)] =
+              hlg ? test::hlgOetf(shown > 0 ? light / 1000.0 * std::pow(shown / 1000.0, -1 / 6.0) : 0.0)
+                  : test::pqInverseEotf(light);
+        }
+        return test::codesOf(rgb, hlg ? test::kBt2020HlgCoding : test::kBt2020PqCoding);
+      };
+      const QString path = m_dir.path(hlg ? QStringLiteral("wide-hlg.mov") : QStringLiteral("wide-pq.mov"));
+      ASSERT_EQ(test::writeTestClip(path, desc), QString());
+      sources.push_back({hlg ? "an HLG HEVC movie" : "a PQ HEVC movie", path, false, test::kBt2020Primaries, true,
+                         hlg ? test::kBt2020HlgCoding : test::kBt2020PqCoding});
+    }
+  }
+  const struct {
+    ExportColorSpace space;
+    const char* name;
+    test::VideoCoding coding;
+  } exports[] = {{ExportColorSpace::rec2020PQ, "Rec. 2020 PQ", test::kBt2020PqCoding},
+                 {ExportColorSpace::rec2020HLG, "Rec. 2020 HLG", test::kBt2020HlgCoding},
+                 {ExportColorSpace::displayP3, "Display P3", {}},
+                 {ExportColorSpace::sRGB, "sRGB", {}}};
+  for (const auto& output : exports) {
+    for (const WideSource& source : sources) {
+      // A movie's frames are kept wide for an HDR export, whose decode keeps their light in floats.
+      if (!source.picture && !isHDR(output.space)) continue;
+      SCOPED_TRACE(testing::Message() << source.name << " as " << output.name);
+      const std::vector<std::array<int, 3>> codes =
+          test::codesRow(exported(source.path, source.picture, output.space), 0, kBandSize.height() / 2);
+      ASSERT_EQ(int(codes.size()), kBandSize.width());
+      QStringList read;
+      for (int block = 0; block < 8; ++block) {
+        const test::Light shown = test::shownLight(codes[std::size_t(block * kBlock + kBlock / 2)], output.coding);
+        const test::Light wanted = shownPatch(source, block, output.space);
+        read << QStringLiteral("(%1, %2, %3)")
+                    .arg(shown[0], 0, 'f', 1)
+                    .arg(shown[1], 0, 'f', 1)
+                    .arg(shown[2], 0, 'f', 1);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+              << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+              << wanted[std::size_t(c)];
+        }
+      }
+      RecordProperty(std::string(source.name) + " as " + output.name, read.join(QStringLiteral(" ")).toStdString());
+    }
   }
 }
 

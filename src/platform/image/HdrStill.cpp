@@ -1,5 +1,6 @@
 #include "platform/image/HdrStill.h"
 
+#include "platform/image/CodedColor.h"
 #include "platform/media/VideoColorMapper.h"
 
 #include <QColorSpace>
@@ -17,6 +18,9 @@
 namespace vorn {
 
 namespace {
+
+// H.273's PQ transfer; an HLG picture's peak is its display's, whatever it holds.
+constexpr int kPqTransfer = 16;
 
 // Past these a PNG's chunks are not walked further: the cICP chunk comes before the pixels.
 constexpr int kMostPngChunks = 4096;
@@ -44,10 +48,42 @@ std::optional<QByteArray> checkedChunkData(QIODevice& device, const QByteArray& 
 
 bool HdrStill::isHdr(const CodingTags& tags) { return VideoColorMapper::isHdrTransfer(tags.transfer); }
 
+double HdrStill::signalPeakNits(const QImage& signals, const CodingTags& tags) {
+  if (tags.transfer != kPqTransfer) return 0;
+  const bool sixteenBits = signals.format() == QImage::Format_RGBA64 || signals.format() == QImage::Format_RGBX64 ||
+                           signals.format() == QImage::Format_RGBA64_Premultiplied;
+  const QImage deep = sixteenBits ? signals : signals.convertToFormat(QImage::Format_RGBA64);
+  std::uint16_t most = 0;
+  for (int y = 0; y < deep.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint16_t*>(deep.constScanLine(y));
+    for (int x = 0; x < deep.width(); ++x, row += 4) most = std::max({most, row[0], row[1], row[2]});
+  }
+  double signal = most / 65535.0;
+  if (!tags.fullRange) {
+    // As fullRange() widens it: black at 16 and white at 235 of 256 steps, scaled to the file's depth.
+    const int bits = std::clamp(tags.bitsPerSample, 1, 16);
+    const double sample = signal * double((1u << bits) - 1);
+    const double black = 16.0 * double(1u << bits) / 256.0, white = 235.0 * double(1u << bits) / 256.0;
+    signal = std::clamp((sample - black) / (white - black), 0.0, 1.0);
+  }
+  return VideoColorMapper::pqToNits(signal);
+}
+
+namespace {
+
+// The peak a PQ still is mapped from: the one it states, else the brightest its (full-range) signals hold.
+double stillPeakNits(const QImage& deep, int transfer, double statedPeakNits) {
+  if (statedPeakNits > 0 || transfer != kPqTransfer) return statedPeakNits;
+  return HdrStill::signalPeakNits(deep, {2, transfer});
+}
+
+}  // namespace
+
 QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer, double peakNits) {
   if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
-  const std::unique_ptr<VideoColorMapper> mapper = VideoColorMapper::forTags(primaries, transfer, peakNits);
   const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
+  const std::unique_ptr<VideoColorMapper> mapper =
+      VideoColorMapper::forTags(primaries, transfer, stillPeakNits(deep, transfer, peakNits));
   QImage mapped(signals.size(), QImage::Format_RGBA8888);
   if (!mapper || deep.isNull() || mapped.isNull()) return {};
   mapper->map(reinterpret_cast<const std::uint16_t*>(deep.constBits()), std::size_t(deep.bytesPerLine() / 2), 4,
@@ -56,11 +92,31 @@ QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer, 
   return mapped;
 }
 
+QImage HdrStill::toneMappedKeepingGamut(const QImage& signals, int primaries, int transfer, double peakNits) {
+  if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
+  const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
+  const std::unique_ptr<VideoColorMapper> mapper =
+      VideoColorMapper::forTags(primaries, transfer, stillPeakNits(deep, transfer, peakNits));
+  QImage mapped(signals.size(), QImage::Format_RGBA32FPx4_Premultiplied);
+  if (!mapper || deep.isNull() || mapped.isNull()) return {};
+  mapper->mapKeepingGamut(reinterpret_cast<const std::uint16_t*>(deep.constBits()),
+                          std::size_t(deep.bytesPerLine() / 2), 4, deep.width(), deep.height(), mapped);
+  mapped.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return mapped;
+}
+
+bool HdrStill::primariesAreWide(int primaries) {
+  // Unnamed primaries of an HDR picture are BT.2020's, as VideoColorMapper takes them.
+  const std::optional<CodedColor::Chromaticities> named = CodedColor::primaries(primaries);
+  return !named || *named != CodedColor::bt709();
+}
+
 QImage HdrStill::withLightKept(const QImage& signals, int primaries, int transfer, double peakNits,
                                double outputPeakNits) {
   if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
-  const std::unique_ptr<VideoColorMapper> mapper = VideoColorMapper::forTags(primaries, transfer, peakNits);
   const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
+  const std::unique_ptr<VideoColorMapper> mapper =
+      VideoColorMapper::forTags(primaries, transfer, stillPeakNits(deep, transfer, peakNits));
   QImage kept(signals.size(), QImage::Format_RGBA32FPx4_Premultiplied);
   if (!mapper || deep.isNull() || kept.isNull()) return {};
   mapper->mapKeepingLight(reinterpret_cast<const std::uint16_t*>(deep.constBits()),
@@ -113,7 +169,8 @@ std::optional<HdrStill::CodingTags> HdrStill::pngCodingTags(QIODevice& device) {
   }
   if (found) {
     found->bitsPerSample = std::clamp(bits, 1, 16);
-    found->peakNits = VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak);
+    if (contentLightLevel > 0 || masteringPeak > 0)
+      found->peakNits = VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak);
   }
   device.seek(start);
   return found;

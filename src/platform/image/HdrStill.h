@@ -23,8 +23,8 @@ struct CodingTags {
   // The PNG's bits a sample, the depth the narrow range is scaled to.
   int bitsPerSample = 8;
   // The brightest light a PQ picture holds, in cd/m², as its content light level or mastering display says
-  // (VideoColorMapper::contentPeakNits).
-  double peakNits = 1000.0;
+  // (VideoColorMapper::contentPeakNits); 0 when the file says neither.
+  double peakNits = 0;
 };
 
 // Whether the tags name PQ or HLG signals.
@@ -32,14 +32,27 @@ bool isHdr(const CodingTags& tags);
 
 // `signals` tone-mapped to SDR in the working space: RGBA8888 tagged sRGB, alpha kept, a PQ picture's `peakNits`
 // brought down to SDR white. The signals as the picture stores them, full range; null when the tags name no HDR
-// transfer.
-QImage toneMapped(const QImage& signals, int primaries, int transfer, double peakNits = 1000.0);
+// transfer. A `peakNits` of 0, a picture that states none, is the brightest its signals hold (signalPeakNits): a still
+// holds all its pixels, so its highlights roll off from where they end, as a stated peak's do, rather than from the
+// 1000 cd/m² a movie that states none is taken to reach.
+QImage toneMapped(const QImage& signals, int primaries, int transfer, double peakNits = 0);
+// The same for an SDR output of wider primaries than BT.709's (Display P3): RGBA32FPx4_Premultiplied, alpha kept, the
+// values toneMapped() gives with the colours outside BT.709's gamut kept as negative parts
+// (VideoColorMapper::mapKeepingGamut).
+QImage toneMappedKeepingGamut(const QImage& signals, int primaries, int transfer, double peakNits = 0);
+// Whether a picture tagged with these H.273 primaries may hold colours outside BT.709's gamut.
+bool primariesAreWide(int primaries);
 // `signals` with their light kept, for an HDR output: RGBA32FPx4_Premultiplied tagged sRGB, opaque, in the working
-// space's curve carried on past SDR white (VideoColorMapper::mapKeepingLight); null when the tags name no HDR
-// transfer. A PQ picture's `peakNits` past `outputPeakNits`, the most an output shows (0 for no bound), rolls off
-// within it.
-QImage withLightKept(const QImage& signals, int primaries, int transfer, double peakNits = 1000.0,
+// space's curve carried on past SDR white and below black, where the negative parts of colours outside BT.709's
+// gamut lie (VideoColorMapper::mapKeepingLight); null when the tags name no HDR
+// transfer. A PQ picture's `peakNits` (0 as for toneMapped) past `outputPeakNits`, the most an output shows (0 for no
+// bound), rolls off within it.
+QImage withLightKept(const QImage& signals, int primaries, int transfer, double peakNits = 0,
                      double outputPeakNits = 0);
+// The brightest light a PQ picture's signals hold, in cd/m²: its brightest channel's, as a content light level counts
+// it. `signals` as the picture stores them, narrow-range ones as their reader widened them (`tags` say which). 0 for
+// an HLG picture, whose peak is its display's.
+double signalPeakNits(const QImage& signals, const CodingTags& tags);
 
 // The tags of the PNG `device` holds, from its cICP chunk before its pixels, with the peak its cLLi (content light
 // level) or mDCv (mastering display) chunk gives; none when it has no cICP chunk, or one that does not name RGB

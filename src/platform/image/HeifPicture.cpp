@@ -385,7 +385,10 @@ QImage HeifPicture::decode(QString& error) const {
     heif_image_get_mastering_display_colour_volume(image.get(), &volume);
     masteringPeak = volume.max_display_mastering_luminance / 10000.0;
   }
-  const double peakNits = VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak);
+  // None stated: the brightest the picture holds (HdrStill::toneMapped).
+  const double peakNits = contentLightLevel > 0 || masteringPeak > 0
+                              ? VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak)
+                              : 0;
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int width = heif_image_get_primary_width(image.get());

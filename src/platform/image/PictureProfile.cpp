@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -287,7 +288,74 @@ QImage rgbConverted(QImage picture, cmsHPROFILE profile) {
   return picture;
 }
 
+// Linear light in BT.709's primaries, white D65, unbounded: where a wide picture's colours are taken without cutting.
+IccProfile linearBt709Profile() {
+  cmsCIExyY d65;
+  cmsWhitePointFromTemp(&d65, 6504);
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  if (!linear) return nullptr;
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  IccProfile profile(cmsCreateRGBProfile(&d65, &primaries, curves));
+  cmsFreeToneCurve(linear);
+  return profile;
+}
+
+// An RGB profile's float transform from `inputType` to unbounded linear BT.709 (alpha copied where there is one).
+IccTransform toLinearBt709(cmsHPROFILE profile, cmsUInt32Number inputType, cmsUInt32Number outputType) {
+  if (!profile || cmsGetColorSpace(profile) != cmsSigRgbData) return nullptr;
+  const IccProfile out = linearBt709Profile();
+  if (!out) return nullptr;
+  return IccTransform(
+      cmsCreateTransform(profile, inputType, out.get(), outputType, intentOf(profile), cmsFLAGS_COPY_ALPHA));
+}
+
 }  // namespace
+
+bool PictureProfile::holdsWideColours(const QByteArray& bytes) {
+  const IccProfile profile = openProfile(bytes);
+  const IccTransform transform = toLinearBt709(profile.get(), TYPE_RGB_FLT, TYPE_RGB_FLT);
+  if (!transform) return false;
+  // The profile's colours on a grid over its cube, its primaries and their mixtures among them; past this much beyond
+  // sRGB's, LittleCMS's own rounding of white aside, a colour is one sRGB cannot hold.
+  constexpr int kSteps = 5;
+  constexpr float kBeyond = 2e-3f;
+  std::vector<float> grid;
+  for (int r = 0; r < kSteps; ++r)
+    for (int g = 0; g < kSteps; ++g)
+      for (int b = 0; b < kSteps; ++b)
+        grid.insert(grid.end(), {float(r) / (kSteps - 1), float(g) / (kSteps - 1), float(b) / (kSteps - 1)});
+  std::vector<float> light(grid.size());
+  cmsDoTransform(transform.get(), grid.data(), light.data(), cmsUInt32Number(grid.size() / 3));
+  return std::any_of(light.begin(), light.end(), [](float v) { return v < -kBeyond || v > 1 + kBeyond; });
+}
+
+QImage PictureProfile::toWideWorkingSpace(const QImage& picture, const QByteArray& bytes) {
+  if (picture.isNull()) return {};
+  const IccProfile profile = openProfile(bytes);
+  if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData) return {};
+  const bool deep = picture.depth() > 32 || picture.format() == QImage::Format_Grayscale16;
+  // Straight alpha, in a layout LittleCMS names.
+  const QImage::Format layout = deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
+  const QImage source = picture.format() == layout ? picture : picture.convertToFormat(layout);
+  const IccTransform transform = toLinearBt709(profile.get(), deep ? TYPE_RGBA_16 : TYPE_BGRA_8, TYPE_RGBA_FLT);
+  QImage wide(picture.size(), QImage::Format_RGBA32FPx4);
+  if (source.isNull() || !transform || wide.isNull()) return {};
+  for (int y = 0; y < source.height(); ++y) {
+    auto* row = reinterpret_cast<float*>(wide.scanLine(y));
+    cmsDoTransform(transform.get(), source.constScanLine(y), row, cmsUInt32Number(source.width()));
+    for (int x = 0; x < source.width(); ++x, row += 4) {
+      for (int c = 0; c < 3; ++c) {
+        const float size = std::abs(row[c]);
+        const float encoded = size <= 0.0031308f ? 12.92f * size : 1.055f * std::pow(size, 1 / 2.4f) - 0.055f;
+        row[c] = std::copysign(encoded, row[c]) * row[3];
+      }
+    }
+  }
+  wide.reinterpretAsFormat(QImage::Format_RGBA32FPx4_Premultiplied);
+  wide.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return wide;
+}
 
 QByteArray PictureProfile::embeddedIn(QIODevice& device) {
   if (!device.isOpen() || device.isSequential()) return {};

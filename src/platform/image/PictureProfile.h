@@ -32,6 +32,17 @@ bool isSRgb(const QByteArray& profile);
 // Grayscale16), alpha straight and kept. A profile that does not describe the picture's colours leaves it as it is.
 QImage toWorkingSpace(QImage picture, const QByteArray& profile);
 
+// Whether `profile`, an RGB one, describes colours outside sRGB's gamut, which the working space's 8- and 16-bit
+// pictures cut into it: a wide-gamut photograph's (Display P3, Adobe RGB, ProPhoto). False for any other profile.
+bool holdsWideColours(const QByteArray& profile);
+
+// `picture`, whose numbers are meant in `profile`'s colours (RGB), taken to the working space's primaries with nothing
+// cut, for an output wider than sRGB to take to its own primaries: RGBA32FPx4_Premultiplied tagged sRGB, in BT.709's
+// primaries and the sRGB curve carried on past 1 and mirrored below 0, where the parts of colours outside sRGB's
+// gamut lie; alpha kept. Converted by LittleCMS's unbounded float transform. Null for a profile that is no RGB one or
+// when out of memory.
+QImage toWideWorkingSpace(const QImage& picture, const QByteArray& profile);
+
 // Rows of CMYK inks, 8 or 16 bits a sample (`bitsPerSample`; 16-bit ones in the machine's order), four samples a
 // pixel, 0 for no ink (`inverted` as Adobe's JPEG writers store them, 0 for full ink), in `profile`'s colours, in the
 // working space tagged sRGB: RGB888 from 8 bits, RGBX64 from 16. Inks with no CMYK profile to print them through

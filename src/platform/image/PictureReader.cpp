@@ -222,14 +222,29 @@ QImage::Format PictureReader::imageFormat() {
   inspect();
   if (m_heif) {
     m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
-    return m_heif->imageFormat();
+    return readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : m_heif->imageFormat();
   }
   if (m_raw) return QImage::Format_RGBX64;
   if (m_cmykTiff) return m_cmykTiff->bitsPerSample > 8 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
   if (m_cmykJpeg) return QImage::Format_RGB888;
-  // Tone-mapped as HDR video is, to 8-bit SDR, or with its light kept in floats.
-  if (m_hdrPng) return m_keepsHdrLight ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888;
+  // Tone-mapped as HDR video is, to 8-bit SDR, or with its light or its wide colours kept in floats.
+  if (m_hdrPng || readsWideColours()) {
+    return m_keepsHdrLight || readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888;
+  }
   return m_qt ? m_qt->imageFormat() : QImage::Format_Invalid;
+}
+
+bool PictureReader::readsWideColours() {
+  inspect();
+  if (!m_keepsWideColour) return false;
+  if (m_heif) {
+    if (!m_wideProfile) m_wideProfile = PictureProfile::holdsWideColours(m_heif->iccProfile());
+    return *m_wideProfile;
+  }
+  if (!m_qt || m_cmykTiff || m_cmykJpeg) return false;
+  if (m_hdrPng) return HdrStill::primariesAreWide(m_hdrPng->primaries);
+  if (!m_wideProfile) m_wideProfile = PictureProfile::holdsWideColours(PictureProfile::embeddedIn(*m_device));
+  return *m_wideProfile;
 }
 
 bool PictureReader::fitsAllocationLimit() {
@@ -252,11 +267,19 @@ QImage PictureReader::read() {
     }
     if (m_heif) {
       m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
+      if (readsWideColours()) {
+        // Its wide colours are a decode of their own, for the wide output alone: the one every other reader shares
+        // has them cut.
+        QImage picture = m_heif->decode(m_error);
+        if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), true);
+        return scaledAsAsked(std::move(picture));
+      }
       // Its light kept or not is part of the decode: libheif's pictures are converted as they are decoded.
       const bool lightKept = m_heif->imageFormat() == QImage::Format_RGBA32FPx4_Premultiplied;
       return scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, lightKept, [this](QString& error) {
         QImage picture = m_heif->decode(error);
-        if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile());
+        // Converted as it is decoded, so shared as every reader of the file reads it without its wide colours.
+        if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), false);
         return picture;
       }));
     }
@@ -330,6 +353,9 @@ QImage PictureReader::read() {
       },
       reducedSize);
   if (picture.isNull()) return picture;
+  // A PQ picture that states no peak is mapped from the brightest its whole decode holds, so that it rolls off from
+  // the same peak at every size it is shown at.
+  if (m_hdrPng && !(m_hdrPng->peakNits > 0)) m_hdrPng->peakNits = HdrStill::signalPeakNits(picture, *m_hdrPng);
   picture = inWorkingSpaceOrMapped(scaledAsAsked(std::move(picture)), profile, m_error);
   return PictureOrientation::applied(std::move(picture), turn);
 }
@@ -338,14 +364,15 @@ QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& p
   if (m_hdrPng) {
     // The chunk names the picture's colours whatever profile the file also holds.
     const QImage signals = m_hdrPng->fullRange ? picture : HdrStill::fullRange(picture, m_hdrPng->bitsPerSample);
-    QImage mapped = m_keepsHdrLight
-                        ? HdrStill::withLightKept(signals, m_hdrPng->primaries, m_hdrPng->transfer, m_hdrPng->peakNits,
-                                                  m_hdrOutputPeakNits)
-                        : HdrStill::toneMapped(signals, m_hdrPng->primaries, m_hdrPng->transfer, m_hdrPng->peakNits);
+    const int primaries = m_hdrPng->primaries, transfer = m_hdrPng->transfer;
+    QImage mapped =
+        m_keepsHdrLight ? HdrStill::withLightKept(signals, primaries, transfer, m_hdrPng->peakNits, m_hdrOutputPeakNits)
+        : readsWideColours() ? HdrStill::toneMappedKeepingGamut(signals, primaries, transfer, m_hdrPng->peakNits)
+                             : HdrStill::toneMapped(signals, primaries, transfer, m_hdrPng->peakNits);
     if (mapped.isNull()) error = QStringLiteral("out of memory");
     return mapped;
   }
-  return inWorkingSpace(std::move(picture), profile);
+  return inWorkingSpace(std::move(picture), profile, true);
 }
 
 QImage PictureReader::developedRaw() {
@@ -406,7 +433,7 @@ QImage PictureReader::cmykTiff(const QByteArray& profile, QString& error) {
   return picture;
 }
 
-QImage PictureReader::inWorkingSpace(QImage picture, QByteArray profile) {
+QImage PictureReader::inWorkingSpace(QImage picture, QByteArray profile, bool mayKeepWide) {
   if (picture.isNull()) return picture;
   // The formats whose header is read for a profile say all there is: a PNG's bare gamma chunk, of which Qt's reader
   // makes a colour space though most writers add it without meaning a profile, leaves the picture sRGB as it stands.
@@ -422,7 +449,12 @@ QImage PictureReader::inWorkingSpace(QImage picture, QByteArray profile) {
     if (picture.colorSpace().isValid() && picture.colorSpace() != sRGB) picture.setColorSpace(sRGB);
     return picture;
   }
-  // The conversion keeps the picture's depth, 16-bit channels among them.
+  // Floats only where an output asks for the colours sRGB cannot hold and the picture has some: every other picture
+  // keeps its depth, 16-bit channels among them.
+  if (mayKeepWide && m_keepsWideColour && PictureProfile::holdsWideColours(profile)) {
+    QImage wide = PictureProfile::toWideWorkingSpace(picture, profile);
+    if (!wide.isNull()) return wide;
+  }
   return PictureProfile::toWorkingSpace(std::move(picture), profile);
 }
 

@@ -87,6 +87,13 @@ class PictureReader {
     m_keepsHdrLight = keeps;
     m_hdrOutputPeakNits = keeps ? outputPeakNits : 0;
   }
+  // A picture whose colours reach outside sRGB's gamut (its ICC profile's, or a PQ or HLG PNG's cICP primaries) is
+  // read with them kept, for an output wider than sRGB (Display P3, BT.2020): float RGBA in BT.709's primaries, the
+  // parts outside their gamut negative (PictureProfile::toWideWorkingSpace, HdrStill::toneMappedKeepingGamut), instead
+  // of cut into it; a HEIF picture's ICC profile counts too, its decode then its own rather than the one the file's
+  // other readers share. Every other picture is read as it is without, camera raw files and CMYK inks among them. Off
+  // by default.
+  void setKeepsWideColour(bool keeps) { m_keepsWideColour = keeps; }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
   // A camera's raw file asked for at no more than half its size each way may be developed by LibRaw's quick
@@ -123,8 +130,12 @@ class PictureReader {
  private:
   void inspect();
   const PictureStructure& structure();
-  // `picture` in the working colour space, from `profile`, the one its file embeds (or its reader read).
-  QImage inWorkingSpace(QImage picture, QByteArray profile);
+  // `picture` in the working colour space, from `profile`, the one its file embeds (or its reader read); with its
+  // colours outside sRGB's kept where the reader keeps them and `mayKeepWide`.
+  QImage inWorkingSpace(QImage picture, QByteArray profile, bool mayKeepWide);
+  // Whether read() gives the picture in floats to keep its colours outside sRGB's gamut (setKeepsWideColour), as its
+  // file's header tells.
+  bool readsWideColours();
   // A Qt reader's picture as this reader gives it: an HDR PNG's signals mapped, any other's colours converted.
   QImage inWorkingSpaceOrMapped(QImage picture, const QByteArray& profile, QString& error);
   // A CMYK JPEG's inks decoded and converted through its profile (or as untagged CMYK when it has none).
@@ -151,6 +162,9 @@ class PictureReader {
   bool m_rawFile = false;
   bool m_keepsHdrLight = false;
   double m_hdrOutputPeakNits = 0;
+  bool m_keepsWideColour = false;
+  // Whether the profile the file's header embeds holds colours outside sRGB's gamut, once asked.
+  std::optional<bool> m_wideProfile;
   bool m_allowsHalfSizeDevelop = false;
   bool m_sharesDecode = true;
   std::optional<bool> m_rawWhole;

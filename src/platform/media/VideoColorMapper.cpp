@@ -116,9 +116,26 @@ std::array<float, 3> VideoColorMapper::lightOf(const std::uint16_t* in, const st
     b *= gain;
   }
   const auto& m = m_matrix;
-  return {std::max(m[0][0] * r + m[0][1] * g + m[0][2] * b, 0.0f),
-          std::max(m[1][0] * r + m[1][1] * g + m[1][2] * b, 0.0f),
-          std::max(m[2][0] * r + m[2][1] * g + m[2][2] * b, 0.0f)};
+  return {m[0][0] * r + m[0][1] * g + m[0][2] * b, m[1][0] * r + m[1][1] * g + m[1][2] * b,
+          m[2][0] * r + m[2][1] * g + m[2][2] * b};
+}
+
+std::array<float, 3> VideoColorMapper::toneMappedLight(const std::uint16_t* in, const std::array<float, 3>& luminance,
+                                                       bool keepsGamut) const {
+  std::array<float, 3> light = lightOf(in, luminance);
+  // A colour outside BT.709's gamut has negative parts there; an SDR output of BT.709's primaries shows it with those
+  // cut to nothing, a wide one keeps them for its own primaries.
+  if (!keepsGamut) {
+    for (float& channel : light) channel = std::max(channel, 0.0f);
+  }
+  if (m_hdr) {
+    const float peak = std::max({light[0], light[1], light[2]});
+    if (peak > m_shoulder.knee()) {
+      const float scale = m_shoulder(peak) / peak;
+      for (float& channel : light) channel *= scale;
+    }
+  }
+  return light;
 }
 
 void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
@@ -128,16 +145,28 @@ void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, 
     const std::uint16_t* in = pixels + static_cast<std::size_t>(y) * rowSamples;
     std::uint8_t* row = out.scanLine(y);
     for (int x = 0; x < width; ++x, in += channels, row += 4) {
-      const auto [r709, g709, b709] = lightOf(in, luminance);
-      float scale = 1.0f;
-      if (m_hdr) {
-        const float peak = std::max({r709, g709, b709});
-        if (peak > m_shoulder.knee()) scale = m_shoulder(peak) / peak;
-      }
-      row[0] = encode(r709 * scale);
-      row[1] = encode(g709 * scale);
-      row[2] = encode(b709 * scale);
+      const std::array<float, 3> light = toneMappedLight(in, luminance, false);
+      for (int c = 0; c < 3; ++c) row[c] = encode(light[std::size_t(c)]);
       row[3] = channels == 4 ? static_cast<std::uint8_t>((in[3] * 255u + 32767u) / 65535u) : 255;
+    }
+  }
+}
+
+void VideoColorMapper::mapKeepingGamut(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width,
+                                       int height, QImage& out) const {
+  const std::array<float, 3> luminance = sourceLuminance();
+  // BT.1886's gamma, as map() encodes, its mirror image for negative parts.
+  const auto encoded = [](float light) {
+    return std::copysign(std::min(std::pow(std::abs(light), 1 / 2.4f), 1.0f), light);
+  };
+  for (int y = 0; y < height; ++y) {
+    const std::uint16_t* in = pixels + static_cast<std::size_t>(y) * rowSamples;
+    auto* row = reinterpret_cast<float*>(out.scanLine(y));
+    for (int x = 0; x < width; ++x, in += channels, row += 4) {
+      const std::array<float, 3> light = toneMappedLight(in, luminance, true);
+      const float alpha = channels == 4 ? in[3] / 65535.0f : 1.0f;
+      for (int c = 0; c < 3; ++c) row[c] = encoded(light[std::size_t(c)]) * alpha;
+      row[3] = alpha;
     }
   }
 }
@@ -150,8 +179,10 @@ void VideoColorMapper::mapKeepingLight(const std::uint16_t* pixels, std::size_t 
     m_outputShoulder = LightShoulder(m_peakNits, outputPeakNits);
     m_outputShoulderPeakNits = outputPeakNits;
   }
+  // The sRGB curve, carried on past 1 and mirrored for the negative parts of colours outside BT.709's gamut.
   const auto srgb = [](float light) {
-    return light <= 0.0031308f ? 12.92f * light : 1.055f * std::pow(light, 1 / 2.4f) - 0.055f;
+    const float size = std::abs(light);
+    return std::copysign(size <= 0.0031308f ? 12.92f * size : 1.055f * std::pow(size, 1 / 2.4f) - 0.055f, light);
   };
   for (int y = 0; y < height; ++y) {
     const std::uint16_t* in = pixels + static_cast<std::size_t>(y) * rowSamples;

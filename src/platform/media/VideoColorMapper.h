@@ -23,7 +23,8 @@ namespace vorn {
 // pictures whose tags ask for it; it works on 16-bit RGB as swscale gives it and writes RGBA8888. Not thread-safe.
 class VideoColorMapper {
  public:
-  // The peak a PQ picture is taken to hold when it says none, and the one HLG's display light reaches.
+  // The peak a PQ movie is taken to hold when it says none (a still's is read from its pixels, HdrStill), and the one
+  // HLG's display light reaches.
   static constexpr double kDefaultPeakNits = 1000.0;
   // The peak of the display HLG's signals are shown on, the most an HLG output holds.
   static constexpr double kHlgDisplayPeakNits = 1000.0;
@@ -50,21 +51,33 @@ class VideoColorMapper {
   float toneMapped(float light) const;
 
   // `pixels` holds rows of `channels` 16-bit samples a pixel (RGB, or RGBA with straight alpha), `width` × `height`
-  // of them, `rowSamples` apart; writes RGBA8888 rows into `out`, opaque from RGB.
+  // of them, `rowSamples` apart; writes RGBA8888 rows into `out`, opaque from RGB. Colours outside BT.709's gamut are
+  // cut into it.
   void map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height, QImage& out) const;
+  // For an HDR mapping, the same SDR picture for an SDR output of wider primaries (Display P3): the values map()
+  // writes, in floats, with the colours outside BT.709's gamut kept as negative parts (the signal curve mirrored for
+  // them) for the output to take to its own primaries. Writes RGBA32FPx4_Premultiplied rows into `out`.
+  void mapKeepingGamut(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
+                       QImage& out) const;
   // For an HDR mapping, the same pixels with their light kept, for an HDR output: linear light relative to HDR
   // reference white in BT.709 primaries, not tone-mapped, encoded with the sRGB curve extended past 1 (so SDR white
-  // is 1 and 1000 cd/m² about 1.95), opaque. Writes RGBA32FPx4_Premultiplied rows into `out`. An output that shows
-  // no more than `outputPeakNits` (an HLG one; 0 for no bound) has light brighter than it can hold roll off within
-  // it, by the shoulder SDR's comes down by, from the content's peak to the output's.
+  // is 1 and 1000 cd/m² about 1.95) and mirrored below 0, where the negative parts of colours outside BT.709's gamut
+  // lie (an HDR output's BT.2020 holds them), opaque. Writes RGBA32FPx4_Premultiplied rows into `out`. An output that
+  // shows no more than `outputPeakNits` (an HLG one; 0 for no bound) has light brighter than it can hold roll off
+  // within it, by the shoulder SDR's comes down by, from the content's peak to the output's.
   void mapKeepingLight(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
                        QImage& out, double outputPeakNits = 0) const;
   bool isHdr() const { return m_hdr; }
 
  private:
   VideoColorMapper(int primaries, int transfer, double peakNits);
-  // A pixel's light in BT.709 primaries relative to reference white, before any tone mapping.
+  // A pixel's light in BT.709 primaries relative to reference white, before any tone mapping; colours outside
+  // BT.709's gamut have negative parts.
   std::array<float, 3> lightOf(const std::uint16_t* in, const std::array<float, 3>& luminance) const;
+  // That light as an SDR output shows it: an HDR picture's brought down by the shoulder, its negative parts cut to
+  // nothing unless `keepsGamut`.
+  std::array<float, 3> toneMappedLight(const std::uint16_t* in, const std::array<float, 3>& luminance,
+                                       bool keepsGamut) const;
   // HLG's display gain weighs the picture's luminance in its own primaries: BT.709's luminance row taken back
   // through the matrix.
   std::array<float, 3> sourceLuminance() const;

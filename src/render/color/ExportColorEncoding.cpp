@@ -19,6 +19,9 @@ constexpr Matrix kRec709ToRec2020 = {
 constexpr Matrix kRec709ToDisplayP3 = {
     {{0.822462f, 0.177538f, 0.0f}, {0.033194f, 0.966806f, 0.0f}, {0.017083f, 0.072397f, 0.910520f}}};
 
+// Below this luminance (relative to SDR white, some 2e-7 cd/m²) a pixel is black to an HLG display.
+constexpr float kDarkestLuminance = 1e-9f;
+
 inline float unitClamp(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }
 
 // The sRGB curves as tables read with linear interpolation: exports run them over every pixel of every
@@ -53,6 +56,14 @@ const CurveTable& toSrgbTable() {
   return table;
 }
 
+// The sRGB curve's inverse carried on past 1, where an HDR source's light above SDR white lies, and mirrored below 0,
+// where the negative parts of a wide source's colours outside BT.709's gamut lie (an HDR or wide export's decoders keep
+// both there).
+inline float extendedToLinear(const CurveTable& toLinear, float value) {
+  const float size = std::abs(value);
+  return std::copysign(size > 1.0f ? std::pow((size + 0.055f) / 1.055f, 2.4f) : toLinear(size), value);
+}
+
 // Linearises, changes primaries and scales; re-encodes with the sRGB curve when asked.
 Image convertPrimaries(const Image& image, const char* name, const Matrix& matrix, float scale, bool reencode) {
   const CurveTable& toLinear = toLinearTable();
@@ -62,7 +73,8 @@ Image convertPrimaries(const Image& image, const char* name, const Matrix& matri
                      [&toLinear, &toSrgb, matrix, scale, reencode](const PixelSpan& span) {
                        float* p = span.rgba;
                        for (int i = 0; i < span.count; ++i, p += 4) {
-                         const float r = toLinear(p[0]), g = toLinear(p[1]), b = toLinear(p[2]);
+                         const float r = extendedToLinear(toLinear, p[0]), g = extendedToLinear(toLinear, p[1]),
+                                     b = extendedToLinear(toLinear, p[2]);
                          for (int c = 0; c < 3; ++c) {
                            const float value = (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b) * scale;
                            p[c] = reencode ? toSrgb(value) : value;
@@ -71,15 +83,11 @@ Image convertPrimaries(const Image& image, const char* name, const Matrix& matri
                      }});
 }
 
-// The sRGB curve's inverse carried on past 1, where an HDR source's light above SDR white lies (an HDR export's
-// decoders keep it there).
-inline float extendedToLinear(const CurveTable& toLinear, float value) {
-  return value > 1.0f ? std::pow((value + 0.055f) / 1.055f, 2.4f) : toLinear(value);
-}
-
 // For an HDR export: linear BT.2020 light with SDR white at `referenceWhite`, light above SDR white kept. For HLG,
-// light brighter than SDR white is taken back through the display's OOTF (a 1000 cd/m² display, system gamma 1.2,
-// reference white meeting the plain scale at SDR white), so the display shows it at the cd/m² it had.
+// every level is taken back through the display's OOTF (BT.2100's inverse OOTF for a 1000 cd/m² display, system gamma
+// 1.2, SDR white at the reference level), so the display shows each at the cd/m² it had: HLG's signal is scene light,
+// which its display raises to the power 1.2, and scene light taken as display light would come out darker the further
+// below SDR white it lies (5 cd/m² shown at 2.4).
 Image toHdrLight(const Image& image, const char* name, float referenceWhite, bool hlg) {
   const CurveTable& toLinear = toLinearTable();
   return image.applyingPixelOperation(
@@ -96,8 +104,11 @@ Image toHdrLight(const Image& image, const char* name, float referenceWhite, boo
                          }
                          float scale = referenceWhite;
                          if (hlg) {
+                           // The display shows scene light E as 1000 cd/m² · Ys^0.2 · E (Ys its luminance), so the
+                           // light it is to show is divided by its own luminance to the power 1/6 (the gain at SDR
+                           // white is folded into `referenceWhite`). Black stays black, however dark.
                            const float luminance = 0.2627f * wide[0] + 0.6780f * wide[1] + 0.0593f * wide[2];
-                           if (luminance > 1.0f) scale *= std::pow(luminance, -1.0f / 6.0f);
+                           scale *= luminance > kDarkestLuminance ? std::pow(luminance, -1.0f / 6.0f) : 0.0f;
                          }
                          for (int c = 0; c < 3; ++c) p[c] = wide[c] * scale;
                        }
@@ -108,6 +119,10 @@ Image toHdrLight(const Image& image, const char* name, float referenceWhite, boo
 
 double ExportColorEncoding::outputPeakNits(ExportColorSpace colorSpace) {
   return colorSpace == ExportColorSpace::rec2020HLG ? VideoColorMapper::kHlgDisplayPeakNits : 0;
+}
+
+bool ExportColorEncoding::isWideGamut(ExportColorSpace colorSpace) {
+  return colorSpace == ExportColorSpace::displayP3 || isHDR(colorSpace);
 }
 
 float ExportColorEncoding::srgbToLinear(float value) { return toLinearTable()(value); }

@@ -12,7 +12,10 @@ namespace vorn {
 // SDR white at the BT.2408 reference level and then apply the HDR transfer (encodeHDR). An HDR export's
 // picture holds its HDR sources' light above SDR white, values past 1 in the sRGB curve carried on
 // (VideoColorMapper::mapKeepingLight); they reach the transfer as that light, HLG's through its display's
-// inverse OOTF. Builds recipes only; every step runs on straight colour with alpha kept.
+// inverse OOTF. The picture of an export wider than sRGB (isWideGamut) holds its sources' colours outside
+// BT.709's gamut as negative parts, the sRGB curve mirrored below 0 (PictureProfile::toWideWorkingSpace), which
+// the change of primaries brings inside the export's own; what still lies outside that is cut there. Builds
+// recipes only; every step runs on straight colour with alpha kept.
 class ExportColorEncoding {
  public:
   // SDR reference white on the PQ scale (203 cd/m² of the 10,000 cd/m² peak).
@@ -24,6 +27,9 @@ class ExportColorEncoding {
   // for SDR (VideoColorMapper::mapKeepingLight): HLG's display peak; 0 for PQ, which holds any source's light,
   // and for SDR, which takes its sources tone-mapped.
   static double outputPeakNits(ExportColorSpace colorSpace);
+  // Whether an export in `colorSpace` shows colours outside sRGB's gamut (Display P3 and the two of BT.2020), so its
+  // sources keep theirs for it.
+  static bool isWideGamut(ExportColorSpace colorSpace);
 
   // The stacked picture as the export's frames carry it.
   static Image render(const Image& stacked, ExportColorSpace colorSpace);

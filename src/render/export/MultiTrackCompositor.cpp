@@ -182,7 +182,7 @@ std::optional<Image> MultiTrackCompositor::resolveLayerImage(const RenderLayer& 
 
   if (const auto still = m_stillImages.constFind(clip.id); still != m_stillImages.constEnd()) {
     // A picture file that does not decode draws nothing.
-    Image picture = still->image(keepsHdrLight(), hdrOutputPeakNits());
+    Image picture = still->image(keepsHdrLight(), hdrOutputPeakNits(), keepsWideColour());
     if (picture.isEmpty()) return std::nullopt;
     return picture;
   }
@@ -247,7 +247,7 @@ Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterv
   const auto pictureOf = [&](const QUuid& clipID, const DeferredImage& endpoint) -> std::optional<Image> {
     const auto still = m_stillImages.constFind(clipID);
     if (still == m_stillImages.constEnd()) return std::nullopt;
-    Image picture = still->image(keepsHdrLight(), hdrOutputPeakNits());
+    Image picture = still->image(keepsHdrLight(), hdrOutputPeakNits(), keepsWideColour());
     return picture.isEmpty() ? endpoint.image() : picture;
   };
   const std::optional<Image> outgoingPicture = pictureOf(interval.transition.fromClipID, interval.outgoing);

@@ -93,6 +93,10 @@ class MultiTrackCompositor {
   double hdrOutputPeakNits() const {
     return m_exportRenderConfig ? ExportColorEncoding::outputPeakNits(m_exportRenderConfig->colorSpace) : 0;
   }
+  // An export wider than sRGB keeps its picture files' colours outside sRGB's gamut.
+  bool keepsWideColour() const {
+    return m_exportRenderConfig && ExportColorEncoding::isWideGamut(m_exportRenderConfig->colorSpace);
+  }
   struct HeldFrame {
     double bucketTime = 0;
     Image image;

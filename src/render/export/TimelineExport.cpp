@@ -111,8 +111,9 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
   }
   m_missingMedia = findMissingMedia(timeline, resolveAssetURL);
   if (m_result.compositorConfig) {
-    // A still is judged by the decode its frames draw: with its light kept for an HDR movie, as the compositor asks
-    // for it, so that the picture is decoded once and not again tone-mapped to SDR for the check alone.
+    // A still is judged by the decode its frames draw: with its light kept for an HDR movie and its wide colours for
+    // a wide one, as the compositor asks for it, so that the picture is decoded once and not again for the check
+    // alone.
     const std::optional<MultiTrackCompositor::ExportRenderConfig> drawn =
         CompositionFrameSource::renderConfig(normalized);
     const bool keepsHdrLight = drawn && isHDR(drawn->colorSpace);
@@ -123,6 +124,7 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
         StillPictureCache::Key key = *still->pictureKey();
         key.keepsHdrLight = keepsHdrLight;
         key.hdrOutputPeakNits = keepsHdrLight ? ExportColorEncoding::outputPeakNits(drawn->colorSpace) : 0;
+        key.keepsWideColour = drawn && ExportColorEncoding::isWideGamut(drawn->colorSpace);
         const QString name = clip.name.isEmpty() ? QFileInfo(key.path).fileName() : clip.name;
         m_stillClips.push_back({key, {name, clip.startTime, clip.startTime + clip.duration, true, false}});
       }

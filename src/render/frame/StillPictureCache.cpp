@@ -21,10 +21,14 @@ constexpr qsizetype kMostPathsKnown = 4096;
 std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
-  if (key.keepsHdrLight) {
-    reader.setKeepsHdrLight(true, key.hdrOutputPeakNits);
-    // Four floats a pixel take four times the bytes: a picture past the limit so is tone-mapped instead.
-    if (!reader.fitsAllocationLimit()) reader.setKeepsHdrLight(false);
+  if (key.keepsHdrLight || key.keepsWideColour) {
+    reader.setKeepsHdrLight(key.keepsHdrLight, key.hdrOutputPeakNits);
+    reader.setKeepsWideColour(key.keepsWideColour);
+    // Four floats a pixel take four times the bytes: a picture past the limit so is read as for SDR instead.
+    if (!reader.fitsAllocationLimit()) {
+      reader.setKeepsHdrLight(false);
+      reader.setKeepsWideColour(false);
+    }
   }
   // Read at the size it is held at: a JPEG reduced as it decodes, at a fraction of a whole decode's cost, any other
   // picture scaled once from the decode every reader of the file shares. The reader is asked in the picture's stored
@@ -64,7 +68,8 @@ std::optional<QSizeF> StillPictureCache::Key::limit() const {
 }
 
 std::size_t qHash(const StillPictureCache::Key& key, std::size_t seed) {
-  return qHashMulti(seed, key.path, key.file, key.maxWidth, key.maxHeight, key.keepsHdrLight, key.hdrOutputPeakNits);
+  return qHashMulti(seed, key.path, key.file, key.maxWidth, key.maxHeight, key.keepsHdrLight, key.hdrOutputPeakNits,
+                    key.keepsWideColour);
 }
 
 StillPictureCache& StillPictureCache::shared() { return *sharedPointer(); }

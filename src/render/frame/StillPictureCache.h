@@ -43,6 +43,9 @@ class StillPictureCache final : public VornCache {
     bool keepsHdrLight = false;
     // With its light kept: the most the output shows, past which it rolls off (0 for no bound).
     double hdrOutputPeakNits = 0;
+    // For an export wider than sRGB (Display P3, BT.2020): a picture's colours outside sRGB's gamut kept
+    // (PictureReader::setKeepsWideColour), where it fits the decode limit in floats.
+    bool keepsWideColour = false;
 
     // The key of a picture of `natural` size held within `limit`: a limit the picture fits already asks for the
     // full size, so every path that draws the picture whole shares one decode.

@@ -20,8 +20,9 @@ class CompositionStill {
 
   // The picture to draw; the empty image when the file does not decode. With `keepsHdrLight` (an HDR export), a
   // PQ or HLG picture file's keeps its light above SDR white (StillPictureCache::Key::keepsHdrLight), up to what the
-  // output shows (`hdrOutputPeakNits`, 0 for no bound).
-  Image image(bool keepsHdrLight = false, double hdrOutputPeakNits = 0) const;
+  // output shows (`hdrOutputPeakNits`, 0 for no bound); with `keepsWideColour` (an export wider than sRGB), a picture
+  // file's colours outside sRGB's gamut are kept (StillPictureCache::Key::keepsWideColour).
+  Image image(bool keepsHdrLight = false, double hdrOutputPeakNits = 0, bool keepsWideColour = false) const;
   // The file's picture and its size, none for a picture made already.
   const std::optional<StillPictureCache::Key>& pictureKey() const { return m_key; }
 
