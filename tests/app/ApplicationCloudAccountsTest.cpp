@@ -24,6 +24,8 @@
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/pull/ProjectForkService.h"
+#include "cloud/views/CloudSyncGlyphModel.h"
+#include "cloud/views/CloudSyncStatusView.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
 #include "design/editor/ProjectCard.h"
@@ -876,6 +878,58 @@ TEST_F(ApplicationCloudAccounts, TheOwnerKeepsEveryActionOnHerProjectUnderALinkT
   quitApp();
   expectOwnerSyncsItAgain(renamed);
   EXPECT_EQ(cloudHead().name, renamed) << "her rename did not reach her cloud";
+}
+
+// The editor's cloud button on another account's project (read-only here, its link naming the owner or no account)
+// offers what the read-only banner offers: a copy of one's own, never Move to Cloud. Pressed, it saves that copy as
+// the banner's Save a Copy does; the other account's session asks the cloud for nothing of the owner's project, and
+// nothing of her bundle changes.
+TEST_F(ApplicationCloudAccounts, TheCloudButtonOnAnotherAccountsProjectSavesACopyOfOnesOwn) {
+  for (const std::optional<QString>& linkAccount : {std::optional<QString>(kOwner), std::optional<QString>()}) {
+    SCOPED_TRACE(linkAccount.value_or(QStringLiteral("no account")).toStdString());
+    writeLinkedBundle(linkAccount);
+    const QStringList before = bundleFiles();
+    const qsizetype sent = backend.requests().size();
+    ASSERT_TRUE(openAs(kOther));
+    EditorState* state = editor();
+    ASSERT_TRUE(state->editingMode().anotherAccounts);
+    auto* glyph = view->toolbar()->findChild<CloudSyncStatusView*>(QStringLiteral("editor.toolbar.cloud"));
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, test::kHangMilliseconds));
+    EXPECT_FALSE(glyph->glyph().movesToCloud) << "the cloud button offers Move to Cloud";
+    EXPECT_EQ(glyph->statusText(), CloudSyncGlyphModel::anotherAccountsProject().helpText);
+    EXPECT_EQ(glyph->accessibilityValue(), glyph->statusText());
+    QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+    EXPECT_FALSE(app->appState()->moveToCloudRequest()) << "Move to Cloud was asked";
+    EXPECT_FALSE(glyph->isOverlayPresented());
+    const QString copyName = ProjectForkService::copyName(kName);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !state->cloudLink().isSavingCopy() && state->transientMessage() &&
+                 state->transientMessage()->text == EditorCloudLink::savedCopyText(copyName);
+        },
+        test::kHangMilliseconds))
+        << (state->transientMessage() ? state->transientMessage()->text.toStdString() : std::string("no message"));
+    QString copy;
+    for (QDirIterator found(home.path(), {copyName + QStringLiteral(".vornproj")}, QDir::Dirs,
+                            QDirIterator::Subdirectories);
+         found.hasNext();) {
+      copy = found.next();
+    }
+    ASSERT_FALSE(copy.isEmpty()) << "no copy on this computer";
+    EXPECT_FALSE(CloudProjectsService::readCloudLinkage(copy)) << "the copy is linked to the owner's cloud project";
+    quitApp();
+    EXPECT_EQ(bundleFiles(), before) << "the other account changed the owner's bundle";
+    EXPECT_EQ(otherAccountsWritesSince(sent), QStringList{}) << "the other account wrote about the owner's project";
+    for (qsizetype index = sent; index < backend.requests().size(); ++index) {
+      const auto& request = backend.requests().at(index);
+      EXPECT_FALSE(request.method == "POST" && request.path == QStringLiteral("/v1/projects"))
+          << "a cloud project was asked for under the other account";
+    }
+    EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+    QDir(copy).removeRecursively();
+    QDir(bundle).removeRecursively();
+  }
 }
 
 }  // namespace
