@@ -880,6 +880,67 @@ TEST_F(ApplicationCloudAccounts, TheOwnerKeepsEveryActionOnHerProjectUnderALinkT
   EXPECT_EQ(cloudHead().name, renamed) << "her rename did not reach her cloud";
 }
 
+// A link that names no account, opened while the cloud does not answer for it (offline, or its head does not come):
+// until a list of the signed-in account's has come, whose the project is is not known, and it opens read-only and
+// without the cloud, saying so. The other account's window and agent change nothing of the owner's bundle, and its
+// session writes nothing to her cloud project. The owner, whose list holds the project, opens it from her list as her
+// own, editable and linked, the cloud still silent, and her edit reaches her cloud once it answers.
+TEST_F(ApplicationCloudAccounts, ALinkThatNamesNoAccountOpensReadOnlyWhileTheCloudIsSilentUnlessTheListHoldsIt) {
+  writeLinkedBundle(std::nullopt);
+  moveBundleIntoTheLibrary();
+  enableTheAgent();
+  const QStringList before = bundleFiles();
+  const qsizetype sent = backend.requests().size();
+  const QString headRoute = QStringLiteral("/v1/projects/{id}/revisions/head");
+  backend.script("GET", headRoute, Response::dropped(), 1000);
+  holdBackTheCloudList();
+  ASSERT_TRUE(openAs(kOther));
+  EditorState* state = editor();
+  EXPECT_EQ(state->editingMode(), EditorState::EditingMode::readOnlyUntilTheCloudAnswers());
+  ASSERT_TRUE(state->transientMessage());
+  EXPECT_EQ(state->transientMessage()->text, EditorCloudLink::unansweredProjectText(kName));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->readOnlyBanner() && view->readOnlyBanner()->isVisible(); },
+                              test::kHangMilliseconds));
+  EXPECT_EQ(view->readOnlyBanner()->accessibleName(),
+            ReadOnlyBanner::titleText() + QStringLiteral(". ") + ReadOnlyBanner::unansweredOwnerMessageText());
+  EXPECT_FALSE(state->cloudLink().syncEngine());
+  EXPECT_FALSE(state->cloudLink().leaseClient());
+  EXPECT_FALSE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+  EXPECT_FALSE(state->saveNow()) << "the owner's bundle was written";
+  const QJsonObject renamed = callAgent(QStringLiteral("project_rename"), {{"name", "Renamed"}});
+  EXPECT_TRUE(renamed.value("isError").toBool()) << "the agent renamed the owner's project";
+  EXPECT_TRUE(agentText(renamed).contains(AgentToolRegistry::readOnlyRefusalText(state->editingMode())))
+      << agentText(renamed).toStdString();
+  quitApp();
+  EXPECT_EQ(bundleFiles(), before) << "another account changed the owner's bundle";
+  EXPECT_EQ(otherAccountsWritesSince(sent), QStringList{}) << "the other account wrote to the owner's cloud project";
+
+  backend.unscript("GET", QStringLiteral("/v1/projects"));
+  backend.dropStalled();
+  ASSERT_NE(showListAs(kOwner), nullptr);
+  ASSERT_TRUE(waitForTheAccountsCloudList());
+  ProjectCard* own = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (own = listedCard()) && !own->inputs().isAnotherAccounts; },
+                              test::kHangMilliseconds));
+  own->inputs().onOpen();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return editor() && !editor()->isLoadingProject() && editor()->fullProject().name == kName;
+      },
+      test::kHangMilliseconds));
+  state = editor();
+  EXPECT_FALSE(state->editingMode().readOnly) << "the owner's own project opened read-only";
+  const int cardsBefore = static_cast<int>(state->canvasState().cards().size());
+  ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+  ASSERT_TRUE(state->saveNow());
+  quitApp();
+  EXPECT_EQ(ProjectDocumentIO::readProject(bundle).canvas.cards.size(), cardsBefore + 1);
+  backend.unscript("GET", headRoute);
+  expectOwnerSyncsItAgain();
+  EXPECT_EQ(cloudHead().canvas.cards.size(), cardsBefore + 2) << "her edits did not reach her cloud";
+}
+
 // The editor's cloud button on another account's project (read-only here, its link naming the owner or no account)
 // offers what the read-only banner offers: a copy of one's own, never Move to Cloud. Pressed, it saves that copy as
 // the banner's Save a Copy does; the other account's session asks the cloud for nothing of the owner's project, and
