@@ -162,7 +162,7 @@ void CloudProjectsService::setAccountID(std::optional<QString> accountID) {
   // a bundle is, and a list still on its way for the previous account is dropped when it comes.
   ++m_accountTurn;
   m_deletedProjectIDs.clear();
-  const bool wasListed = std::exchange(m_isListed, false);
+  const bool wasListed = std::exchange(m_listedProjectIDs, std::nullopt).has_value();
   const bool hadProjects = !m_remoteProjects.isEmpty();
   m_remoteProjects.clear();
   if (wasListed || hadProjects) Q_EMIT remoteProjectsChanged();
@@ -172,13 +172,6 @@ void CloudProjectsService::setAccountID(std::optional<QString> accountID) {
 bool CloudProjectsService::listsAsLive(const QUuid& projectID) const {
   return std::any_of(m_remoteProjects.cbegin(), m_remoteProjects.cend(),
                      [&projectID](const CloudProjectDTO& project) { return project.id == projectID; });
-}
-
-std::optional<QSet<QUuid>> CloudProjectsService::listedProjectIDs() const {
-  if (!m_isListed) return std::nullopt;
-  QSet<QUuid> listed = m_deletedProjectIDs;
-  for (const CloudProjectDTO& project : m_remoteProjects) listed.insert(project.id);
-  return listed;
 }
 
 QCoro::Task<void> CloudProjectsService::sleep(std::chrono::milliseconds duration) {
@@ -219,9 +212,11 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
     live.append(project);
     bytes = saturatingAdd(bytes, project.bytesUsed);
   }
-  const bool changed = live != m_remoteProjects || deleted != m_deletedProjectIDs || !m_isListed;
+  QSet<QUuid> listedIDs = deleted;
+  for (const CloudProjectDTO& project : std::as_const(live)) listedIDs.insert(project.id);
+  const bool changed = live != m_remoteProjects || listedIDs != m_listedProjectIDs;
   m_deletedProjectIDs = std::move(deleted);
-  m_isListed = true;
+  m_listedProjectIDs = std::move(listedIDs);
   if (changed) {
     m_remoteProjects = std::move(live);
     Q_EMIT remoteProjectsChanged();

@@ -104,7 +104,7 @@ class CloudProjectsService : public QObject {
   // Every project the account's last list named as its own, those deleted from the cloud included; none until a list
   // has arrived for the account signed in (a list asked for under an account that has signed out since is dropped).
   // Whose a link that names no account is decided by it (CloudLinkage::isAnotherAccountsFor).
-  std::optional<QSet<QUuid>> listedProjectIDs() const;
+  const std::optional<QSet<QUuid>>& listedProjectIDs() const { return m_listedProjectIDs; }
   // The upload fraction of each move in progress.
   const QHash<QUuid, double>& moveProgress() const { return m_moveProgress; }
   // The engine pushing the first revision of a move in progress; none without one. The editor's Stop reaches a
@@ -230,8 +230,8 @@ class CloudProjectsService : public QObject {
   QSet<QUuid> m_detachedTombstones;
   // The tombstones of the account's last list.
   QSet<QUuid> m_deletedProjectIDs;
-  // A list has arrived for the account signed in.
-  bool m_isListed = false;
+  // Every project of the account's last list, tombstones included; none until one has come for the account.
+  std::optional<QSet<QUuid>> m_listedProjectIDs;
   // Counts the accounts signed in one after another: a list asked for under an earlier one is not this one's.
   std::uint64_t m_accountTurn = 0;
   QHash<QUuid, ProjectDownloader*> m_activeDownloads;
