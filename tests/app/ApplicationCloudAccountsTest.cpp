@@ -315,6 +315,24 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     list->listState()->setViewMode(ProjectListState::ViewMode::grid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return listedCard() != nullptr; }, test::kHangMilliseconds));
   }
+  // Waits until the editor says it saved the copy of the owner's project that its Save a Copy makes, and finds that
+  // copy on this computer.
+  void waitForTheSavedCopy(EditorState& state, QString& copy) {
+    const QString copyName = ProjectForkService::copyName(kName);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !state.cloudLink().isSavingCopy() && state.transientMessage() &&
+                 state.transientMessage()->text == EditorCloudLink::savedCopyText(copyName);
+        },
+        test::kHangMilliseconds))
+        << (state.transientMessage() ? state.transientMessage()->text.toStdString() : std::string("no message"));
+    for (QDirIterator found(home.path(), {copyName + QStringLiteral(".vornproj")}, QDir::Dirs,
+                            QDirIterator::Subdirectories);
+         found.hasNext();) {
+      copy = found.next();
+    }
+    ASSERT_FALSE(copy.isEmpty()) << "no copy on this computer";
+  }
   // Calls a tool of the agent endpoint of the application running, answering its result.
   QJsonObject callAgent(const QString& name, const QJsonObject& arguments) {
     AgentMCPServer* server = app->appState()->agentAccess()->server();
@@ -431,21 +449,8 @@ TEST_F(ApplicationCloudAccounts, AnotherAccountsOpenIsReadOnlyAndItsCopyIsItsOwn
   VornFoundation::ActionButton* saveCopy = banner->actionButton();
   EXPECT_EQ(saveCopy->objectName(), QStringLiteral("editor.read-only.save-copy"));
   QTest::mouseClick(saveCopy, Qt::LeftButton);
-  const QString copyName = ProjectForkService::copyName(kName);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return !state->cloudLink().isSavingCopy() && state->transientMessage() &&
-               state->transientMessage()->text == EditorCloudLink::savedCopyText(copyName);
-      },
-      test::kHangMilliseconds))
-      << (state->transientMessage() ? state->transientMessage()->text.toStdString() : std::string("no message"));
   QString copy;
-  for (QDirIterator found(home.path(), {copyName + QStringLiteral(".vornproj")}, QDir::Dirs,
-                          QDirIterator::Subdirectories);
-       found.hasNext();) {
-    copy = found.next();
-  }
-  ASSERT_FALSE(copy.isEmpty()) << "no copy on this computer";
+  ASSERT_NO_FATAL_FAILURE(waitForTheSavedCopy(*state, copy));
   EXPECT_FALSE(CloudProjectsService::readCloudLinkage(copy)) << "the copy is linked to the owner's cloud project";
   EXPECT_NE(ProjectDocumentIO::readProject(copy).id, cloudID);
   quitApp();
@@ -963,21 +968,8 @@ TEST_F(ApplicationCloudAccounts, TheCloudButtonOnAnotherAccountsProjectSavesACop
     QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
     EXPECT_FALSE(app->appState()->moveToCloudRequest()) << "Move to Cloud was asked";
     EXPECT_FALSE(glyph->isOverlayPresented());
-    const QString copyName = ProjectForkService::copyName(kName);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return !state->cloudLink().isSavingCopy() && state->transientMessage() &&
-                 state->transientMessage()->text == EditorCloudLink::savedCopyText(copyName);
-        },
-        test::kHangMilliseconds))
-        << (state->transientMessage() ? state->transientMessage()->text.toStdString() : std::string("no message"));
     QString copy;
-    for (QDirIterator found(home.path(), {copyName + QStringLiteral(".vornproj")}, QDir::Dirs,
-                            QDirIterator::Subdirectories);
-         found.hasNext();) {
-      copy = found.next();
-    }
-    ASSERT_FALSE(copy.isEmpty()) << "no copy on this computer";
+    ASSERT_NO_FATAL_FAILURE(waitForTheSavedCopy(*state, copy));
     EXPECT_FALSE(CloudProjectsService::readCloudLinkage(copy)) << "the copy is linked to the owner's cloud project";
     quitApp();
     EXPECT_EQ(bundleFiles(), before) << "the other account changed the owner's bundle";
