@@ -48,6 +48,11 @@ QString AgentToolRegistry::readOnlyRefusalText() {
 
 QString AgentToolRegistry::readOnlyRefusalText(const EditingMode& mode) {
   if (!mode.anotherAccounts) return readOnlyRefusalText();
+  if (mode.ownerUnanswered) {
+    return QStringLiteral(
+        "This project is read-only here: the cloud couldn't be asked whether it is the signed-in account's. Use “Save "
+        "a Copy” in Vorn Studio to edit a copy of your own, or open it again once the cloud answers.");
+  }
   if (mode.ownerUnknown) {
     return QStringLiteral(
         "This project is read-only here: it isn't in the cloud of the account signed in. Use “Save a Copy” in Vorn "

@@ -174,6 +174,11 @@ QList<CloudProjectDTO> AppProjectListHost::cloudProjects() const {
   return cloud ? cloud->remoteProjects() : QList<CloudProjectDTO>{};
 }
 
+std::optional<QSet<QUuid>> AppProjectListHost::listedCloudProjectIDs() const {
+  CloudProjectsService* cloud = service();
+  return cloud ? cloud->listedProjectIDs() : std::nullopt;
+}
+
 QString AppProjectListHost::cloudDeviceID() const {
   if (!m_cloudDeviceID) {
     QSettings defaults;

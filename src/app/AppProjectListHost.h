@@ -56,6 +56,7 @@ class AppProjectListHost : public ProjectListHost {
   void downloadProject(const ProjectStub& project, DownloadDone done) override;
   void cancelDownload(const QUuid& projectID) override;
   QList<CloudProjectDTO> cloudProjects() const override;
+  std::optional<QSet<QUuid>> listedCloudProjectIDs() const override;
   QString cloudDeviceID() const override;
   CloudBadgeInputs cloudBadgeInputs() const override;
   bool isOffline() const override;

@@ -110,6 +110,9 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
           [this](const QUuid& projectID, const QString& name) {
             if (m_cloudNoticeReporter) m_cloudNoticeReporter(projectID, CloudDetachNotice::removedElsewhere(name));
           });
+  // Whose a bundle linked with no account is follows what the account's cloud lists.
+  connect(m_cloudProjects.get(), &CloudProjectsService::remoteProjectsChanged, this,
+          &AppState::tellLibraryTheSignedInAccount);
   // Views that hold only the plan interface follow the plans dialog's preparation through it.
   connect(this, &AppState::loadingPlansDialogContextChanged, this, &PaidPlanSource::plansDialogLoadingChanged);
 }
@@ -178,7 +181,15 @@ void AppState::setCurrentUser(const std::optional<UserDTO>& user) {
   if (user && user->tier) limit = user->tier->storageBytes;
   m_cloudProjects->setStorageLimitBytes(limit);
   m_cloudProjects->setAccountID(user ? std::optional<QString>(user->id) : std::nullopt);
-  projectStorage().setSignedInAccount(user ? std::optional<QString>(user->id) : std::nullopt);
+  tellLibraryTheSignedInAccount();
+}
+
+void AppState::tellLibraryTheSignedInAccount() {
+  if (!m_currentUser) {
+    projectStorage().setSignedInAccount(std::nullopt);
+    return;
+  }
+  projectStorage().setSignedInAccount(SignedInAccount{m_currentUser->id, m_cloudProjects->listedProjectIDs()});
 }
 
 void AppState::setAuthError(const std::optional<QString>& text) {

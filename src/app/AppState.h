@@ -558,6 +558,9 @@ class AppState : public PaidPlanSource {
   QCoro::Task<void> refreshAccountAfterSettledPayment();
   // Fills the cloud operations the launch left empty from `cloudProjects`.
   void installDefaultCloudOperations();
+  // Copies the signed-in account, and what its cloud lists, into the projects library, which refuses edits and
+  // deletions of another account's bundles by it.
+  void tellLibraryTheSignedInAccount();
   // Starts a refresh of the cloud list without waiting for it.
   void startCloudProjectsRefresh();
   // Starts the catalog's refresh without waiting for it.

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace vorn {
 
@@ -155,8 +156,17 @@ void CloudProjectsService::setStorageLimitBytes(std::optional<std::int64_t> limi
 
 void CloudProjectsService::setAccountID(std::optional<QString> accountID) {
   assertMainThread();
-  if (accountID != m_accountID) m_deletedProjectIDs.clear();
+  if (accountID == m_accountID) return;
   m_accountID = std::move(accountID);
+  // The last list was the previous account's: none of its projects is shown as this one's, or decides for it whose
+  // a bundle is, and a list still on its way for the previous account is dropped when it comes.
+  ++m_accountTurn;
+  m_deletedProjectIDs.clear();
+  const bool wasListed = std::exchange(m_listedProjectIDs, std::nullopt).has_value();
+  const bool hadProjects = !m_remoteProjects.isEmpty();
+  m_remoteProjects.clear();
+  if (wasListed || hadProjects) Q_EMIT remoteProjectsChanged();
+  if (std::exchange(m_accountBytesUsed, 0) != 0) Q_EMIT accountBytesUsedChanged();
 }
 
 bool CloudProjectsService::listsAsLive(const QUuid& projectID) const {
@@ -172,6 +182,7 @@ QCoro::Task<void> CloudProjectsService::sleep(std::chrono::milliseconds duration
 QCoro::Task<bool> CloudProjectsService::refresh() {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
+  const std::uint64_t turn = m_accountTurn;
   QList<CloudProjectDTO> listed;
   std::exception_ptr failure;
   try {
@@ -186,6 +197,10 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
     co_return false;
   }
   if (!self) co_return false;
+  if (turn != m_accountTurn) {
+    qCInfo(logSync) << "A cloud project list came after its account signed out; it was dropped";
+    co_return false;
+  }
   QList<CloudProjectDTO> live;
   QSet<QUuid> deleted;
   qint64 bytes = 0;
@@ -197,8 +212,12 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
     live.append(project);
     bytes = saturatingAdd(bytes, project.bytesUsed);
   }
+  QSet<QUuid> listedIDs = deleted;
+  for (const CloudProjectDTO& project : std::as_const(live)) listedIDs.insert(project.id);
+  const bool changed = live != m_remoteProjects || listedIDs != m_listedProjectIDs;
   m_deletedProjectIDs = std::move(deleted);
-  if (live != m_remoteProjects) {
+  m_listedProjectIDs = std::move(listedIDs);
+  if (changed) {
     m_remoteProjects = std::move(live);
     Q_EMIT remoteProjectsChanged();
   }

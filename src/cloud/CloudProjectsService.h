@@ -85,7 +85,8 @@ class CloudProjectsService : public QObject {
   void setSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
   const CloudLinkageRepairJournal& repairJournal() const { return m_repairJournal; }
 
-  // The account's projects as of the last successful refresh, in the server's order, without tombstones.
+  // The account's projects as of the last successful refresh, in the server's order, without tombstones. Another
+  // account signing in (or signing out) forgets them until its own list arrives.
   const QList<CloudProjectDTO>& remoteProjects() const { return m_remoteProjects; }
   // Their bytes; the sum stops at the largest 64-bit value instead of wrapping.
   qint64 accountBytesUsed() const { return m_accountBytesUsed; }
@@ -100,6 +101,10 @@ class CloudProjectsService : public QObject {
   // as one of its own still there. What the list says of one account is forgotten when another signs in.
   bool listsAsDeleted(const QUuid& projectID) const { return m_deletedProjectIDs.contains(projectID); }
   bool listsAsLive(const QUuid& projectID) const;
+  // Every project the account's last list named as its own, those deleted from the cloud included; none until a list
+  // has arrived for the account signed in (a list asked for under an account that has signed out since is dropped).
+  // Whose a link that names no account is decided by it (CloudLinkage::isAnotherAccountsFor).
+  const std::optional<QSet<QUuid>>& listedProjectIDs() const { return m_listedProjectIDs; }
   // The upload fraction of each move in progress.
   const QHash<QUuid, double>& moveProgress() const { return m_moveProgress; }
   // The engine pushing the first revision of a move in progress; none without one. The editor's Stop reaches a
@@ -111,7 +116,8 @@ class CloudProjectsService : public QObject {
   const QHash<QUuid, ProjectDownloader*>& activeDownloads() const { return m_activeDownloads; }
 
   // Lists the account's projects again, then unlinks the local bundles of projects deleted elsewhere. Never
-  // throws; answers whether the list loaded (a failure is logged and leaves everything as it was).
+  // throws; answers whether the list loaded (a failure is logged and leaves everything as it was, and so does a list
+  // that arrives after its account signed out).
   QCoro::Task<bool> refresh();
   // Deletes the cloud project, drops its journal record and unlinks the target bundle. A failed delete changes
   // nothing; a failed unlink is thrown after the cloud copy is gone.
@@ -177,6 +183,7 @@ class CloudProjectsService : public QObject {
   static QString moveNextStep(const SyncFailure& failure);
 
  Q_SIGNALS:
+  // The account's list changed: its projects, its tombstones, or whether one has arrived for the account signed in.
   void remoteProjectsChanged();
   // A refresh found the project deleted from the cloud elsewhere and unlinked this computer's bundle of it.
   void projectDetachedElsewhere(QUuid projectID, QString projectName);
@@ -223,6 +230,10 @@ class CloudProjectsService : public QObject {
   QSet<QUuid> m_detachedTombstones;
   // The tombstones of the account's last list.
   QSet<QUuid> m_deletedProjectIDs;
+  // Every project of the account's last list, tombstones included; none until one has come for the account.
+  std::optional<QSet<QUuid>> m_listedProjectIDs;
+  // Counts the accounts signed in one after another: a list asked for under an earlier one is not this one's.
+  std::uint64_t m_accountTurn = 0;
   QHash<QUuid, ProjectDownloader*> m_activeDownloads;
   QHash<QUuid, std::shared_ptr<DownloadRun>> m_downloadTasks;
   Sleeper m_sleeper;

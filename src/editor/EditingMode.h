@@ -21,6 +21,9 @@ struct EditingMode {
   // With `anotherAccounts`: a link that names no account, to a project the signed-in account's cloud neither holds
   // nor lets it have, so that whose it is is not known. Kept apart the same way, and said without naming an owner.
   bool ownerUnknown = false;
+  // With `ownerUnknown`: the cloud gave no answer for the project (offline, or not in time) before any list of the
+  // account's had come, so that whether it is the account's own is not known yet either.
+  bool ownerUnanswered = false;
 
   static EditingMode editable() { return {}; }
   static EditingMode readOnlyHeldBy(const LeaseHolder& holder) { return {holder, true}; }
@@ -28,6 +31,7 @@ struct EditingMode {
   static EditingMode readOnlyHeldBy(const QString& deviceName) { return {LeaseHolder{{}, deviceName, {}}, true}; }
   static EditingMode readOnlyForAnotherAccount() { return {std::nullopt, true, true}; }
   static EditingMode readOnlyForUnknownOwner() { return {std::nullopt, true, true, true}; }
+  static EditingMode readOnlyUntilTheCloudAnswers() { return {std::nullopt, true, true, true, true}; }
   friend bool operator==(const EditingMode&, const EditingMode&) = default;
 };
 

@@ -146,6 +146,14 @@ QString EditorCloudLink::notThisAccountsProjectText(const QString& projectName) 
       .arg(projectName);
 }
 
+QString EditorCloudLink::unansweredProjectText(const QString& projectName) {
+  return QStringLiteral(
+             "The cloud couldn't be asked whether \u201c%1\u201d is in the cloud of the account signed in. It opens "
+             "read-only on this computer, still linked to its cloud project, and nothing of it goes to the cloud. Open "
+             "it again once the cloud answers to edit it, or save a copy to edit it as your own.")
+      .arg(projectName);
+}
+
 QString EditorCloudLink::refusedProjectText(const QString& projectName) {
   return QStringLiteral(
              "The cloud refused \u201c%1\u201d to the account signed in: it belongs to another account, or this "

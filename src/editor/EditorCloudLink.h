@@ -155,6 +155,8 @@ class EditorCloudLink : public QObject {
   static QString anotherAccountsProjectText(const QString& projectName);
   static QString notThisAccountsProjectText(const QString& projectName);
   static QString refusedProjectText(const QString& projectName);
+  // And when the cloud gives no answer for such a project before any list of the account's has come.
+  static QString unansweredProjectText(const QString& projectName);
   // Another account's cloud project opens read-only; the banner's "Save a Copy" makes one of the signed-in account's
   // own on this computer, linked to no cloud project, and says where it went (or that it failed). One at a time.
   void saveCopyForThisAccount();

@@ -359,6 +359,31 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
                                TransientMessage::Kind::warning, kUntilDismissed);
     co_return;
   }
+  if (outcome.kind == ProjectPuller::Outcome::Kind::unavailable && account && !linkage.accountID) {
+    // No answer from the cloud (offline, or not in time) for a link that names no account: whose the project is is
+    // what the account's last list says. Its own opens as before. One that list does not hold, or any while no list
+    // of the account's has come, is not changed on a guess: it opens without the cloud and read-only, as another
+    // account's project does, since what this account saved into it would go up as the owner's at her next open.
+    CloudProjectsService* list = self->m_cloudLink->cloudProjects();
+    const std::optional<QSet<QUuid>> listed = list ? list->listedProjectIDs() : std::nullopt;
+    if (!listed || !listed->contains(linkage.projectID)) {
+      qCInfo(logSync).noquote() << QStringLiteral(
+                                       "The cloud did not answer for %1, which the account's cloud list %2; the "
+                                       "bundle keeps its link and opens read-only")
+                                       .arg(QFileInfo(bundlePath).fileName(),
+                                            listed ? QStringLiteral("does not hold")
+                                                   : QStringLiteral("has not listed yet"));
+      const QString name = contents.project.name;
+      contents.cloudLinkage.reset();
+      self->setEditingMode(listed ? EditingMode::readOnlyForUnknownOwner()
+                                  : EditingMode::readOnlyUntilTheCloudAnswers());
+      self->waitForCanvasGesturesThenApply(loadID, std::move(contents));
+      self->showTransientMessage(
+          listed ? EditorCloudLink::notThisAccountsProjectText(name) : EditorCloudLink::unansweredProjectText(name),
+          TransientMessage::Kind::warning, kUntilDismissed);
+      co_return;
+    }
+  }
   switch (outcome.kind) {
     case ProjectPuller::Outcome::Kind::pulled: {
       QCoro::Task<std::optional<BundleContents>> rereading = inBackgroundResult<std::optional<BundleContents>>(

@@ -75,7 +75,7 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
     QFuture<QUuid> future = promise->future();
     promise->start();
     // Whose edit it is is decided as it is asked for, not when the background gets to it.
-    const std::optional<QString> editor = guarded ? guarded->signedInAccount() : std::nullopt;
+    const std::optional<SignedInAccount> editor = guarded ? guarded->signedInAccount() : std::nullopt;
     workpools::longRuns().start([promise, url, name, resolution, thumbnail, editor] {
       try {
         promise->addResult(ProjectsLibrary::updateProjectBundle(url, name, resolution, thumbnail, editor).id);

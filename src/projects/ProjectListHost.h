@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -91,6 +92,10 @@ class ProjectListHost : public QObject {
   // The account's cloud projects as last listed, which the list merges with the local bundles; none without
   // a cloud.
   virtual QList<CloudProjectDTO> cloudProjects() const { return {}; }
+  // Every project the account's cloud lists as its own, those deleted from it included; none while no list has come
+  // for the account signed in. Decides whose a bundle linked with no account is (CloudLinkage::isAnotherAccountsFor).
+  // By default the projects of cloudProjects(), as listed.
+  virtual std::optional<QSet<QUuid>> listedCloudProjectIDs() const;
   // This installation's cloud identifier: leases it holds are not another computer's.
   virtual QString cloudDeviceID() const { return {}; }
   // The account-wide values behind every item's cloud badge.

@@ -439,11 +439,7 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   inputs.project = project;
   inputs.isKeyboardFocused = m_keyboardFocusedID == project.libraryID;
   inputs.isOpening = m_openingID == project.libraryID;
-  // Another account's cloud project is that account's to remove: the back end would not know it for this one.
-  if (const std::optional<QString> account = m_host ? m_host->currentUserID() : std::nullopt;
-      account && project.cloudLinkage) {
-    inputs.isAnotherAccounts = project.cloudLinkage->belongsToAnotherAccount(*account);
-  }
+  inputs.isAnotherAccounts = isAnotherAccounts(project);
   QPointer<ProjectListView> self(this);
   inputs.onOpen = [self, project] {
     if (self) self->open(project);
@@ -461,9 +457,11 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
   inputs.onMoveToCloud = [self, project] {
     if (self) self->requestMoveToCloud(project);
   };
-  inputs.onDeleteFromCloud = [self, project] {
-    if (self) self->requestDeleteFromCloud(project);
-  };
+  if (!inputs.isAnotherAccounts) {
+    inputs.onDeleteFromCloud = [self, project] {
+      if (self) self->requestDeleteFromCloud(project);
+    };
+  }
   if (m_options.onEditProject && project.url && !inputs.isAnotherAccounts) {
     inputs.onEdit = [self, project] {
       if (self && self->m_options.onEditProject) self->m_options.onEditProject(project);
@@ -492,6 +490,15 @@ ProjectItemInputs ProjectListView::itemInputs(const ProjectStub& project) {
     };
   }
   return inputs;
+}
+
+bool ProjectListView::isAnotherAccounts(const ProjectStub& project) const {
+  // Another account's cloud project is that account's to change or remove: the back end would not know it for this
+  // one, and what this one wrote into the bundle would go up into the owner's cloud as hers.
+  if (!m_host || !project.cloudLinkage) return false;
+  const std::optional<QString> account = m_host->currentUserID();
+  if (!account) return false;
+  return project.cloudLinkage->isAnotherAccountsFor(SignedInAccount{*account, m_host->listedCloudProjectIDs()});
 }
 
 void ProjectListView::open(ProjectStub project) {
@@ -613,7 +620,10 @@ void ProjectListView::revealInFileManager(const ProjectStub& project) {
   if (project.url && m_options.revealBundle) m_options.revealBundle(*project.url);
 }
 
-void ProjectListView::requestDelete(const ProjectStub& project) { setDeleteCandidate(project); }
+void ProjectListView::requestDelete(const ProjectStub& project) {
+  if (isAnotherAccounts(project)) return;
+  setDeleteCandidate(project);
+}
 
 void ProjectListView::cancelDelete() { setDeleteCandidate(std::nullopt); }
 
@@ -740,6 +750,8 @@ void ProjectListView::connectHost() {
   });
   connect(m_host, &ProjectListHost::currentUserChanged, this, [this] {
     refreshHeader();
+    // Whose each linked project is follows the account.
+    refreshItemStates();
     refreshCloudForAccount();
   });
   connect(m_host, &ProjectListHost::entryRevealedChanged, this, &ProjectListView::refreshEntryAppearance);
@@ -1201,7 +1213,10 @@ std::optional<CloudProjectDTO> ProjectListView::remoteProject(const QUuid& id) c
   return std::nullopt;
 }
 
-void ProjectListView::requestDeleteFromCloud(const ProjectStub& project) { setDeleteFromCloudCandidate(project); }
+void ProjectListView::requestDeleteFromCloud(const ProjectStub& project) {
+  if (isAnotherAccounts(project)) return;
+  setDeleteFromCloudCandidate(project);
+}
 
 void ProjectListView::cancelDeleteFromCloud() { setDeleteFromCloudCandidate(std::nullopt); }
 
@@ -1257,7 +1272,8 @@ QString ProjectListView::removeFromCloudFailedText(const QString& projectName) {
 
 void ProjectListView::deleteFromCloud(const ProjectStub& project) {
   setDeleteFromCloudCandidate(std::nullopt);
-  if (!m_host) return;
+  // Asked again as it is confirmed: the account, or what its cloud lists, may have changed while it was asked.
+  if (!m_host || isAnotherAccounts(project)) return;
   // The work outlives the confirmation: it holds the host and the list state, not the dialog.
   QPointer<ProjectListHost> host(m_host.data());
   QPointer<ProjectListState> listState(m_listState.data());

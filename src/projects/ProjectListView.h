@@ -245,6 +245,9 @@ class ProjectListView : public QWidget {
   void refreshCloudForAccount();
   void placeEntryCanvasPanel();
   ProjectItemInputs itemInputs(const ProjectStub& project);
+  // Whether the project is another account's cloud project for the account signed in, which may then only open
+  // and reveal it (CloudLinkage::isAnotherAccountsFor, by what the account's cloud lists).
+  bool isAnotherAccounts(const ProjectStub& project) const;
   void handOver(const ProjectStub& project);
   void downloadFinished(const ProjectStub& project, bool openWhenDone, const std::optional<QUrl>& bundle,
                         const std::optional<ProjectDownloadFailure>& failure);

@@ -3,6 +3,7 @@
 #include "model/JsonCoding.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -10,6 +11,16 @@
 #include <utility>
 
 namespace vorn {
+
+// The account signed in, as the projects library and the project list decide whose a linked bundle is: its id, and
+// the cloud projects its cloud lists as its own, those deleted from it included (none until its cloud has been listed
+// since it signed in). The application copies it from the signed-in user and the account's cloud projects service.
+struct SignedInAccount {
+  QString id;
+  std::optional<QSet<QUuid>> listedCloudProjects;
+
+  friend bool operator==(const SignedInAccount&, const SignedInAccount&) = default;
+};
 
 // The link of a local bundle to its cloud project. Kept in metadata.json (never in project.json) so the
 // cloud code can change it without rewriting the document; carried by the project list's stubs.
@@ -41,6 +52,14 @@ struct CloudLinkage {
   }
   // Whether the link names an account other than `account` (a link that names none belongs to no other).
   bool belongsToAnotherAccount(const QString& account) const { return accountID && *accountID != account; }
+  // Whether the project is another account's for `account`, which may then neither change nor remove it. A link that
+  // names an account is that account's. One that names none (written before links named their account) is
+  // `account`'s only when its cloud lists the project: until that listing is known, for instance offline, it counts
+  // as another's, since what this account wrote into it would go up into the owner's cloud as hers at her next open.
+  bool isAnotherAccountsFor(const SignedInAccount& account) const {
+    if (accountID) return *accountID != account.id;
+    return !account.listedCloudProjects || !account.listedCloudProjects->contains(projectID);
+  }
   // Whether the link names `account` (none: nobody signed in), the one account an open may write the bundle for: a
   // format migration or a repair on open is left in memory for any other, and for a link that names no owner yet,
   // since the bundle may be another account's, which opens read-only.

@@ -361,7 +361,7 @@ QFuture<Project> ProjectsLibrary::loadProject(const QUrl& bundleURL) {
   });
   inBackground<Project>(
       *m_scheduler,
-      [path, read, opening, opener = m_signedInAccount]() {
+      [path, read, opening, opener = signedInAccountID()]() {
         return openBundleShowingFirst(
             path, read.get(),
             [&opening](std::optional<OpeningTimeline> first) {
@@ -892,7 +892,15 @@ QString ProjectsLibrary::anotherAccountsBundleText(const QString& projectName) {
       .arg(projectName);
 }
 
-void ProjectsLibrary::requireChangeableBy(const QString& bundlePath, const std::optional<QString>& editor) {
+QString ProjectsLibrary::unlistedBundleText(const QString& projectName) {
+  return QStringLiteral(
+             "\u201c%1\u201d is linked to a cloud project that the cloud of the account signed in doesn't list as its "
+             "own, or hasn't listed yet: only the account whose cloud holds it can change or delete it. Open it and "
+             "save a copy to have one of your own.")
+      .arg(projectName);
+}
+
+void ProjectsLibrary::requireChangeableBy(const QString& bundlePath, const std::optional<SignedInAccount>& editor) {
   if (!editor) return;
   std::optional<ProjectListingMetadata> listing;
   try {
@@ -900,13 +908,14 @@ void ProjectsLibrary::requireChangeableBy(const QString& bundlePath, const std::
   } catch (...) {
     return;
   }
-  if (!listing || !listing->cloud || !listing->cloud->belongsToAnotherAccount(*editor)) return;
-  throw StorageError(anotherAccountsBundleText(listing->name));
+  if (!listing || !listing->cloud || !listing->cloud->isAnotherAccountsFor(*editor)) return;
+  throw StorageError(listing->cloud->accountID ? anotherAccountsBundleText(listing->name)
+                                               : unlistedBundleText(listing->name));
 }
 
 Project ProjectsLibrary::updateProjectBundle(const QUrl& bundleURL, const QString& name,
                                              const ProjectResolution& resolution, const ThumbnailEdit& thumbnail,
-                                             const std::optional<QString>& editor) {
+                                             const std::optional<SignedInAccount>& editor) {
   const QString bundle = bundleURL.toLocalFile();
   // Asked before the lock is taken: taking it writes the lock file, itself a change of the owner's bundle.
   requireChangeableBy(bundle, editor);

@@ -107,10 +107,14 @@ class ProjectsLibrary : public QObject {
   static Project openBundle(const QString& bundlePath, ProjectDocumentIO::ReadDocument* read = nullptr,
                             const std::function<void(const QByteArray&)>& beforeDecoding = {},
                             const std::optional<std::optional<QString>>& opener = std::nullopt);
-  // The account signed in, whose opens may rewrite a bundle linked to its cloud (see openBundle). The application
-  // copies it from the signed-in user.
-  void setSignedInAccount(std::optional<QString> account) { m_signedInAccount = std::move(account); }
-  const std::optional<QString>& signedInAccount() const { return m_signedInAccount; }
+  // The account signed in, whose opens may rewrite a bundle linked to its cloud (see openBundle), and whose edits and
+  // deletions are refused for another account's bundle (see updateProjectBundle). The application copies it from the
+  // signed-in user and what the account's cloud lists.
+  void setSignedInAccount(std::optional<SignedInAccount> account) { m_signedInAccount = std::move(account); }
+  const std::optional<SignedInAccount>& signedInAccount() const { return m_signedInAccount; }
+  std::optional<QString> signedInAccountID() const {
+    return m_signedInAccount ? std::optional<QString>(m_signedInAccount->id) : std::nullopt;
+  }
   // The blocking body of loadProject: openBundle, handing `firstPicture` what draws the first picture of the document
   // (OpeningTimeline, read from its text; none for a small document or one that cannot be read so) once, always, and
   // for a document read so before decoding it, on this thread: the decoding waits for that reading rather than run
@@ -144,20 +148,23 @@ class ProjectsLibrary : public QObject {
   static ProjectStub makeStub(const ProjectListingMetadata& metadata, const QUrl& bundleURL);
 
   // Creating, editing and deleting. An edit or a deletion by `editor` (the account signed in, or none) of a bundle
-  // whose link names another account is refused with a StorageError and changes nothing: a cloud project is its
-  // owner's, and what another account wrote into it would go up into the owner's cloud as hers at her next open.
+  // that is another account's cloud project for it (CloudLinkage::isAnotherAccountsFor: its link names another
+  // account, or names none and the editor's cloud does not list it, or has not been listed yet) is refused with a
+  // StorageError and changes nothing: a cloud project is its owner's, and what another account wrote into it would
+  // go up into the owner's cloud as hers at her next open.
   QFuture<Project> createProject(const QUrl& bundleURL, const QString& name, Project::ProjectTone tone,
                                  const ProjectResolution& resolution);
   static Project updateProjectBundle(const QUrl& bundleURL, const QString& name, const ProjectResolution& resolution,
-                                     const ThumbnailEdit& thumbnail, const std::optional<QString>& editor);
+                                     const ThumbnailEdit& thumbnail, const std::optional<SignedInAccount>& editor);
   QFuture<void> replaceThumbnail(const QUrl& bundleURL, const QString& imagePath);
   // By the account signed in (setSignedInAccount).
   QFuture<void> deleteProject(const QUrl& bundleURL);
-  // Throws the StorageError of the refusal above when the bundle's link names an account other than `editor`; a
-  // bundle without a readable link, and anything while nobody is signed in, may be changed, as the editor lets it.
-  static void requireChangeableBy(const QString& bundlePath, const std::optional<QString>& editor);
-  // The refusal's words.
+  // Throws the StorageError of the refusal above when the bundle is another account's for `editor`; a bundle without
+  // a readable link, and anything while nobody is signed in, may be changed, as the editor lets it.
+  static void requireChangeableBy(const QString& bundlePath, const std::optional<SignedInAccount>& editor);
+  // The refusal's words: for a link that names another account, and for one that names none.
   static QString anotherAccountsBundleText(const QString& projectName);
+  static QString unlistedBundleText(const QString& projectName);
   // Told the project id whose cached list thumbnail is stale after replaceThumbnail.
   void setThumbnailInvalidator(std::function<void(const QUuid&)> invalidator);
 
@@ -201,7 +208,7 @@ class ProjectsLibrary : public QObject {
   bool m_sweptStaging = false;
   // What the last open read, until the editor takes it; the bundle's path with it.
   std::optional<std::pair<QString, ProjectDocumentIO::ReadDocument>> m_openedDocument;
-  std::optional<QString> m_signedInAccount;
+  std::optional<SignedInAccount> m_signedInAccount;
   // The first picture of the last open's document, from its arrival until it is taken or another open begins; and
   // who asked for it before it came.
   struct OpeningRead {

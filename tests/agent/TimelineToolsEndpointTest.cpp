@@ -234,6 +234,10 @@ TEST_F(TimelineToolsEndpoint, AnotherAccountsProjectIsRefusedAsReadOnlyHereNotFo
       {"owner unknown", EditorState::EditingMode::readOnlyForUnknownOwner(),
        QString::fromUtf8("Gated: This project is read-only here: it isn't in the cloud of the account signed in. Use "
                          "“Save a Copy” in Vorn Studio to edit a copy of your own.")},
+      {"owner unanswered", EditorState::EditingMode::readOnlyUntilTheCloudAnswers(),
+       QString::fromUtf8("Gated: This project is read-only here: the cloud couldn't be asked whether it is the "
+                         "signed-in account's. Use “Save a Copy” in Vorn Studio to edit a copy of your own, or open it "
+                         "again once the cloud answers.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

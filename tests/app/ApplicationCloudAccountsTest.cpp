@@ -24,6 +24,8 @@
 #include "cloud/sync/api/Gzip.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/sync/pull/ProjectForkService.h"
+#include "cloud/views/CloudSyncGlyphModel.h"
+#include "cloud/views/CloudSyncStatusView.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
 #include "design/editor/ProjectCard.h"
@@ -41,6 +43,7 @@
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
 #include "storage/StorageError.h"
+#include "support/AccessibilityBus.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -140,11 +143,12 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     files.sort();
     return files;
   }
-  // Launches the application signed in as `account` with the bundle opened; true once it shows.
-  bool openAs(const QString& account) {
+  // Launches the application signed in as `account` with the bundle (its project named `name`) opened; true once it
+  // shows.
+  bool openAs(const QString& account, const QString& name = kName) {
     const auto [access, refresh] = backend.issueTokenPair(account);
     AuthSessionCoordinator::shared().storeTokens(access, refresh);
-    if (!launch(bundle, kName, {}, true)) return false;
+    if (!launch(bundle, name, {}, true)) return false;
     return QTest::qWaitFor([&] { return app->appState()->currentUser() && !editor()->isLoadingProject(); }, 10'000) &&
            app->appState()->currentUser()->id == account;
   }
@@ -163,9 +167,9 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     return sent;
   }
   // The owner, signed in again, opens the project linked to its cloud, and a note added there reaches that cloud.
-  void expectOwnerSyncsItAgain() {
+  void expectOwnerSyncsItAgain(const QString& name = kName) {
     quitApp();
-    ASSERT_TRUE(openAs(kOwner));
+    ASSERT_TRUE(openAs(kOwner, name));
     EditorState* state = editor();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return state->cloudLink().syncEngine() && backend.leases().contains(cloudText()); }, 10'000))
@@ -211,6 +215,176 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
         20'000);
     return found;
   }
+  // The list's card or row (List layout) of the owner's project, once the list shows it.
+  ProjectCard* listedCard() const {
+    for (ProjectCard* card : app->mainWindow()->findChildren<ProjectCard*>()) {
+      if (card->isVisible() && card->inputs().project.name == kName && card->inputs().project.isDownloaded())
+        return card;
+    }
+    return nullptr;
+  }
+  ProjectRow* listedRow() const {
+    for (ProjectRow* row : app->mainWindow()->findChildren<ProjectRow*>()) {
+      if (row->isVisible() && row->inputs().project.name == kName) return row;
+    }
+    return nullptr;
+  }
+  // Waits until the signed-in account's cloud list has come, which says whose a link that names no account is.
+  bool waitForTheAccountsCloudList() const {
+    return QTest::qWaitFor([this] { return app->appState()->cloudProjects().listedProjectIDs().has_value(); },
+                           test::kHangMilliseconds);
+  }
+  // The list's first cloud list held back until released: the list shows before whose the project is is known.
+  void holdBackTheCloudList() { backend.script("GET", QStringLiteral("/v1/projects"), Response::stalled(), 1000); }
+  void releaseTheCloudList() {
+    backend.unscript("GET", QStringLiteral("/v1/projects"));
+    backend.dropStalled();
+    app->appState()->cloudProjects().refresh();
+  }
+  // What another account's list offers on the owner's project, whatever it is asked by: only opening and revealing
+  // it. By the pointer over its card and the keys (the card's buttons), its menus, the List layout's row, and a
+  // screen reader's actions read and pressed on the accessibility bus; no form or confirmation comes up.
+  void expectOnlyOpeningAndRevealing(test::AtSpiReader& bus) {
+    auto* list = app->mainWindow()->findChild<ProjectListView*>();
+    ASSERT_NE(list, nullptr);
+    const QString id = cloudID.toString(QUuid::WithoutBraces).toUpper();
+    const QString reveal = QStringLiteral("Reveal in ") + PlatformText::fileManager();
+    const QStringList changing{QStringLiteral("Rename Project"), QStringLiteral("Remove from Cloud"),
+                               QStringLiteral("Delete Project")};
+    const auto nothingCameUp = [&] {
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(list->findChild<ProjectFormSheet*>()) << "the Edit Project form came up";
+      EXPECT_FALSE(list->findChild<QWidget*>(QStringLiteral("project-delete-confirmation-modal")))
+          << "the move to the Trash was asked";
+      EXPECT_FALSE(list->findChild<QWidget*>(QStringLiteral("project-delete-from-cloud-confirmation-modal")))
+          << "the removal from the cloud was asked";
+    };
+    const auto pressNothingThatChanges = [&](QWidget* item, const QStringList& names) {
+      const std::optional<test::AtSpiNode> node = bus.nodeOf(item);
+      ASSERT_TRUE(node) << bus.error().toStdString();
+      const QStringList heard = bus.actionNames(*node);
+      EXPECT_TRUE(heard.contains(reveal)) << heard.join(u',').toStdString();
+      for (const QString& name : changing) {
+        EXPECT_FALSE(heard.contains(name)) << name.toStdString() << " is offered to a screen reader";
+        EXPECT_FALSE(bus.doAction(*node, name)) << name.toStdString();
+      }
+      EXPECT_FALSE(names.contains(QStringLiteral("Rename Project")));
+      EXPECT_FALSE(names.contains(QStringLiteral("Delete Project")));
+      EXPECT_FALSE(names.contains(QStringLiteral("Remove from Cloud")));
+      nothingCameUp();
+    };
+
+    list->listState()->setViewMode(ProjectListState::ViewMode::grid);
+    ProjectCard* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = listedCard()) != nullptr; }, test::kHangMilliseconds));
+    EXPECT_TRUE(card->inputs().isAnotherAccounts);
+    auto* shown = card->findChild<VornFoundation::Editor::ProjectCard*>();
+    ASSERT_NE(shown, nullptr);
+    const auto offeredButtons = [&] {
+      QStringList offered;
+      for (const VornFoundation::GlyphButton* button : shown->barButtons())
+        offered << button->options().accessibilityLabel;
+      return offered;
+    };
+    // The pointer over the card brings its buttons up.
+    QTest::mouseMove(shown, shown->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->barButtons().isEmpty(); }, test::kHangMilliseconds));
+    EXPECT_EQ(offeredButtons(), QStringList{reveal});
+    EXPECT_FALSE(card->findChild<QWidget*>(QStringLiteral("project-card-rename-") + id)) << "Rename is offered";
+    EXPECT_TRUE(shown->moreButton()->parentWidget()->isHidden()) << "More Actions is offered";
+    QTest::mouseMove(list, QPoint(1, 1));
+    // So do the keys.
+    for (int press = 0; press < 10 && !card->inputs().isKeyboardFocused; ++press) QTest::keyClick(list, Qt::Key_Right);
+    ASSERT_TRUE(card->inputs().isKeyboardFocused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->barButtons().isEmpty(); }, test::kHangMilliseconds));
+    EXPECT_EQ(offeredButtons(), QStringList{reveal});
+    EXPECT_TRUE(shown->moreButton()->parentWidget()->isHidden()) << "More Actions is offered";
+    for (const QString& name : changing) card->performAccessibilityAction(name);
+    ASSERT_NO_FATAL_FAILURE(pressNothingThatChanges(card, card->accessibilityActionNames()));
+
+    // The List layout's row: no Rename, Delete or Cloud Actions (Remove from Cloud…).
+    list->listState()->setViewMode(ProjectListState::ViewMode::list);
+    ProjectRow* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = listedRow()) != nullptr; }, test::kHangMilliseconds));
+    for (const char* button : {"project-row-rename-", "project-row-delete-", "project-row-cloud-actions-"}) {
+      EXPECT_FALSE(row->findChild<QWidget*>(QString::fromLatin1(button) + id)) << button << " is offered";
+    }
+    EXPECT_TRUE(row->findChild<QWidget*>(QStringLiteral("project-row-reveal-in-finder-") + id));
+    for (const QString& name : changing) row->performAccessibilityAction(name);
+    ASSERT_NO_FATAL_FAILURE(pressNothingThatChanges(row, row->accessibilityActionNames()));
+    list->listState()->setViewMode(ProjectListState::ViewMode::grid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listedCard() != nullptr; }, test::kHangMilliseconds));
+  }
+  // Waits until the editor says it saved the copy of the owner's project that its Save a Copy makes, and finds that
+  // copy on this computer.
+  void waitForTheSavedCopy(EditorState& state, QString& copy) {
+    const QString copyName = ProjectForkService::copyName(kName);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !state.cloudLink().isSavingCopy() && state.transientMessage() &&
+                 state.transientMessage()->text == EditorCloudLink::savedCopyText(copyName);
+        },
+        test::kHangMilliseconds))
+        << (state.transientMessage() ? state.transientMessage()->text.toStdString() : std::string("no message"));
+    for (QDirIterator found(home.path(), {copyName + QStringLiteral(".vornproj")}, QDir::Dirs,
+                            QDirIterator::Subdirectories);
+         found.hasNext();) {
+      copy = found.next();
+    }
+    ASSERT_FALSE(copy.isEmpty()) << "no copy on this computer";
+  }
+  // Calls a tool of the agent endpoint of the application running, answering its result.
+  QJsonObject callAgent(const QString& name, const QJsonObject& arguments) {
+    AgentMCPServer* server = app->appState()->agentAccess()->server();
+    EXPECT_TRUE(server && server->port());
+    if (!server || !server->port()) return {};
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                  {"id", ++m_agentCalls},
+                                  {"method", "tools/call"},
+                                  {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
+            .toJson(QJsonDocument::Compact);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, *server->port());
+    EXPECT_TRUE(socket.waitForConnected(2000));
+    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray received;
+    std::optional<QByteArray> answer;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          received += socket.readAll();
+          answer = test::httpAnswerBody(received);
+          return answer.has_value();
+        },
+        120'000));
+    return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
+  }
+  static QString agentText(const QJsonObject& result) {
+    return result.value("content").toArray().at(0).toObject().value("text").toString();
+  }
+  // The agent endpoint on for the launches to come, its discovery file in the test's home.
+  void enableTheAgent() {
+    QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
+    settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
+    discovery::setDiscoveryBaseOverride(home.path("data"));
+    m_discoveryBack = std::shared_ptr<void>(nullptr, [](void*) { discovery::setDiscoveryBaseOverride(std::nullopt); });
+  }
+  // What the other account's session sent since `from` that writes to or about the owner's cloud project: any
+  // request but a read that names the project in its path or its body (a removal, a move's reservation, a push).
+  QStringList otherAccountsWritesSince(qsizetype from) const {
+    QStringList sent;
+    for (qsizetype index = from; index < backend.requests().size(); ++index) {
+      const auto& request = backend.requests().at(index);
+      if (backend.accountOf(request) != kOther || request.method == "GET") continue;
+      if (request.path.contains(cloudText(), Qt::CaseInsensitive) ||
+          QString::fromUtf8(request.body).contains(cloudText(), Qt::CaseInsensitive)) {
+        sent.append(QString::fromLatin1(request.method) + u' ' + request.path);
+      }
+    }
+    return sent;
+  }
+
   // The project's head in its cloud, as its last push left it.
   Project cloudHead() const {
     const auto gzip = HeadDocument::strictBase64(
@@ -224,6 +398,8 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
   QUuid cloudID;
   QUuid firstHead;
   QString bundle;
+  int m_agentCalls = 0;
+  std::shared_ptr<void> m_discoveryBack;
 };
 
 // The link names its owner (as this computer writes it once the owner has opened or moved it): another account
@@ -273,21 +449,8 @@ TEST_F(ApplicationCloudAccounts, AnotherAccountsOpenIsReadOnlyAndItsCopyIsItsOwn
   VornFoundation::ActionButton* saveCopy = banner->actionButton();
   EXPECT_EQ(saveCopy->objectName(), QStringLiteral("editor.read-only.save-copy"));
   QTest::mouseClick(saveCopy, Qt::LeftButton);
-  const QString copyName = ProjectForkService::copyName(kName);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return !state->cloudLink().isSavingCopy() && state->transientMessage() &&
-               state->transientMessage()->text == EditorCloudLink::savedCopyText(copyName);
-      },
-      test::kHangMilliseconds))
-      << (state->transientMessage() ? state->transientMessage()->text.toStdString() : std::string("no message"));
   QString copy;
-  for (QDirIterator found(home.path(), {copyName + QStringLiteral(".vornproj")}, QDir::Dirs,
-                          QDirIterator::Subdirectories);
-       found.hasNext();) {
-    copy = found.next();
-  }
-  ASSERT_FALSE(copy.isEmpty()) << "no copy on this computer";
+  ASSERT_NO_FATAL_FAILURE(waitForTheSavedCopy(*state, copy));
   EXPECT_FALSE(CloudProjectsService::readCloudLinkage(copy)) << "the copy is linked to the owner's cloud project";
   EXPECT_NE(ProjectDocumentIO::readProject(copy).id, cloudID);
   quitApp();
@@ -494,7 +657,8 @@ TEST_F(ApplicationCloudAccounts, AnotherAccountsListNeitherRenamesNorDeletesTheO
   ASSERT_TRUE(QTest::qWaitFor([&] { return trashing.isFinished(); }, test::kHangMilliseconds));
   EXPECT_THROW(trashing.waitForFinished(), StorageError);
   EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {960, 720},
-                                                    ProjectsLibrary::ThumbnailEdit::keep(), kOther),
+                                                    ProjectsLibrary::ThumbnailEdit::keep(),
+                                                    app->appState()->projectStorage().signedInAccount()),
                StorageError);
   quitApp();
   EXPECT_EQ(bundleFiles(), before) << "another account changed the owner's bundle";
@@ -521,64 +685,32 @@ TEST_F(ApplicationCloudAccounts, TheAgentExportsAnotherAccountsProjectButEditsNo
     made.assets.append(shot);
     made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 1));
   });
-  {
-    QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
-    settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
-  }
-  discovery::setDiscoveryBaseOverride(home.path("data"));
-  const std::shared_ptr<void> discoveryBack(nullptr, [](void*) { discovery::setDiscoveryBaseOverride(std::nullopt); });
+  enableTheAgent();
   const QStringList before = bundleFiles();
   ASSERT_TRUE(openAs(kOther));
   ASSERT_TRUE(editor()->editingMode().anotherAccounts);
-  AgentMCPServer* server = app->appState()->agentAccess()->server();
-  ASSERT_NE(server, nullptr);
-  ASSERT_TRUE(server->port());
-  int nextID = 0;
-  const auto call = [&](const QString& name, const QJsonObject& arguments) {
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                  {"id", ++nextID},
-                                  {"method", "tools/call"},
-                                  {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
-            .toJson(QJsonDocument::Compact);
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, *server->port());
-    EXPECT_TRUE(socket.waitForConnected(2000));
-    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
-                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QByteArray received;
-    std::optional<QByteArray> answer;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          received += socket.readAll();
-          answer = test::httpAnswerBody(received);
-          return answer.has_value();
-        },
-        120'000));
-    return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
-  };
-  const auto text = [](const QJsonObject& result) {
-    return result.value("content").toArray().at(0).toObject().value("text").toString();
-  };
 
   const QString out = home.path("out.mp4");
-  const QJsonObject started = call(QStringLiteral("export_start"), {{"path", out}});
-  ASSERT_FALSE(started.value("isError").toBool()) << text(started).toStdString();
+  const QJsonObject started = callAgent(QStringLiteral("export_start"), {{"path", out}});
+  ASSERT_FALSE(started.value("isError").toBool()) << agentText(started).toStdString();
   QString exportState;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        exportState =
-            call(QStringLiteral("export_status"), {}).value("structuredContent").toObject().value("state").toString();
+        exportState = callAgent(QStringLiteral("export_status"), {})
+                          .value("structuredContent")
+                          .toObject()
+                          .value("state")
+                          .toString();
         return exportState != QStringLiteral("preparing") && exportState != QStringLiteral("exporting");
       },
       300'000));
   EXPECT_EQ(exportState, QStringLiteral("finished"));
   EXPECT_GT(QFileInfo(out).size(), 0) << "no movie";
 
-  const QJsonObject edit = call(QStringLiteral("canvas_set_selection"), {{"ids", QJsonArray{}}});
+  const QJsonObject edit = callAgent(QStringLiteral("canvas_set_selection"), {{"ids", QJsonArray{}}});
   EXPECT_TRUE(edit.value("isError").toBool()) << "an edit of another account's project was taken";
-  EXPECT_TRUE(text(edit).contains(AgentToolRegistry::readOnlyRefusalText(editor()->editingMode())))
-      << text(edit).toStdString();
+  EXPECT_TRUE(agentText(edit).contains(AgentToolRegistry::readOnlyRefusalText(editor()->editingMode())))
+      << agentText(edit).toStdString();
   quitApp();
   EXPECT_EQ(bundleFiles(), before) << "the export wrote into the owner's bundle";
 }
@@ -620,6 +752,237 @@ TEST_F(ApplicationCloudAccounts, AProjectDeletedOnAnotherComputerIsSaidToHaveBee
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(ProjectDocumentIO::projectDecoder(kept.readAll()).canvas.cards,
             ProjectDocumentIO::projectDecoder(document).canvas.cards);
+}
+
+// A link written before links named their account, and another account signed in on the computer: its project list
+// takes the owner's project for another account's until its own cloud says otherwise, and its cloud does not hold
+// it. Before the cloud's answer and after it, the list offers only opening and revealing it, by every road (the
+// pointer, the keys, the menus, the List layout, a screen reader's actions); the library refuses an edit or a move
+// to the Trash asked for in any other way; the agent, which reaches the project through the editor, edits nothing
+// of it. Nothing the other account's session sends writes to or about the owner's cloud project, every byte of her
+// bundle stays, and the owner's own list, shown without opening the project, leaves the link as it was. Her next
+// push carries her project as she left it.
+TEST_F(ApplicationCloudAccounts, ALinkThatNamesNoAccountGivesAnotherAccountsListNothingThatChangesTheOwnersProject) {
+  if (!test::AccessibilityBusSession::isInside())
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLinkedBundle(std::nullopt);
+  moveBundleIntoTheLibrary();
+  enableTheAgent();
+  const QStringList before = bundleFiles();
+  const Project original = ProjectDocumentIO::readProject(bundle);
+  const qsizetype sent = backend.requests().size();
+  holdBackTheCloudList();
+  ASSERT_NE(showListAs(kOther), nullptr) << "the list never showed the owner's project";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, test::kHangMilliseconds));
+  test::AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  {
+    SCOPED_TRACE("before the other account's cloud has answered");
+    ASSERT_FALSE(app->appState()->cloudProjects().listedProjectIDs());
+    ASSERT_NO_FATAL_FAILURE(expectOnlyOpeningAndRevealing(bus));
+  }
+  releaseTheCloudList();
+  ASSERT_TRUE(waitForTheAccountsCloudList());
+  ASSERT_FALSE(app->appState()->cloudProjects().listedProjectIDs()->contains(cloudID));
+  {
+    SCOPED_TRACE("once the other account's cloud has answered without it");
+    ASSERT_NO_FATAL_FAILURE(expectOnlyOpeningAndRevealing(bus));
+  }
+  // Whatever else asks (another screen), the library refuses it.
+  const QUrl url = QUrl::fromLocalFile(bundle);
+  QFuture<void> trashing = app->appState()->projectStorage().deleteProject(url);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return trashing.isFinished(); }, test::kHangMilliseconds));
+  EXPECT_THROW(trashing.waitForFinished(), StorageError);
+  EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {960, 720},
+                                                    ProjectsLibrary::ThumbnailEdit::keep(),
+                                                    app->appState()->projectStorage().signedInAccount()),
+               StorageError);
+  quitApp();
+
+  // The agent reaches the project through its editor, which opens it read-only.
+  ASSERT_TRUE(openAs(kOther));
+  ASSERT_TRUE(editor()->editingMode().readOnly);
+  for (const auto& [tool, arguments] :
+       {std::pair{QStringLiteral("project_rename"), QJsonObject{{"name", "Renamed"}}},
+        std::pair{QStringLiteral("project_set_resolution"), QJsonObject{{"width", 960}, {"height", 720}}}}) {
+    const QJsonObject answered = callAgent(tool, arguments);
+    EXPECT_TRUE(answered.value("isError").toBool()) << tool.toStdString() << " changed the owner's project";
+    EXPECT_TRUE(agentText(answered).contains(AgentToolRegistry::readOnlyRefusalText(editor()->editingMode())))
+        << agentText(answered).toStdString();
+  }
+  quitApp();
+  EXPECT_EQ(bundleFiles(), before) << "another account changed the owner's bundle";
+  EXPECT_EQ(otherAccountsWritesSince(sent), QStringList{}) << "the other account wrote to the owner's cloud project";
+
+  // The owner's list, shown and closed without opening the project, offers her everything and leaves the link as
+  // it was.
+  ProjectCard* own = nullptr;
+  ASSERT_NE(showListAs(kOwner), nullptr);
+  ASSERT_TRUE(waitForTheAccountsCloudList());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (own = listedCard()) && !own->inputs().isAnotherAccounts; },
+                              test::kHangMilliseconds));
+  const std::optional<test::AtSpiNode> ownNode = bus.nodeOf(own);
+  ASSERT_TRUE(ownNode);
+  const QStringList heard = bus.actionNames(*ownNode);
+  for (const char* name : {"Rename Project", "Remove from Cloud", "Delete Project"})
+    EXPECT_TRUE(heard.contains(QString::fromLatin1(name))) << name << " is not offered to its owner";
+  quitApp();
+  EXPECT_EQ(bundleFiles(), before) << "the owner's list changed her bundle";
+  EXPECT_FALSE(CloudProjectsService::readCloudLinkage(bundle)->accountID);
+
+  expectOwnerSyncsItAgain();
+  const Project pushed = cloudHead();
+  EXPECT_EQ(pushed.name, kName);
+  EXPECT_EQ(pushed.resolution, original.resolution);
+}
+
+// The owner's own project under a link that names no account: until her cloud has said it holds the project, her
+// list offers nothing that writes to it either; once it has, she renames it from its card, deletes it or removes it
+// from the cloud as before, and her rename reaches her cloud at her next open.
+TEST_F(ApplicationCloudAccounts, TheOwnerKeepsEveryActionOnHerProjectUnderALinkThatNamesNoAccount) {
+  writeLinkedBundle(std::nullopt);
+  moveBundleIntoTheLibrary();
+  holdBackTheCloudList();
+  ProjectCard* card = showListAs(kOwner);
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0; }, test::kHangMilliseconds));
+  const QStringList writing{QStringLiteral("Rename Project"), QStringLiteral("Remove from Cloud"),
+                            QStringLiteral("Delete Project")};
+  EXPECT_TRUE(card->inputs().isAnotherAccounts) << "her cloud has not answered yet";
+  for (const QString& name : writing) EXPECT_FALSE(card->accessibilityActionNames().contains(name));
+
+  releaseTheCloudList();
+  ASSERT_TRUE(waitForTheAccountsCloudList());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (card = listedCard()) && !card->inputs().isAnotherAccounts; },
+                              test::kHangMilliseconds))
+      << "her own project is taken for another account's";
+  for (const QString& name : writing)
+    EXPECT_TRUE(card->accessibilityActionNames().contains(name)) << name.toStdString();
+  auto* shown = card->findChild<VornFoundation::Editor::ProjectCard*>();
+  ASSERT_NE(shown, nullptr);
+  QTest::mouseMove(shown, shown->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->barButtons().isEmpty(); }, test::kHangMilliseconds));
+  QStringList offered;
+  for (const VornFoundation::GlyphButton* button : shown->barButtons()) offered << button->options().accessibilityLabel;
+  EXPECT_TRUE(offered.contains(QStringLiteral("Rename"))) << offered.join(u',').toStdString();
+  EXPECT_FALSE(shown->moreButton()->parentWidget()->isHidden()) << "no More Actions for her own project";
+
+  // Rename, through the Edit Project form.
+  auto* list = app->mainWindow()->findChild<ProjectListView*>();
+  ASSERT_NE(list, nullptr);
+  card->performAccessibilityAction(QStringLiteral("Rename Project"));
+  ProjectFormSheet* form = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (form = list->findChild<ProjectFormSheet*>()) != nullptr; },
+                              test::kHangMilliseconds));
+  const QString renamed = QStringLiteral("Her Renamed Film");
+  form->state()->setName(renamed);
+  QTest::mouseClick(form->submitButton(), Qt::LeftButton, {}, form->submitButton()->rect().center());
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return ProjectDocumentIO::readProject(bundle).name == renamed; }, test::kHangMilliseconds))
+      << "her rename was not saved";
+  quitApp();
+  expectOwnerSyncsItAgain(renamed);
+  EXPECT_EQ(cloudHead().name, renamed) << "her rename did not reach her cloud";
+}
+
+// A link that names no account, opened while the cloud does not answer for it (offline, or its head does not come):
+// until a list of the signed-in account's has come, whose the project is is not known, and it opens read-only and
+// without the cloud, saying so. The other account's window and agent change nothing of the owner's bundle, and its
+// session writes nothing to her cloud project. The owner, whose list holds the project, opens it from her list as her
+// own, editable and linked, the cloud still silent, and her edit reaches her cloud once it answers.
+TEST_F(ApplicationCloudAccounts, ALinkThatNamesNoAccountOpensReadOnlyWhileTheCloudIsSilentUnlessTheListHoldsIt) {
+  writeLinkedBundle(std::nullopt);
+  moveBundleIntoTheLibrary();
+  enableTheAgent();
+  const QStringList before = bundleFiles();
+  const qsizetype sent = backend.requests().size();
+  const QString headRoute = QStringLiteral("/v1/projects/{id}/revisions/head");
+  backend.script("GET", headRoute, Response::dropped(), 1000);
+  holdBackTheCloudList();
+  ASSERT_TRUE(openAs(kOther));
+  EditorState* state = editor();
+  EXPECT_EQ(state->editingMode(), EditorState::EditingMode::readOnlyUntilTheCloudAnswers());
+  ASSERT_TRUE(state->transientMessage());
+  EXPECT_EQ(state->transientMessage()->text, EditorCloudLink::unansweredProjectText(kName));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->readOnlyBanner() && view->readOnlyBanner()->isVisible(); },
+                              test::kHangMilliseconds));
+  EXPECT_EQ(view->readOnlyBanner()->accessibleName(),
+            ReadOnlyBanner::titleText() + QStringLiteral(". ") + ReadOnlyBanner::unansweredOwnerMessageText());
+  EXPECT_FALSE(state->cloudLink().syncEngine());
+  EXPECT_FALSE(state->cloudLink().leaseClient());
+  EXPECT_FALSE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+  EXPECT_FALSE(state->saveNow()) << "the owner's bundle was written";
+  const QJsonObject renamed = callAgent(QStringLiteral("project_rename"), {{"name", "Renamed"}});
+  EXPECT_TRUE(renamed.value("isError").toBool()) << "the agent renamed the owner's project";
+  EXPECT_TRUE(agentText(renamed).contains(AgentToolRegistry::readOnlyRefusalText(state->editingMode())))
+      << agentText(renamed).toStdString();
+  quitApp();
+  EXPECT_EQ(bundleFiles(), before) << "another account changed the owner's bundle";
+  EXPECT_EQ(otherAccountsWritesSince(sent), QStringList{}) << "the other account wrote to the owner's cloud project";
+
+  backend.unscript("GET", QStringLiteral("/v1/projects"));
+  backend.dropStalled();
+  ASSERT_NE(showListAs(kOwner), nullptr);
+  ASSERT_TRUE(waitForTheAccountsCloudList());
+  ProjectCard* own = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (own = listedCard()) && !own->inputs().isAnotherAccounts; },
+                              test::kHangMilliseconds));
+  own->inputs().onOpen();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return editor() && !editor()->isLoadingProject() && editor()->fullProject().name == kName;
+      },
+      test::kHangMilliseconds));
+  state = editor();
+  EXPECT_FALSE(state->editingMode().readOnly) << "the owner's own project opened read-only";
+  const int cardsBefore = static_cast<int>(state->canvasState().cards().size());
+  ASSERT_TRUE(state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)));
+  ASSERT_TRUE(state->saveNow());
+  quitApp();
+  EXPECT_EQ(ProjectDocumentIO::readProject(bundle).canvas.cards.size(), cardsBefore + 1);
+  backend.unscript("GET", headRoute);
+  expectOwnerSyncsItAgain();
+  EXPECT_EQ(cloudHead().canvas.cards.size(), cardsBefore + 2) << "her edits did not reach her cloud";
+}
+
+// The editor's cloud button on another account's project (read-only here, its link naming the owner or no account)
+// offers what the read-only banner offers: a copy of one's own, never Move to Cloud. Pressed, it saves that copy as
+// the banner's Save a Copy does; the other account's session asks the cloud for nothing of the owner's project, and
+// nothing of her bundle changes.
+TEST_F(ApplicationCloudAccounts, TheCloudButtonOnAnotherAccountsProjectSavesACopyOfOnesOwn) {
+  for (const std::optional<QString>& linkAccount : {std::optional<QString>(kOwner), std::optional<QString>()}) {
+    SCOPED_TRACE(linkAccount.value_or(QStringLiteral("no account")).toStdString());
+    writeLinkedBundle(linkAccount);
+    const QStringList before = bundleFiles();
+    const qsizetype sent = backend.requests().size();
+    ASSERT_TRUE(openAs(kOther));
+    EditorState* state = editor();
+    ASSERT_TRUE(state->editingMode().anotherAccounts);
+    auto* glyph = view->toolbar()->findChild<CloudSyncStatusView*>(QStringLiteral("editor.toolbar.cloud"));
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, test::kHangMilliseconds));
+    EXPECT_FALSE(glyph->glyph().movesToCloud) << "the cloud button offers Move to Cloud";
+    EXPECT_EQ(glyph->statusText(), CloudSyncGlyphModel::anotherAccountsProject().helpText);
+    EXPECT_EQ(glyph->accessibilityValue(), glyph->statusText());
+    QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+    EXPECT_FALSE(app->appState()->moveToCloudRequest()) << "Move to Cloud was asked";
+    EXPECT_FALSE(glyph->isOverlayPresented());
+    QString copy;
+    ASSERT_NO_FATAL_FAILURE(waitForTheSavedCopy(*state, copy));
+    EXPECT_FALSE(CloudProjectsService::readCloudLinkage(copy)) << "the copy is linked to the owner's cloud project";
+    quitApp();
+    EXPECT_EQ(bundleFiles(), before) << "the other account changed the owner's bundle";
+    EXPECT_EQ(otherAccountsWritesSince(sent), QStringList{}) << "the other account wrote about the owner's project";
+    for (qsizetype index = sent; index < backend.requests().size(); ++index) {
+      const auto& request = backend.requests().at(index);
+      EXPECT_FALSE(request.method == "POST" && request.path == QStringLiteral("/v1/projects"))
+          << "a cloud project was asked for under the other account";
+    }
+    EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+    QDir(copy).removeRecursively();
+    QDir(bundle).removeRecursively();
+  }
 }
 
 }  // namespace

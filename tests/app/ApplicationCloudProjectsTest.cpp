@@ -200,8 +200,9 @@ TEST(ApplicationCloudProjects, AProjectDeletedOnAnotherComputerTurnsLocalHereAnd
 }
 
 // Signed in as another account, a bundle linked to the first account's cloud project offers nothing of the cloud: the
-// back end does not know that project for this account. A removal that fails all the same (an older link that names
-// no account) is said on the list's line, and the project stays as it was, here and in the cloud.
+// back end does not know that project for this account. Nor does an older link that names no account, to a project
+// this account's cloud does not list. A removal of the account's own project that the cloud turns down is said on the
+// list's line, and the project stays as it was, here and in the cloud.
 TEST(ApplicationCloudProjects, AnotherAccountsProjectOffersNoRemovalAndAFailedRemovalIsSaid) {
   CloudListFixture f;
   const QString named = QDir(f.libraryRoot).filePath(QStringLiteral("Named.vornproj"));
@@ -215,27 +216,46 @@ TEST(ApplicationCloudProjects, AnotherAccountsProjectOffersNoRemovalAndAFailedRe
   const QString olderHead = f.backend.addProjectWithHead(kCloudOnly.toString(QUuid::WithoutBraces),
                                                          QStringLiteral("Older"), QJsonArray{}, QString());
   CloudProjectsService::writeCloudLinkage(QUuid::fromString(olderHead), kCloudOnly, std::nullopt, older);
+  const QString own = QDir(f.libraryRoot).filePath(QStringLiteral("Own.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLocal, QStringLiteral("Own")), own);
+  const QString ownHead = f.backend.addProjectWithHead(kLocal.toString(QUuid::WithoutBraces), QStringLiteral("Own"),
+                                                       QJsonArray{}, QString());
+  f.backend.giveProjectTo(kLocal.toString(QUuid::WithoutBraces), QStringLiteral("usr_02"));
+  CloudProjectsService::writeCloudLinkage(QUuid::fromString(ownHead), kLocal, std::nullopt, own);
+  f.backend.script(
+      "DELETE", QStringLiteral("/v1/projects/{id}"),
+      test::FakeHttpServer::Response::errorEnvelope(403, QStringLiteral("FORBIDDEN"), QStringLiteral("Not now")), 10);
   f.backend.addAccount(QStringLiteral("usr_02"), QStringLiteral("grace@example.com"));
   f.make();
   const auto [access, refresh] = f.backend.issueTokenPair(QStringLiteral("usr_02"));
   f.session.storeTokens(access, refresh);
   f.signInAs(test::account("usr_02"));
   f.showList();
-  ASSERT_TRUE(f.settle([&] { return f.card(kLinked) && f.card(kCloudOnly); }));
-  EXPECT_FALSE(f.card(kLinked)->accessibilityActionNames().contains(QStringLiteral("Remove from Cloud")))
-      << f.card(kLinked)->accessibilityActionNames().join(u',').toStdString();
-  EXPECT_TRUE(f.card(kCloudOnly)->accessibilityActionNames().contains(QStringLiteral("Remove from Cloud")));
+  // Its own project is known as its own once its cloud has listed it.
+  ASSERT_TRUE(f.settle([&] {
+    return f.card(kLinked) && f.card(kCloudOnly) && f.card(kLocal) && !f.card(kLocal)->inputs().isAnotherAccounts;
+  }));
+  for (const QUuid& another : {kLinked, kCloudOnly}) {
+    EXPECT_TRUE(f.card(another)->inputs().isAnotherAccounts);
+    EXPECT_FALSE(f.card(another)->accessibilityActionNames().contains(QStringLiteral("Remove from Cloud")))
+        << f.card(another)->accessibilityActionNames().join(u',').toStdString();
+  }
+  EXPECT_TRUE(f.card(kLocal)->accessibilityActionNames().contains(QStringLiteral("Remove from Cloud")));
 
-  f.card(kCloudOnly)->inputs().onDeleteFromCloud();
+  f.card(kLocal)->inputs().onDeleteFromCloud();
   auto* modal = dynamic_cast<DeleteFromCloudConfirmationModal*>(f.view->deleteFromCloudConfirmation());
   ASSERT_NE(modal, nullptr);
   modal->confirmButton()->click();
   EXPECT_TRUE(f.settle([&] {
-    return f.view->openErrorMessage() == ProjectListView::removeFromCloudFailedText(QStringLiteral("Older"));
+    return f.view->openErrorMessage() == ProjectListView::removeFromCloudFailedText(QStringLiteral("Own"));
   })) << (f.view->openErrorMessage() ? f.view->openErrorMessage()->toStdString() : std::string("nothing said"));
-  EXPECT_TRUE(CloudProjectsService::readCloudLinkage(older)) << "the bundle was unlinked";
-  EXPECT_FALSE(
-      f.backend.projects().value(kCloudOnly.toString(QUuid::WithoutBraces)).contains(QStringLiteral("deletedAt")));
+  EXPECT_TRUE(CloudProjectsService::readCloudLinkage(own)) << "the bundle was unlinked";
+  EXPECT_FALSE(f.backend.projects().value(kLocal.toString(QUuid::WithoutBraces)).contains(QStringLiteral("deletedAt")));
+  for (const auto& request : f.backend.requests()) {
+    EXPECT_FALSE(request.method == "DELETE" && (request.path.contains(kCloudOnly.toString(QUuid::WithoutBraces)) ||
+                                                request.path.contains(kLinked.toString(QUuid::WithoutBraces))))
+        << "another account's project was asked to be removed: " << request.path.toStdString();
+  }
 }
 
 const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");

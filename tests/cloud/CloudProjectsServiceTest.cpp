@@ -5,10 +5,15 @@
 #include "backend/VornError.h"
 #include "storage/BundleLock.h"
 #include "support/LogCapture.h"
+#include "support/Waits.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +71,41 @@ TEST(CloudProjectsServiceRefresh, EmptyListClearsTheTotalsAndAnUnchangedZeroStay
   ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
   EXPECT_EQ(bytes.count(), 1) << "0 again notifies nobody";
   EXPECT_EQ(projects.count(), 1);
+}
+
+// What the list says is the signed-in account's own: until a list has come for the account signed in nothing is
+// known of whose a project is; another account signing in forgets the last list (its projects, their bytes and its
+// tombstones), and a list asked for under an account that has signed out since is dropped when it comes.
+TEST(CloudProjectsServiceRefresh, TheListIsOnlyEverTheSignedInAccounts) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, 300);
+  f.listProject(kDeleted, 100, std::nullopt, /*deleted=*/true);
+  f.cloud().setAccountID(QStringLiteral("usr_01"));
+  EXPECT_EQ(f.cloud().listedProjectIDs(), std::nullopt);
+  const test::Awaited<bool> listed = test::awaitTask(f.cloud().refresh());
+  ASSERT_TRUE(listed.succeeded() && *listed.value);
+  EXPECT_EQ(f.cloud().listedProjectIDs(), (QSet<QUuid>{kLive, kDeleted}));
+
+  QSignalSpy projects(&f.cloud(), &CloudProjectsService::remoteProjectsChanged);
+  f.cloud().setAccountID(QStringLiteral("usr_02"));
+  EXPECT_EQ(projects.count(), 1);
+  EXPECT_TRUE(f.cloud().remoteProjects().isEmpty());
+  EXPECT_EQ(f.cloud().accountBytesUsed(), 0);
+  EXPECT_FALSE(f.cloud().listsAsDeleted(kDeleted));
+  EXPECT_EQ(f.cloud().listedProjectIDs(), std::nullopt);
+
+  f.backend.script("GET", QStringLiteral("/v1/projects"), Response::stalled());
+  QCoro::Task<bool> refreshing = f.cloud().refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.backend.stalledCount() == 1; }, test::kHangMilliseconds));
+  f.cloud().setAccountID(QStringLiteral("usr_03"));
+  const QJsonObject answer{
+      {QStringLiteral("projects"), QJsonArray{f.backend.projects().value(CloudProjectsServiceFixture::lower(kLive))}}};
+  ASSERT_EQ(f.backend.answerStalled(Response::json(200, QJsonDocument(answer).toJson())), 1);
+  const test::Awaited<bool> late = test::awaitTask(std::move(refreshing));
+  ASSERT_TRUE(late.succeeded());
+  EXPECT_FALSE(*late.value) << "the signed-out account's list was taken for the next one's";
+  EXPECT_TRUE(f.cloud().remoteProjects().isEmpty());
+  EXPECT_EQ(f.cloud().listedProjectIDs(), std::nullopt);
 }
 
 TEST(CloudProjectsServiceRefresh, ByteSumSaturatesInsteadOfWrapping) {

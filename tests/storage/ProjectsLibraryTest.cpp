@@ -447,50 +447,82 @@ TEST(ProjectsLibraryTest, DeletingMovesToTheTrashAndForgetsTheBundle) {
 
 // A bundle linked to one account's cloud project is that account's to change: an edit or a move to the Trash by
 // another account signed in is refused, whoever asks for it, and leaves every file of it as it was; the owner, and a
-// computer nobody is signed in on, change it as before.
+// computer nobody is signed in on, change it as before. A link written before links named their account names none:
+// then the account signed in owns it only when its cloud lists the project, and until its cloud has been listed no
+// account may change it.
 TEST(ProjectsLibraryTest, AnotherAccountNeitherEditsNorTrashesTheOwnersBundle) {
   LibraryFixture f;
   const QByteArray previous = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", f.dir.path(QStringLiteral("data")).toLocal8Bit());
   auto library = f.library();
-  const QUrl url = f.bundle(QStringLiteral("Projects/Owned.vornproj"),
-                            QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC), QStringLiteral("Owned"));
-  const QString path = url.toLocalFile();
-  ProjectListingMetadata listing = *BundleFiles::readListing(path);
-  listing.cloud = CloudLinkage(QUuid::createUuid(), QUuid::createUuid(), std::nullopt, QStringLiteral("usr_owner"));
-  BundleFiles::writeListing(path, listing);
-  const auto files = [&path] {
-    QMap<QString, QByteArray> read;
-    for (QDirIterator found(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); found.hasNext();) {
-      const QString file = found.next();
-      read.insert(file, test::readFile(file));
-    }
-    return read;
+  const QUuid cloudID = QUuid::createUuid();
+  const QString owner = QStringLiteral("usr_owner");
+  const QString other = QStringLiteral("usr_other");
+  const std::optional<QSet<QUuid>> unlisted;
+  const QSet<QUuid> listsIt{cloudID};
+  struct Case {
+    const char* name;
+    std::optional<QString> linkAccount;
+    QList<SignedInAccount> refused;
+    QList<std::optional<SignedInAccount>> allowed;
   };
-  const QMap<QString, QByteArray> before = files();
+  const QList<Case> cases{
+      {"the link names its owner",
+       owner,
+       {{other, QSet<QUuid>{}}, {other, unlisted}, {other, listsIt}},
+       {SignedInAccount{owner, unlisted}, std::nullopt}},
+      {"the link names no account",
+       std::nullopt,
+       {{other, QSet<QUuid>{}}, {other, unlisted}, {owner, unlisted}},
+       {SignedInAccount{owner, listsIt}, std::nullopt}},
+  };
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    const QUrl url = f.bundle(QStringLiteral("Projects/Owned.vornproj"),
+                              QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC), QStringLiteral("Owned"));
+    const QString path = url.toLocalFile();
+    ProjectListingMetadata listing = *BundleFiles::readListing(path);
+    listing.cloud = CloudLinkage(cloudID, QUuid::createUuid(), std::nullopt, tried.linkAccount);
+    BundleFiles::writeListing(path, listing);
+    const auto files = [&path] {
+      QMap<QString, QByteArray> read;
+      for (QDirIterator found(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); found.hasNext();) {
+        const QString file = found.next();
+        read.insert(file, test::readFile(file));
+      }
+      return read;
+    };
+    const QMap<QString, QByteArray> before = files();
+    const QString refusal = tried.linkAccount ? ProjectsLibrary::anotherAccountsBundleText(QStringLiteral("Owned"))
+                                              : ProjectsLibrary::unlistedBundleText(QStringLiteral("Owned"));
 
-  try {
-    ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {960, 720},
-                                         ProjectsLibrary::ThumbnailEdit::remove(), QStringLiteral("usr_other"));
-    ADD_FAILURE() << "another account's edit was made";
-  } catch (const StorageError& refused) {
-    EXPECT_EQ(refused.description(), ProjectsLibrary::anotherAccountsBundleText(QStringLiteral("Owned")));
-  }
-  library->setSignedInAccount(QStringLiteral("usr_other"));
-  EXPECT_THROW(library->deleteProject(url).waitForFinished(), StorageError);
-  EXPECT_EQ(files(), before) << "another account changed the owner's bundle";
-  EXPECT_FALSE(QFileInfo::exists(f.dir.path(QStringLiteral("data/Trash/files/Owned.vornproj"))));
+    for (const SignedInAccount& editor : tried.refused) {
+      SCOPED_TRACE(editor.id.toStdString() + (editor.listedCloudProjects ? " listed" : " not listed yet"));
+      try {
+        ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {960, 720},
+                                             ProjectsLibrary::ThumbnailEdit::remove(), editor);
+        ADD_FAILURE() << "another account's edit was made";
+      } catch (const StorageError& refused) {
+        EXPECT_EQ(refused.description(), refusal);
+      }
+      library->setSignedInAccount(editor);
+      EXPECT_THROW(library->deleteProject(url).waitForFinished(), StorageError);
+      EXPECT_EQ(files(), before) << "another account changed the owner's bundle";
+      EXPECT_FALSE(QFileInfo::exists(f.dir.path(QStringLiteral("data/Trash/files/Owned.vornproj"))));
+    }
 
-  for (const std::optional<QString>& editor :
-       {std::optional<QString>(QStringLiteral("usr_owner")), std::optional<QString>()}) {
-    EXPECT_EQ(ProjectsLibrary::updateProjectBundle(url, editor.value_or(QStringLiteral("Nobody's")), {960, 720},
-                                                   ProjectsLibrary::ThumbnailEdit::keep(), editor)
-                  .name,
-              editor.value_or(QStringLiteral("Nobody's")));
+    for (const std::optional<SignedInAccount>& editor : tried.allowed) {
+      const QString name = editor ? editor->id : QStringLiteral("Nobody's");
+      EXPECT_EQ(
+          ProjectsLibrary::updateProjectBundle(url, name, {960, 720}, ProjectsLibrary::ThumbnailEdit::keep(), editor)
+              .name,
+          name);
+    }
+    library->setSignedInAccount(tried.allowed.constFirst());
+    library->deleteProject(url).waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    QDir(f.dir.path(QStringLiteral("data/Trash"))).removeRecursively();
   }
-  library->setSignedInAccount(QStringLiteral("usr_owner"));
-  library->deleteProject(url).waitForFinished();
-  EXPECT_FALSE(QFileInfo::exists(path));
   qputenv("XDG_DATA_HOME", previous);
 }
 

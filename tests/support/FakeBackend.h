@@ -88,6 +88,10 @@ class FakeBackend : public FakeHttpServer {
   // of another account is answered 404 "PROJECT_NOT_FOUND", as the back end answers it.
   static constexpr char kFirstAccountID[] = "usr_01";
   void addAccount(const QString& accountID, const QString& email) { m_accountsByEmail.insert(email, accountID); }
+  // Makes the stored project `projectID` the account's, as if that account had made it.
+  void giveProjectTo(const QString& projectID, const QString& accountID) {
+    m_projectOwners.insert(projectID.toLower(), accountID);
+  }
   // A back end that tells another account's project apart answers it 403 "PROJECT_FORBIDDEN" instead.
   void setRefusesAnotherAccountsProjects(bool refuses) { m_refusesAnotherAccountsProjects = refuses; }
   // The account a request's bearer token belongs to.

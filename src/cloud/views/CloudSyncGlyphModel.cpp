@@ -33,6 +33,11 @@ CloudSyncGlyphModel CloudSyncGlyphModel::make(const std::optional<SyncState>& st
   return {};
 }
 
+CloudSyncGlyphModel CloudSyncGlyphModel::anotherAccountsProject() {
+  return {QStringLiteral("doc.on.doc"), Tint::faint, QStringLiteral("Read-only, save a copy of your own to edit"),
+          false, false};
+}
+
 QString CloudSyncGlyphModel::failureHelpText(const SyncFailure& failure) {
   switch (failure.kind()) {
     case SyncFailure::Kind::missingFile:

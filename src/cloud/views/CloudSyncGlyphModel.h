@@ -27,6 +27,9 @@ struct CloudSyncGlyphModel {
 
   // The state decides; the move's fraction matters only without one. Both absent: a click moves to the cloud.
   static CloudSyncGlyphModel make(const std::optional<SyncState>& state, std::optional<double> pendingMoveFraction);
+  // Another account's project, read-only here: the symbol of the read-only banner's Save a Copy, and no move to the
+  // cloud (the glyph's click saves the copy, see CloudSyncPresentation::offersOnlyACopy).
+  static CloudSyncGlyphModel anotherAccountsProject();
   // What a failure is called; its path, code or message never shows.
   static QString failureHelpText(const SyncFailure& failure);
 };

@@ -58,6 +58,10 @@ struct CloudSyncPresentation {
   std::function<void(const QUuid& forkProjectID)> onShowConflictedCopy;
   // The other computer holding the edit lease while this editor is read-only.
   std::optional<LeaseHolder> readOnlyHolder;
+  // The project is another account's, read-only here: the glyph offers what the read-only banner does, a copy of the
+  // signed-in account's own (`onSaveCopy`), and nothing that writes to or about the owner's cloud project.
+  bool offersOnlyACopy = false;
+  std::function<void()> onSaveCopy;
   // Refreshes the account's storage figures.
   std::function<QCoro::Task<void>()> onRefreshAccount;
 

@@ -70,7 +70,9 @@ void CloudSyncStatusView::refresh() {
   assertMainThread();
   if (!m_source) return;
   m_presentation = m_source->presentation();
-  m_glyph = CloudSyncGlyphModel::make(m_presentation.state, m_presentation.pendingMoveFraction);
+  m_glyph = m_presentation.offersOnlyACopy
+                ? CloudSyncGlyphModel::anotherAccountsProject()
+                : CloudSyncGlyphModel::make(m_presentation.state, m_presentation.pendingMoveFraction);
   m_ringOpacity->animateTo(m_glyph.showsRing ? 1.0 : 0.0,
                            VornFoundation::presenceMilliseconds(VornFoundation::kStateAnimationSeconds));
   apply();
@@ -102,6 +104,10 @@ void CloudSyncStatusView::setOverlayPresented(bool presented) {
 
 void CloudSyncStatusView::clicked() {
   assertMainThread();
+  if (m_presentation.offersOnlyACopy) {
+    if (m_presentation.onSaveCopy) m_presentation.onSaveCopy();
+    return;
+  }
   if (m_glyph.movesToCloud) {
     if (m_presentation.onMoveToCloud) m_presentation.onMoveToCloud();
     return;

@@ -18,9 +18,10 @@ class RingSpin;
 // The cloud button of the editor toolbar: in a 34-point square, the cloud symbol of the open project's sync state in
 // its tint, a progress ring while data goes up, and the state in words as tooltip and accessibility value. A click
 // on a project that is only on this computer asks to move it to the cloud; on a cloud project (or one being moved)
-// it opens or closes the details overlay below the glyph through the window's popup portal. Everything comes from
-// the presentation source, asked afresh on each of its changes; the overlay closes by itself once there is nothing
-// for it to show. Named "editor.toolbar.cloud", accessible name "Cloud sync". Main thread.
+// it opens or closes the details overlay below the glyph through the window's popup portal; on another account's
+// project, read-only here, it saves a copy of the signed-in account's own, as the read-only banner does. Everything
+// comes from the presentation source, asked afresh on each of its changes; the overlay closes by itself once there is
+// nothing for it to show. Named "editor.toolbar.cloud", accessible name "Cloud sync". Main thread.
 class CloudSyncStatusView : public VornFoundation::FoundationButton {
   Q_OBJECT
  public:

@@ -76,9 +76,16 @@ QString ReadOnlyBanner::unknownOwnerMessageText() {
       "copy of your own to edit.");
 }
 
+QString ReadOnlyBanner::unansweredOwnerMessageText() {
+  return QStringLiteral(
+      "The cloud couldn't be asked whether this project is the signed-in account's. You can still play, inspect and "
+      "export it, or save a copy of your own to edit.");
+}
+
 QString ReadOnlyBanner::message() const {
   if (!m_options.anotherAccounts) return messageText(m_options.holder.deviceName);
-  return m_options.ownerUnknown ? unknownOwnerMessageText() : anotherAccountsMessageText();
+  if (!m_options.ownerUnknown) return anotherAccountsMessageText();
+  return m_options.ownerUnanswered ? unansweredOwnerMessageText() : unknownOwnerMessageText();
 }
 
 void ReadOnlyBanner::apply() {

@@ -28,6 +28,8 @@ class ReadOnlyBanner : public QWidget {
     bool anotherAccounts = false;
     // With anotherAccounts: whose project it is is not known, and the strip names no owner.
     bool ownerUnknown = false;
+    // With ownerUnknown: the cloud could not be asked whether the project is the signed-in account's.
+    bool ownerUnanswered = false;
     bool isSavingCopy = false;
     std::function<void()> onSaveCopy;
   };
@@ -42,6 +44,7 @@ class ReadOnlyBanner : public QWidget {
   static QString messageText(const QString& deviceName);
   static QString anotherAccountsMessageText();
   static QString unknownOwnerMessageText();
+  static QString unansweredOwnerMessageText();
   // The message as drawn now: on one line, cut at its end when the strip is too narrow.
   QString shownMessage() const;
   // The strip's one action: "Take Back Editing", or "Save a Copy" for another account's project.

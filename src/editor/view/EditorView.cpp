@@ -655,6 +655,7 @@ void EditorView::refreshReadOnlyBanner() {
   options.onTakeBack = [this] { takeBackLease(); };
   options.anotherAccounts = mode.anotherAccounts;
   options.ownerUnknown = mode.ownerUnknown;
+  options.ownerUnanswered = mode.ownerUnanswered;
   options.isSavingCopy = m_state->cloudLink().isSavingCopy();
   QPointer<EditorState> state(m_state.get());
   options.onSaveCopy = [state] {

@@ -99,6 +99,10 @@ QWidget* glyphRow() {
   add(SyncState::overQuota, {}, {});
   add(SyncState::pausedByUser, {}, {});
   add(SyncState::failed(SyncFailure::diverged()), {}, {});
+  // Another account's project, read-only here: the read-only banner's Save a Copy.
+  CloudSyncPresentation copyOnly;
+  copyOnly.offersOnlyACopy = true;
+  layout->addWidget(new CloudSyncStatusView(new CloudSyncGallerySource(copyOnly, host), {}, host));
   host->adjustSize();
   return host;
 }

@@ -71,11 +71,13 @@ QWidget* buildBanner(bool takingBack, int width) {
 }
 
 // Another account's cloud project: no holder, and "Save a Copy" in place of the take-back.
-// With `ownerUnknown`, a project the signed-in account's cloud does not hold under a link that names no account.
-QWidget* buildAnotherAccountsBanner(bool savingCopy, bool ownerUnknown = false) {
+// With `ownerUnknown`, a project the signed-in account's cloud does not hold under a link that names no account; with
+// `ownerUnanswered` too, one the cloud gave no answer for before the account's list came.
+QWidget* buildAnotherAccountsBanner(bool savingCopy, bool ownerUnknown = false, bool ownerUnanswered = false) {
   ReadOnlyBanner::Options options;
   options.anotherAccounts = true;
   options.ownerUnknown = ownerUnknown;
+  options.ownerUnanswered = ownerUnanswered;
   options.isSavingCopy = savingCopy;
   auto* banner = new ReadOnlyBanner(std::move(options));
   banner->resize(900, banner->sizeHint().height());
@@ -119,6 +121,10 @@ void addEditorSupport(QList<DesignGallery::Entry>& entries) {
   entries.append({QStringLiteral("read-only-banner"),
                   QStringLiteral("owner-unknown"),
                   [] { return buildAnotherAccountsBanner(false, true); },
+                  {}});
+  entries.append({QStringLiteral("read-only-banner"),
+                  QStringLiteral("owner-unanswered"),
+                  [] { return buildAnotherAccountsBanner(false, true, true); },
                   {}});
 }
 

@@ -80,6 +80,17 @@ CloudSyncPresentation EditorCloudSyncPresentationSource::build(EditorState* stat
                                                                const ProjectStub& stub, CloudProjectsService* service,
                                                                const EditorCloudServices& services) {
   CloudSyncPresentation p;
+  if (state && state->editingMode().anotherAccounts) {
+    // Another account's project (read-only here): its cloud project is the owner's, and nothing here moves,
+    // replaces or removes it, or asks the cloud about it under this account. What the read-only banner offers
+    // stands in for all of it.
+    p.offersOnlyACopy = true;
+    QPointer<EditorCloudLink> link(&state->cloudLink());
+    p.onSaveCopy = [link] {
+      if (link) link->saveCopyForThisAccount();
+    };
+    return p;
+  }
 
   std::optional<CloudProjectDTO> listed;
   if (service) {
