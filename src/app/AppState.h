@@ -353,7 +353,14 @@ class AppState : public PaidPlanSource {
   // The code of the pending second-factor challenge (the screen trims it).
   void verifyMFA(const QString& code);
   void resendVerificationEmail();
+  // From the sign-in screen or the account popover of the project list and the editor; asked from outside the
+  // sign-in screen, its outcome is told through the reporter below as well, since no banner of that screen is there.
   void requestPasswordReset(const QString& email);
+  // Tells the person, in the sign-in screen's words, whether the reset email they asked for away from that screen
+  // went (`failed` false) or why it did not; nothing is told while none is set.
+  void setPasswordResetReporter(std::function<void(const QString& message, bool failed)> reporter) {
+    m_passwordResetReporter = std::move(reporter);
+  }
   // The new password for the pending reset link.
   void resetPassword(const QString& newPassword);
   void clearAuthError();
@@ -684,6 +691,7 @@ class AppState : public PaidPlanSource {
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   ProjectOpenPanelRunner m_openPanelRunner;
   std::function<void(const QString&)> m_projectOpenFailureReporter;
+  std::function<void(const QString&, bool)> m_passwordResetReporter;
   std::function<void(const QUuid&, const CloudDetachNotice&)> m_cloudNoticeReporter;
   QPointer<QObject> m_projectFileOpenerOwner;
   ProjectFileOpener m_projectFileOpener;

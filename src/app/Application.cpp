@@ -566,6 +566,14 @@ void Application::wireAppState() {
     notice.dismissal = AppNotification::Dismissal::persistent();
     notices->post(notice);
   });
+  // A reset email asked for from the account popover: the popover has closed, and the window says how it went.
+  state->setPasswordResetReporter([notices](const QString& message, bool failed) {
+    AppNotification notice(QString::fromLatin1(kPasswordResetNoticeID));
+    notice.kind = failed ? AppNotification::Kind::error : AppNotification::Kind::success;
+    notice.message = message;
+    notice.dismissal = AppNotification::Dismissal::persistent();
+    notices->post(notice);
+  });
   // A sign-out whose tokens the keyring kept: the person hears that they stay there, and that they are not used.
   QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenRemovalFailed, state,
                    [notices](bool keyringLocked) {

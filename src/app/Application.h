@@ -83,6 +83,8 @@ class Application {
   // The notice that an open project was kept when something else asked it to close (what was set aside), or kept
   // signed out for its export when the session ended.
   static constexpr char kKeptProjectNoticeID[] = "editor.keptOpen";
+  // The notice of a password reset asked for from the account popover: the email went, or why it did not.
+  static constexpr char kPasswordResetNoticeID[] = "account.passwordReset";
 
   // A quit asked for by the user: the delegate decides, and the loop ends once it says so.
   void requestQuit();
