@@ -5,6 +5,7 @@
 #include "app/AppLaunchConfiguration.h"
 #include "app/AppRoute.h"
 #include "app/BillingNotice.h"
+#include "app/OutlivingExports.h"
 #include "app/PlansDialog.h"
 #include "app/ProjectsLibraryAccess.h"
 #include "backend/EntitlementsChangeMonitor.h"
@@ -288,6 +289,10 @@ class AppState : public PaidPlanSource {
   LibraryService& mediaLibrary() const;
   ProjectsLibrary& projectStorage() const;
   AuthSessionCoordinator& authSession() const;
+  // The exports that run on after their editors closed; every editor the application makes hands its own to it.
+  OutlivingExports& outlivingExports() const { return *m_outlivingExports; }
+  // Every export under way: the open project's, then those that outlived their editors.
+  QList<OutlivingExports::Running> runningExports() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
 
@@ -509,6 +514,8 @@ class AppState : public PaidPlanSource {
   void showNewProjectSheetChanged();
   void projectListEntrySourceChanged();
   void activeEditorStateChanged();
+  // An export started, moved on or ended, in the open project or after its editor closed (`runningExports`).
+  void runningExportsChanged();
   void agentAccessChanged();
   void modelCatalogChanged();
   void authErrorChanged();
@@ -635,6 +642,12 @@ class AppState : public PaidPlanSource {
   EntryFlowAuthSource m_projectListEntrySource = EntryFlowAuthSource::storedSession;
   QPointer<ActiveEditor> m_activeEditor;
   std::unique_ptr<AgentAccessCoordinator> m_agentAccess;
+  std::unique_ptr<OutlivingExports> m_outlivingExports = std::make_unique<OutlivingExports>();
+  // While the open project is kept for its export past the session's end: the export's end, which changes what the
+  // kept notice says.
+  QMetaObject::Connection m_keptForExport;
+  // The open project's export, which `runningExports` reads.
+  QMetaObject::Connection m_activeEditorExports;
   std::unique_ptr<ModelCatalogService> m_modelCatalog;
   std::unique_ptr<AuthService> m_auth;
   std::unique_ptr<BillingService> m_billing;
