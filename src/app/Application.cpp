@@ -263,42 +263,10 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         if (m_handoff) m_handoff->refuseHandoffs();
         QCoreApplication::quit();
       });
-  // A quit the person asked for, or their close of the project, does not lose the changes a failed save left only in
-  // memory without asking first. Both ask in the same words, each naming what it does.
-  // A quit ends every export under way with the process, so it asks about them too; a close lets them go on.
+  // A quit the person asked for, or their close of the project, asks before it loses anything (leavingQuestion).
   m_quit->setUnsavedChanges(
       [weakState](QuitUploadCoordinator::Purpose purpose, const QString& why) -> std::optional<QuitUploadPromptModel> {
-        ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
-        const std::optional<QString> failure = editor ? editor->unsavedChangesFailure() : std::nullopt;
-        const bool closing = purpose == QuitUploadCoordinator::Purpose::close;
-        const QList<OutlivingExports::Running> exports =
-            !closing && weakState ? weakState->runningExports() : QList<OutlivingExports::Running>();
-        if (!failure && exports.isEmpty()) return std::nullopt;
-        QuitUploadPromptModel question;
-        if (!failure) {
-          question.title = exports.size() == 1
-                               ? QStringLiteral("Quit and stop exporting \u201c%1\u201d?")
-                                     .arg(exports.first().projectName)
-                               : QStringLiteral("Quit and stop the exports under way?");
-          question.paragraphs += {OutlivingExports::quitParagraph(exports),
-                                  exports.size() == 1 ? QStringLiteral("Choose Don\u2019t Quit to let it finish.")
-                                                      : QStringLiteral("Choose Don\u2019t Quit to let them finish.")};
-          return question;
-        }
-        const QString verb = closing ? QStringLiteral("Close") : QStringLiteral("Quit");
-        const QString name = editor->projectName();
-        question.title = name.isEmpty() ? QStringLiteral("%1 without saving your changes?").arg(verb)
-                                        : QStringLiteral("%1 without saving \u201c%2\u201d?").arg(verb, name);
-        // A close the person did not ask for says first what asks for it.
-        if (!why.isEmpty()) question.paragraphs.append(why);
-        question.paragraphs.append(*failure);
-        if (!exports.isEmpty()) question.paragraphs.append(OutlivingExports::quitParagraph(exports));
-        question.paragraphs.append(
-            QStringLiteral("If you %1 now, the changes made since the project was last saved are lost. Choose "
-                           "Don\u2019t %2 to keep them open while you free some space or fix what stopped the save; "
-                           "your next change tries the save again.")
-                .arg(closing ? QStringLiteral("close it") : QStringLiteral("quit"), verb));
-        return question;
+        return weakState ? leavingQuestion(*weakState, purpose, why) : std::nullopt;
       });
   // An export the question names ends while it is up: the question says what is left, or the quit goes on. Asked on
   // the next turn, once an editor that closes has handed its export on.
@@ -580,11 +548,7 @@ void Application::wireAppState() {
   auto keptOpen = std::make_shared<QPointer<ActiveEditor>>();
   state->setKeptProjectNotifier([notices, keptOpen, weakState](const QString& message) {
     *keptOpen = weakState ? weakState->activeEditorState() : nullptr;
-    AppNotification notice(QString::fromLatin1(kKeptProjectNoticeID));
-    notice.kind = AppNotification::Kind::warning;
-    notice.message = message;
-    notice.dismissal = AppNotification::Dismissal::persistent();
-    notices->post(notice);
+    notices->post(keptProjectNotice(message));
   });
   // On the next turn: an editor also goes as the window is taken down, whose notices must not change then.
   QObject::connect(
@@ -601,13 +565,8 @@ void Application::wireAppState() {
       {[notices](const AppNotification& notice) { notices->post(notice); },
        [notices](const QString& id) { notices->dismiss(id, AppNotification::DismissReason::programmatic()); }});
   // A reset email asked for from the account popover: the popover has closed, and the window says how it went.
-  state->setPasswordResetReporter([notices](const QString& message, bool failed) {
-    AppNotification notice(QString::fromLatin1(kPasswordResetNoticeID));
-    notice.kind = failed ? AppNotification::Kind::error : AppNotification::Kind::success;
-    notice.message = message;
-    notice.dismissal = AppNotification::Dismissal::persistent();
-    notices->post(notice);
-  });
+  state->setPasswordResetReporter(
+      [notices](const QString& message, bool failed) { notices->post(passwordResetNotice(message, failed)); });
   // A sign-out whose tokens the keyring kept: the person hears that they stay there, and that they are not used.
   QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenRemovalFailed, state,
                    [notices](bool keyringLocked) {
@@ -625,6 +584,60 @@ void Application::wireAppState() {
                      notice.dismissal = AppNotification::Dismissal::persistent();
                      notices->post(notice);
                    });
+}
+
+AppNotification Application::keptProjectNotice(const QString& message) {
+  AppNotification notice(QString::fromLatin1(kKeptProjectNoticeID));
+  notice.kind = AppNotification::Kind::warning;
+  notice.message = message;
+  notice.dismissal = AppNotification::Dismissal::persistent();
+  return notice;
+}
+
+AppNotification Application::passwordResetNotice(const QString& message, bool failed) {
+  AppNotification notice(QString::fromLatin1(kPasswordResetNoticeID));
+  notice.kind = failed ? AppNotification::Kind::error : AppNotification::Kind::success;
+  notice.message = message;
+  notice.dismissal = AppNotification::Dismissal::persistent();
+  return notice;
+}
+
+std::optional<QuitUploadPromptModel> Application::leavingQuestion(const AppState& state,
+                                                                  QuitUploadCoordinator::Purpose purpose,
+                                                                  const QString& why) {
+  // A quit the person asked for, or their close of the project, does not lose the changes a failed save left only in
+  // memory without asking first. Both ask in the same words, each naming what it does. A quit also ends every export
+  // under way with the process, so it asks about them too; a close lets them go on.
+  ActiveEditor* editor = state.activeEditorState();
+  const std::optional<QString> failure = editor ? editor->unsavedChangesFailure() : std::nullopt;
+  const bool closing = purpose == QuitUploadCoordinator::Purpose::close;
+  const QList<OutlivingExports::Running> exports =
+      closing ? QList<OutlivingExports::Running>() : state.runningExports();
+  if (!failure && exports.isEmpty()) return std::nullopt;
+  QuitUploadPromptModel question;
+  if (!failure) {
+    question.title = exports.size() == 1
+                         ? QStringLiteral("Quit and stop exporting \u201c%1\u201d?").arg(exports.first().projectName)
+                         : QStringLiteral("Quit and stop the exports under way?");
+    question.paragraphs += {OutlivingExports::quitParagraph(exports),
+                            exports.size() == 1 ? QStringLiteral("Choose Don\u2019t Quit to let it finish.")
+                                                : QStringLiteral("Choose Don\u2019t Quit to let them finish.")};
+    return question;
+  }
+  const QString verb = closing ? QStringLiteral("Close") : QStringLiteral("Quit");
+  const QString name = editor->projectName();
+  question.title = name.isEmpty() ? QStringLiteral("%1 without saving your changes?").arg(verb)
+                                  : QStringLiteral("%1 without saving \u201c%2\u201d?").arg(verb, name);
+  // A close the person did not ask for says first what asks for it.
+  if (!why.isEmpty()) question.paragraphs.append(why);
+  question.paragraphs.append(*failure);
+  if (!exports.isEmpty()) question.paragraphs.append(OutlivingExports::quitParagraph(exports));
+  question.paragraphs.append(
+      QStringLiteral("If you %1 now, the changes made since the project was last saved are lost. Choose "
+                     "Don\u2019t %2 to keep them open while you free some space or fix what stopped the save; "
+                     "your next change tries the save again.")
+          .arg(closing ? QStringLiteral("close it") : QStringLiteral("quit"), verb));
+  return question;
 }
 
 Application::~Application() {
