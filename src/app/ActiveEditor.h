@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -85,9 +86,13 @@ class ActiveEditor : public QObject {
   virtual bool hasUnsavedChanges() const { return false; }
   // Whether an export of the project is under way (being prepared or writing its file).
   virtual bool isExporting() const { return false; }
+  // The file the export under way writes; none while none is.
+  virtual std::optional<QUrl> runningExportDestination() const { return std::nullopt; }
 
  Q_SIGNALS:
   void commandStateChanged();
+  // The export's state changed (it started, moved on or ended); may come with nothing changed that is read here.
+  void exportingChanged();
   // May also be emitted when the count stayed the same.
   void activeGenerationCountChanged();
 };

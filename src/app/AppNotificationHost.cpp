@@ -148,6 +148,15 @@ void AppNotificationHost::rebuild() {
   }
 }
 
+void AppNotificationHost::glideFrom(QPoint offset) {
+  const double intensity = m_effectsIntensity ? m_effectsIntensity() : 1.0;
+  const int durationMs = isVisible() ? VornFoundation::motionMilliseconds(animationDuration(intensity)) : 0;
+  if (durationMs <= 1 || offset.isNull() || m_order.isEmpty()) return;
+  // The stack moves as one, drawn from where it stood: its toasts, moved inside it, would be cut at its edges.
+  VornFoundation::playPresence(this, true, VornFoundation::PresenceTransition::fade().withoutFade().movedBy(offset),
+                               durationMs);
+}
+
 void AppNotificationHost::layoutToasts() {
   int y = 0;
   for (const QString& id : std::as_const(m_order)) {

@@ -35,6 +35,10 @@ class AppNotificationHost : public QWidget {
 
   QSize sizeHint() const override;
 
+  // The host has just moved, for a notice beneath it came, went or moved: the stack glides to its new place from
+  // where it stood, `offset` from there, over the stack's animation time.
+  void glideFrom(QPoint offset);
+
   static constexpr int kSpacing = 8;
 
  Q_SIGNALS:

@@ -75,6 +75,10 @@ class AppPreferencesServices::Account : public PreferencesAccount {
   QCoro::Task<MFARecoveryCodesResponse> regenerateRecoveryCodes() override {
     return auth().dependencies().mfaRecoveryRegenerateExchange();
   }
+  // A local export needs no account: it goes on, and the question says so.
+  std::optional<QString> signOutNote() const override {
+    return OutlivingExports::signOutNote(m_appState->runningExports());
+  }
   // The application's sign-out: the session, the device's push registration, leases and account state all go.
   void signOut() override {
     if (m_appState->auth()) {

@@ -113,8 +113,19 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
   // Whose a bundle linked with no account is follows what the account's cloud lists.
   connect(m_cloudProjects.get(), &CloudProjectsService::remoteProjectsChanged, this,
           &AppState::tellLibraryTheSignedInAccount);
+  connect(m_outlivingExports.get(), &OutlivingExports::runningChanged, this, &AppState::runningExportsChanged);
   // Views that hold only the plan interface follow the plans dialog's preparation through it.
   connect(this, &AppState::loadingPlansDialogContextChanged, this, &PaidPlanSource::plansDialogLoadingChanged);
+}
+
+QList<OutlivingExports::Running> AppState::runningExports() const {
+  QList<OutlivingExports::Running> running;
+  if (m_activeEditor) {
+    if (const std::optional<QUrl> destination = m_activeEditor->runningExportDestination())
+      running.append({m_activeEditor->projectName(), *destination});
+  }
+  running += m_outlivingExports->running();
+  return running;
 }
 
 AppState::~AppState() {
@@ -332,14 +343,22 @@ void AppState::activateEditor(ActiveEditor* editor) {
   assertMainThread();
   if (m_activeEditor == editor) return;
   m_activeEditor = editor;
+  disconnect(m_activeEditorExports);
+  if (editor) {
+    m_activeEditorExports =
+        connect(editor, &ActiveEditor::exportingChanged, this, &AppState::runningExportsChanged);
+  }
   Q_EMIT activeEditorStateChanged();
+  Q_EMIT runningExportsChanged();
 }
 
 void AppState::deactivateEditor(ActiveEditor* editor) {
   assertMainThread();
   if (m_activeEditor != editor) return;
   m_activeEditor = nullptr;
+  disconnect(m_activeEditorExports);
   Q_EMIT activeEditorStateChanged();
+  Q_EMIT runningExportsChanged();
 }
 
 std::optional<QUrl> AppState::runOpenPanel(const ProjectOpenPanelRequest& request) {
@@ -573,6 +592,17 @@ QCoro::Task<bool> AppState::editorLeft(EditorLeave leave) {
       m_keptProjectNotifier(QStringLiteral("Your session ended, so you're signed out. The export of \u201c%1\u201d "
                                            "goes on, and the project stays open until you close it.")
                                 .arg(m_activeEditor->projectName()));
+      // Once the export has ended it no longer goes on: the notice says only what still holds.
+      disconnect(m_keptForExport);
+      m_keptForExport = connect(m_activeEditor, &ActiveEditor::exportingChanged, this,
+                                [this, editor = QPointer<ActiveEditor>(m_activeEditor)] {
+                                  if (!editor || editor->isExporting()) return;
+                                  disconnect(m_keptForExport);
+                                  if (editor != m_activeEditor || m_currentUser || !m_keptProjectNotifier) return;
+                                  m_keptProjectNotifier(
+                                      QStringLiteral("Your session ended, so you're signed out. The project stays "
+                                                     "open until you close it."));
+                                });
     }
     co_return false;
   }

@@ -5,6 +5,7 @@
 #include "app/AppLaunchConfiguration.h"
 #include "app/AppRoute.h"
 #include "app/BillingNotice.h"
+#include "app/OutlivingExports.h"
 #include "app/PlansDialog.h"
 #include "app/ProjectsLibraryAccess.h"
 #include "backend/EntitlementsChangeMonitor.h"
@@ -288,6 +289,10 @@ class AppState : public PaidPlanSource {
   LibraryService& mediaLibrary() const;
   ProjectsLibrary& projectStorage() const;
   AuthSessionCoordinator& authSession() const;
+  // The exports that run on after their editors closed; every editor the application makes hands its own to it.
+  OutlivingExports& outlivingExports() const { return *m_outlivingExports; }
+  // Every export under way: the open project's, then those that outlived their editors.
+  QList<OutlivingExports::Running> runningExports() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
 
@@ -353,7 +358,14 @@ class AppState : public PaidPlanSource {
   // The code of the pending second-factor challenge (the screen trims it).
   void verifyMFA(const QString& code);
   void resendVerificationEmail();
+  // From the sign-in screen or the account popover of the project list and the editor; asked from outside the
+  // sign-in screen, its outcome is told through the reporter below as well, since no banner of that screen is there.
   void requestPasswordReset(const QString& email);
+  // Tells the person, in the sign-in screen's words, whether the reset email they asked for away from that screen
+  // went (`failed` false) or why it did not; nothing is told while none is set.
+  void setPasswordResetReporter(std::function<void(const QString& message, bool failed)> reporter) {
+    m_passwordResetReporter = std::move(reporter);
+  }
   // The new password for the pending reset link.
   void resetPassword(const QString& newPassword);
   void clearAuthError();
@@ -502,6 +514,8 @@ class AppState : public PaidPlanSource {
   void showNewProjectSheetChanged();
   void projectListEntrySourceChanged();
   void activeEditorStateChanged();
+  // An export started, moved on or ended, in the open project or after its editor closed (`runningExports`).
+  void runningExportsChanged();
   void agentAccessChanged();
   void modelCatalogChanged();
   void authErrorChanged();
@@ -631,6 +645,12 @@ class AppState : public PaidPlanSource {
   EntryFlowAuthSource m_projectListEntrySource = EntryFlowAuthSource::storedSession;
   QPointer<ActiveEditor> m_activeEditor;
   std::unique_ptr<AgentAccessCoordinator> m_agentAccess;
+  std::unique_ptr<OutlivingExports> m_outlivingExports = std::make_unique<OutlivingExports>();
+  // While the open project is kept for its export past the session's end: the export's end, which changes what the
+  // kept notice says.
+  QMetaObject::Connection m_keptForExport;
+  // The open project's export, which `runningExports` reads.
+  QMetaObject::Connection m_activeEditorExports;
   std::unique_ptr<ModelCatalogService> m_modelCatalog;
   std::unique_ptr<AuthService> m_auth;
   std::unique_ptr<BillingService> m_billing;
@@ -687,6 +707,7 @@ class AppState : public PaidPlanSource {
   ProjectsLibraryAccess* m_projectsLibrary = nullptr;
   ProjectOpenPanelRunner m_openPanelRunner;
   std::function<void(const QString&)> m_projectOpenFailureReporter;
+  std::function<void(const QString&, bool)> m_passwordResetReporter;
   std::function<void(const QUuid&, const CloudDetachNotice&)> m_cloudNoticeReporter;
   QPointer<QObject> m_projectFileOpenerOwner;
   ProjectFileOpener m_projectFileOpener;

@@ -136,15 +136,21 @@ void AppState::requestPasswordReset(const QString& email) {
 }
 
 QCoro::Task<void> AppState::runPasswordResetRequest(QString email) {
+  // The sign-in screen says the outcome in its own banners; the account popover of the list or the editor has none.
+  const bool askedOnTheSignInScreen = m_route.kind() == AppRoute::Case::signIn;
   QCoro::Task<TaskEnd> sending = endOf(m_auth->dependencies().passwordForgotExchange(email));
   const TaskEnd end = co_await sending;
   const std::exception_ptr failure = end.failure;
+  const QString told =
+      failure ? passwordResetRequestFailure(failure) : AuthNotice::passwordResetEmailSent(email).message();
   if (failure) {
-    setAuthError(passwordResetRequestFailure(failure));
+    setAuthError(told);
   } else {
     setAuthNotice(AuthNotice::passwordResetEmailSent(email));
   }
   setAuthenticating(false);
+  if (!askedOnTheSignInScreen && m_route.kind() != AppRoute::Case::signIn && m_passwordResetReporter)
+    m_passwordResetReporter(told, failure != nullptr);
 }
 
 void AppState::resetPassword(const QString& newPassword) {

@@ -263,30 +263,15 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
         if (m_handoff) m_handoff->refuseHandoffs();
         QCoreApplication::quit();
       });
-  // A quit the person asked for, or their close of the project, does not lose the changes a failed save left only in
-  // memory without asking first. Both ask in the same words, each naming what it does.
+  // A quit the person asked for, or their close of the project, asks before it loses anything (leavingQuestion).
   m_quit->setUnsavedChanges(
       [weakState](QuitUploadCoordinator::Purpose purpose, const QString& why) -> std::optional<QuitUploadPromptModel> {
-        ActiveEditor* editor = weakState ? weakState->activeEditorState() : nullptr;
-        const std::optional<QString> failure = editor ? editor->unsavedChangesFailure() : std::nullopt;
-        if (!failure) return std::nullopt;
-        const bool closing = purpose == QuitUploadCoordinator::Purpose::close;
-        const QString verb = closing ? QStringLiteral("Close") : QStringLiteral("Quit");
-        const QString name = editor->projectName();
-        QuitUploadPromptModel question;
-        question.title = name.isEmpty() ? QStringLiteral("%1 without saving your changes?").arg(verb)
-                                        : QStringLiteral("%1 without saving \u201c%2\u201d?").arg(verb, name);
-        // A close the person did not ask for says first what asks for it.
-        if (!why.isEmpty()) question.paragraphs.append(why);
-        question.paragraphs += {
-            *failure,
-            QStringLiteral("If you %1 now, the changes made since the project was last saved are lost. Choose "
-                           "Don\u2019t %2 to keep them open while you free some space or fix what stopped the save; "
-                           "your next change tries the save again.")
-                .arg(closing ? QStringLiteral("close it") : QStringLiteral("quit"), verb),
-        };
-        return question;
+        return weakState ? leavingQuestion(*weakState, purpose, why) : std::nullopt;
       });
+  // An export the question names ends while it is up: the question says what is left, or the quit goes on. Asked on
+  // the next turn, once an editor that closes has handed its export on.
+  QObject::connect(m_appState.get(), &AppState::runningExportsChanged, m_quit.get(),
+                   &QuitUploadCoordinator::reconsiderQuestion, Qt::QueuedConnection);
   // Closing the project back to the list saves the person's changes first, and asks before losing what that save
   // could not write. With none waiting, the editor's own last save as it closes is all there is to do.
   m_appState->setProjectCloser([quit = QPointer<QuitUploadCoordinator>(m_quit.get()), weakState](
@@ -558,14 +543,30 @@ void Application::wireAppState() {
                      notice.dismissal = AppNotification::Dismissal::persistent();
                      notices->post(notice);
                    });
-  // A project kept open when something else asked it to close: the person hears what did not happen.
-  state->setKeptProjectNotifier([notices](const QString& message) {
-    AppNotification notice(QString::fromLatin1(kKeptProjectNoticeID));
-    notice.kind = AppNotification::Kind::warning;
-    notice.message = message;
-    notice.dismissal = AppNotification::Dismissal::persistent();
-    notices->post(notice);
+  // A project kept open when something else asked it to close: the person hears what did not happen, for as long as
+  // that project stays open.
+  auto keptOpen = std::make_shared<QPointer<ActiveEditor>>();
+  state->setKeptProjectNotifier([notices, keptOpen, weakState](const QString& message) {
+    *keptOpen = weakState ? weakState->activeEditorState() : nullptr;
+    notices->post(keptProjectNotice(message));
   });
+  // On the next turn: an editor also goes as the window is taken down, whose notices must not change then.
+  QObject::connect(
+      state, &AppState::activeEditorStateChanged, notices,
+      [notices, keptOpen, weakState] {
+        if (!weakState || (weakState->activeEditorState() && weakState->activeEditorState() == keptOpen->data()))
+          return;
+        keptOpen->clear();
+        notices->dismiss(QString::fromLatin1(kKeptProjectNoticeID), AppNotification::DismissReason::programmatic());
+      },
+      Qt::QueuedConnection);
+  // The exports that outlive their editors say in the window that they go on, and how they ended.
+  state->outlivingExports().setNotices(
+      {[notices](const AppNotification& notice) { notices->post(notice); },
+       [notices](const QString& id) { notices->dismiss(id, AppNotification::DismissReason::programmatic()); }});
+  // A reset email asked for from the account popover: the popover has closed, and the window says how it went.
+  state->setPasswordResetReporter(
+      [notices](const QString& message, bool failed) { notices->post(passwordResetNotice(message, failed)); });
   // A sign-out whose tokens the keyring kept: the person hears that they stay there, and that they are not used.
   QObject::connect(&AuthSessionNotifier::shared(), &AuthSessionNotifier::tokenRemovalFailed, state,
                    [notices](bool keyringLocked) {
@@ -583,6 +584,60 @@ void Application::wireAppState() {
                      notice.dismissal = AppNotification::Dismissal::persistent();
                      notices->post(notice);
                    });
+}
+
+AppNotification Application::keptProjectNotice(const QString& message) {
+  AppNotification notice(QString::fromLatin1(kKeptProjectNoticeID));
+  notice.kind = AppNotification::Kind::warning;
+  notice.message = message;
+  notice.dismissal = AppNotification::Dismissal::persistent();
+  return notice;
+}
+
+AppNotification Application::passwordResetNotice(const QString& message, bool failed) {
+  AppNotification notice(QString::fromLatin1(kPasswordResetNoticeID));
+  notice.kind = failed ? AppNotification::Kind::error : AppNotification::Kind::success;
+  notice.message = message;
+  notice.dismissal = AppNotification::Dismissal::persistent();
+  return notice;
+}
+
+std::optional<QuitUploadPromptModel> Application::leavingQuestion(const AppState& state,
+                                                                  QuitUploadCoordinator::Purpose purpose,
+                                                                  const QString& why) {
+  // A quit the person asked for, or their close of the project, does not lose the changes a failed save left only in
+  // memory without asking first. Both ask in the same words, each naming what it does. A quit also ends every export
+  // under way with the process, so it asks about them too; a close lets them go on.
+  ActiveEditor* editor = state.activeEditorState();
+  const std::optional<QString> failure = editor ? editor->unsavedChangesFailure() : std::nullopt;
+  const bool closing = purpose == QuitUploadCoordinator::Purpose::close;
+  const QList<OutlivingExports::Running> exports =
+      closing ? QList<OutlivingExports::Running>() : state.runningExports();
+  if (!failure && exports.isEmpty()) return std::nullopt;
+  QuitUploadPromptModel question;
+  if (!failure) {
+    question.title = exports.size() == 1
+                         ? QStringLiteral("Quit and stop exporting \u201c%1\u201d?").arg(exports.first().projectName)
+                         : QStringLiteral("Quit and stop the exports under way?");
+    question.paragraphs += {OutlivingExports::quitParagraph(exports),
+                            exports.size() == 1 ? QStringLiteral("Choose Don\u2019t Quit to let it finish.")
+                                                : QStringLiteral("Choose Don\u2019t Quit to let them finish.")};
+    return question;
+  }
+  const QString verb = closing ? QStringLiteral("Close") : QStringLiteral("Quit");
+  const QString name = editor->projectName();
+  question.title = name.isEmpty() ? QStringLiteral("%1 without saving your changes?").arg(verb)
+                                  : QStringLiteral("%1 without saving \u201c%2\u201d?").arg(verb, name);
+  // A close the person did not ask for says first what asks for it.
+  if (!why.isEmpty()) question.paragraphs.append(why);
+  question.paragraphs.append(*failure);
+  if (!exports.isEmpty()) question.paragraphs.append(OutlivingExports::quitParagraph(exports));
+  question.paragraphs.append(
+      QStringLiteral("If you %1 now, the changes made since the project was last saved are lost. Choose "
+                     "Don\u2019t %2 to keep them open while you free some space or fix what stopped the save; "
+                     "your next change tries the save again.")
+          .arg(closing ? QStringLiteral("close it") : QStringLiteral("quit"), verb));
+  return question;
 }
 
 Application::~Application() {
@@ -705,6 +760,9 @@ void Application::endWork() {
   // own words; then every call of the agent endpoint not yet answered is answered as cancelled, the endpoint takes no
   // more, writes those answers before it closes their connections, and its thread ends.
   GenerateCaptionsCommand::cancelAll(kQuitBeforeCaptions);
+  // The exports that outlived their editors stop with the process (the quit asked first), and so does one an editor
+  // closing from now on hands over.
+  m_appState->outlivingExports().endWork();
   if (AgentAccessCoordinator* agentAccess = m_appState->agentAccess()) agentAccess->shutdown(kQuitBeforeCall);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/AppLaunchConfiguration.h"
+#include "app/AppNotification.h"
 #include "app/AppState.h"
+#include "app/QuitUploadCoordinator.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -26,7 +28,6 @@ class MainWindow;
 class NetworkConnectivityMonitor;
 class ProjectSyncEngineRegistry;
 class ProjectsLibrary;
-class QuitUploadCoordinator;
 class SettingsWindow;
 class SystemPromptsStore;
 class SoftwareUpdater;
@@ -83,6 +84,19 @@ class Application {
   // The notice that an open project was kept when something else asked it to close (what was set aside), or kept
   // signed out for its export when the session ended.
   static constexpr char kKeptProjectNoticeID[] = "editor.keptOpen";
+  // The notice of a password reset asked for from the account popover: the email went, or why it did not.
+  static constexpr char kPasswordResetNoticeID[] = "account.passwordReset";
+
+  // The notice of a project kept open, saying `message`.
+  static AppNotification keptProjectNotice(const QString& message);
+  // The notice of a reset email asked for from the account menu: `message` says it went, or why it did not.
+  static AppNotification passwordResetNotice(const QString& message, bool failed);
+  // The question a quit or a close of the open project asks before losing something (QuitUploadCoordinator's
+  // UnsavedChanges): the changes a failed save left only in memory, and for a quit the exports under way, which end
+  // with the process. `why`: what asks for a close the person did not ask for.
+  static std::optional<QuitUploadPromptModel> leavingQuestion(const AppState& state,
+                                                              QuitUploadCoordinator::Purpose purpose,
+                                                              const QString& why);
 
   // A quit asked for by the user: the delegate decides, and the loop ends once it says so.
   void requestQuit();

@@ -9,6 +9,7 @@
 #include "cloud/sync/api/ProjectsAPI.h"
 #include "cloud/sync/pull/ProjectForkService.h"
 #include "editor/FrameEnginePreviewService.h"
+#include "editor/OutlivingExport.h"
 #include "generation/service/GenerationService.h"
 #include "library/service/LibraryService.h"
 #include "media/MediaImporter.h"
@@ -91,6 +92,15 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
   environment.imageThumbnails = &appState.imageThumbnails();
+  // An export still running as its editor closes runs on to its end, and the window tells of it.
+  environment.receiveOutlivingExport = [exports = QPointer<OutlivingExports>(&appState.outlivingExports())](
+                                           std::shared_ptr<OutlivingExport> run) {
+    if (exports) {
+      exports->receive(std::move(run));
+    } else if (run) {
+      run->cancel();
+    }
+  };
   environment.library = [library = &appState.mediaLibrary()]() -> LibraryService& { return *library; };
   // The editor's generation client asks with the root state's session.
   environment.makeGenerationService = [session = &appState.authSession()] {

@@ -24,6 +24,7 @@ EditorStateActiveEditor::EditorStateActiveEditor(EditorState* state, QObject* pa
           &ActiveEditor::commandStateChanged);
   connect(&state->historyStore(), &HistoryStore::stacksChanged, this, &ActiveEditor::commandStateChanged);
   connect(&state->timelineState(), &TimelineState::isPlayingChanged, this, &ActiveEditor::commandStateChanged);
+  connect(&state->exports(), &EditorExport::exportStateChanged, this, &ActiveEditor::exportingChanged);
   // The count is read off the cards' generation phases.
   connect(&state->canvasState(), &CanvasState::cardsChanged, this, &ActiveEditor::activeGenerationCountChanged);
 }
@@ -93,6 +94,9 @@ std::optional<QString> EditorStateActiveEditor::unsavedChangesFailure() const {
 bool EditorStateActiveEditor::hasUnsavedChanges() const { return m_state && m_state->autosaver().hasUnsavedChanges(); }
 
 bool EditorStateActiveEditor::isExporting() const { return m_state && m_state->exports().exportState().isRunning(); }
+std::optional<QUrl> EditorStateActiveEditor::runningExportDestination() const {
+  return m_state ? m_state->exports().runningExportDestination() : std::nullopt;
+}
 void EditorStateActiveEditor::requestCreditsDialog() {
   if (m_state) m_state->interfaceFlags().setCreditsDialogRequested(true);
 }

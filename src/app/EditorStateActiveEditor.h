@@ -50,6 +50,7 @@ class EditorStateActiveEditor final : public ActiveEditor, private ActiveTimelin
   std::optional<QString> unsavedChangesFailure() const override;
   bool hasUnsavedChanges() const override;
   bool isExporting() const override;
+  std::optional<QUrl> runningExportDestination() const override;
 
  private:
   bool isPlaying() const override;

@@ -4,8 +4,12 @@
 #include "app/shell/WindowFullscreenDoubleClickMonitor.h"
 #include "app/shell/WindowFullscreenObserver.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
+#include "design/surfaces/NoticeColumn.h"
 
 #include <QPalette>
+
+#include <algorithm>
+#include <optional>
 
 namespace vorn {
 
@@ -40,10 +44,18 @@ MainWindow::MainWindow(AppNotificationCenter* notificationCenter, QWidget* paren
 
   if (notificationCenter) {
     m_notificationHost = new AppNotificationHost(notificationCenter, content);
-    connect(m_notificationHost, &AppNotificationHost::layoutChanged, this, &MainWindow::placeNotificationHost);
+    connect(m_notificationHost, &AppNotificationHost::layoutChanged, this, [this] { placeNotificationHost(); });
+    m_noticeColumnFollow =
+        connect(VornFoundation::Surface::NoticeColumn::of(this), &VornFoundation::Surface::NoticeColumn::changed,
+                this, [this] { placeNotificationHost(true); });
     m_notificationHost->raise();
     placeNotificationHost();
   }
+}
+
+MainWindow::~MainWindow() {
+  // The views hide and go as the window does, long after this part of it has gone.
+  disconnect(m_noticeColumnFollow);
 }
 
 void MainWindow::setRootView(QWidget* root) {
@@ -60,17 +72,27 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   placeNotificationHost();
 }
 
-void MainWindow::placeNotificationHost() {
-  if (!m_notificationHost) return;
+void MainWindow::placeNotificationHost(bool glide) {
   QWidget* content = centralWidget();
+  if (!m_notificationHost || !content) return;
   // Sized to its toasts and centred, so the rest of the bottom edge still takes clicks. The gap is kept under the
   // lowest card; its shadow reaches into it.
   const QSize size = m_notificationHost->sizeHint().boundedTo(content->size());
   const int shadowBelow = AppNotificationHost::shadowMargins().bottom();
-  m_notificationHost->setGeometry((content->width() - size.width()) / 2,
-                                  content->height() - size.height() - kNotificationBottomGap + shadowBelow,
-                                  size.width(), size.height());
+  const int x = (content->width() - size.width()) / 2;
+  int cardsBottom = content->height() - kNotificationBottomGap;
+  // A notice standing beneath the cards (the editor's toast) keeps them above it, as far apart as two cards.
+  const QPoint origin = content->mapTo(this, QPoint());
+  const QMargins shadow = AppNotificationHost::shadowMargins();
+  if (const std::optional<int> top = VornFoundation::Surface::NoticeColumn::of(this)->topAcross(
+          origin.x() + x + shadow.left(), origin.x() + x + size.width() - shadow.right() - 1)) {
+    cardsBottom = std::min(cardsBottom, *top - origin.y() - AppNotificationHost::kSpacing);
+  }
+  const QPoint before = m_notificationHost->pos();
+  m_notificationHost->setGeometry(x, std::max(0, cardsBottom - size.height() + shadowBelow), size.width(),
+                                  size.height());
   m_notificationHost->raise();
+  if (glide && m_notificationHost->pos() != before) m_notificationHost->glideFrom(before - m_notificationHost->pos());
 }
 
 }  // namespace vorn

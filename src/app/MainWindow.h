@@ -10,7 +10,8 @@ class WindowFullscreenDoubleClickMonitor;
 class WindowFullscreenObserver;
 
 // The application's main window: the frame the shell's routes (sign-in, project list, editor) live
-// in, with the in-app notifications laid over the bottom of its content.
+// in, with the in-app notifications laid over the bottom of its content, above any other notice that stands at the
+// window's bottom (the editor's toast), so that neither covers the other.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -21,6 +22,7 @@ class MainWindow : public QMainWindow {
 
   // Without a centre the window shows no notifications.
   explicit MainWindow(AppNotificationCenter* notificationCenter = nullptr, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   AppNotificationHost* notificationHost() const { return m_notificationHost; }
   // Makes `root` the window's content, under the notifications.
@@ -33,9 +35,12 @@ class MainWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void placeNotificationHost();
+  // `glide`: the notices beneath moved it, and the toasts glide to their new places rather than jump there.
+  void placeNotificationHost(bool glide = false);
 
   AppNotificationHost* m_notificationHost = nullptr;
+  // Follows the notices standing at the bottom of the window while the window lasts.
+  QMetaObject::Connection m_noticeColumnFollow;
   WindowFullscreenObserver* m_fullscreenObserver = nullptr;
   WindowFullscreenDoubleClickMonitor* m_doubleClickMonitor = nullptr;
 };

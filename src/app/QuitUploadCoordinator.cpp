@@ -153,6 +153,17 @@ void QuitUploadCoordinator::quitAnyway() {
   m_finishTask = m_scheduler->schedule(0, [this, pastUnsaved] { finish(true, pastUnsaved); });
 }
 
+void QuitUploadCoordinator::reconsiderQuestion() {
+  assertMainThread();
+  if (!m_isDeciding || !m_stage || m_stage->kind != Stage::Kind::unsaved || m_stage->purpose != Purpose::quit) return;
+  if (std::optional<QuitUploadPromptModel> question =
+          m_unsavedChanges ? m_unsavedChanges(Purpose::quit, QString()) : std::nullopt) {
+    setStage(Stage::unsaved(std::move(*question)));
+    return;
+  }
+  quitAnyway();
+}
+
 void QuitUploadCoordinator::cancelQuit() {
   assertMainThread();
   if (m_closeProject) {

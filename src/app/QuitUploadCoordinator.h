@@ -47,8 +47,9 @@ class QuitUploadCoordinator : public QObject {
   // back to the project list.
   enum class Purpose { quit, signOut, close };
 
-  // The question to ask when, after the closing save, the open project still has changes that could not be saved;
-  // none when everything is on disk.
+  // The question to ask when, after the closing save, going on would lose something: the open project's changes
+  // that could not be saved, or (for a quit, which ends the process) an export under way; none when nothing would be
+  // lost.
   // `why`: for a close the person did not ask for, what asks for it (said in the question).
   using UnsavedChanges = std::function<std::optional<QuitUploadPromptModel>(Purpose purpose, const QString& why)>;
 
@@ -112,6 +113,9 @@ class QuitUploadCoordinator : public QObject {
   // changes, cancelling keeps the application (or the project) open. A termination signal and a sign-out's closing
   // work do not ask (the root state asks before a sign-out, through closeProject).
   void setUnsavedChanges(UnsavedChanges unsaved) { m_unsavedChanges = std::move(unsaved); }
+  // What the quit's question asks about changed (an export it names ended): the question is asked again, and when
+  // nothing is left to ask about the quit goes on, as the person asked. Nothing happens while no quit asks.
+  void reconsiderQuestion();
   // Whether the upload of a project is its move to the cloud; none counts none as one.
   void setIsMoving(std::function<bool(const QUuid& projectID)> isMoving) { m_isMoving = std::move(isMoving); }
 

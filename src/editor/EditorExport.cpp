@@ -2,6 +2,7 @@
 
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
+#include "editor/OutlivingExport.h"
 #include "editor/ScheduledWork.h"
 #include "editor/TimelineState.h"
 #include "media/VornObservability.h"
@@ -398,18 +399,15 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
   // Replacing the task stops the one before.
   m_exportTask = std::make_unique<ExportTask>();
   m_exportTask->generation = ++m_exportGeneration;
+  m_exportTask->destination = destination;
   Q_EMIT exportTaskChanged();
   // An export with clips whose media is gone goes ahead with gaps where they are; it says so from its start
   // to its end, and not only in the log.
   startExportMediaCheck(m_exportTask->generation, timeline, box);
 
-  struct Relay {
-    QPointer<EditorExport> editor;
-    std::uint64_t generation = 0;
-    ExportOptions options;
-    QDateTime startedAt;
-  };
-  auto relay = std::make_shared<const Relay>(Relay{this, m_exportTask->generation, box, startedAt});
+  // Read and changed on the main thread only, where every report is posted first.
+  auto relay = std::make_shared<ExportRelay>(ExportRelay{this, m_exportTask->generation, box, startedAt, nullptr});
+  m_exportTask->relay = relay;
 
   EditorExportJob job;
   job.timeline = std::move(timeline);
@@ -419,36 +417,51 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
   job.cancelled = m_exportTask->cancelled;
   job.onProgress = [relay](double progress) {
     postToMainThread([relay, progress] {
-      if (relay->editor) {
+      if (relay->outliving) {
+        relay->outliving->reportProgress(progress);
+      } else if (relay->editor) {
         relay->editor->updateExportProgress(relay->generation, progress, relay->options, relay->startedAt);
       }
     });
   };
   job.onMissingMedia = [relay](QStringList names) {
     postToMainThread([relay, names = std::move(names)] {
-      if (relay->editor) relay->editor->updateMissingMedia(relay->generation, names);
+      if (relay->outliving) {
+        relay->outliving->reportMissingMedia(names);
+      } else if (relay->editor) {
+        relay->editor->updateMissingMedia(relay->generation, names);
+      }
     });
   };
   job.onFinished = [relay](std::optional<QUrl> file, std::exception_ptr error) {
     postToMainThread([relay, file = std::move(file), error] {
-      if (relay->editor) {
+      if (relay->outliving) {
+        relay->outliving->reportEnd(file, error);
+      } else if (relay->editor) {
         relay->editor->finishExport(relay->generation, file, error, relay->options, relay->startedAt);
       }
     });
   };
+  m_exportTask->unstarted = std::move(job);
 
   // Like any task, the export starts after this call has returned.
-  later(std::chrono::milliseconds(0),
-        [job = std::move(job), generation = m_exportGeneration](EditorExport& part) mutable {
-          // A later export replaced this one before it began; a dismissed one still runs.
-          if (!part.exportTaskFor(generation)) return;
-          if (job.cancelled->load()) {
-            job.onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
-            return;
-          }
-          const EditorExporter exporter = part.m_env.exporter ? part.m_env.exporter : timelineEngineExporter();
-          exporter(std::move(job));
-        });
+  later(std::chrono::milliseconds(0), [generation = m_exportGeneration](EditorExport& part) {
+    // A later export replaced this one before it began (a dismissed one still runs), or the editor's close started it.
+    ExportTask* task = part.exportTaskFor(generation);
+    if (!task || !task->unstarted) return;
+    EditorExportJob job = std::move(*task->unstarted);
+    task->unstarted.reset();
+    part.startJob(std::move(job));
+  });
+}
+
+void EditorExport::startJob(EditorExportJob job) const {
+  if (job.cancelled->load()) {
+    job.onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+    return;
+  }
+  const EditorExporter exporter = m_env.exporter ? m_env.exporter : timelineEngineExporter();
+  exporter(std::move(job));
 }
 
 void EditorExport::updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
@@ -516,22 +529,27 @@ void EditorExport::finishExport(std::uint64_t generation, const std::optional<QU
                                        analyticsContainerName(options), startedAt.msecsTo(exportClockNow())});
     return;
   }
-  QString message;
+  const std::optional<QString> message = failureMessage(error);
+  if (!message) {
+    setExportState(ExportState::idle());
+    return;
+  }
+  reportExportFailure(options, startedAt);
+  setExportState(ExportState::failed(*message, options).withMissingMedia(missingMedia));
+}
+
+std::optional<QString> EditorExport::failureMessage(std::exception_ptr error) {
+  if (!error) return std::nullopt;
   try {
     std::rethrow_exception(error);
   } catch (const ExportError& failure) {
-    if (failure.kind() == ExportError::Kind::cancelled) {
-      setExportState(ExportState::idle());
-      return;
-    }
-    message = sanitizedMessage(failure.description(), ErrorMessageContext::export_);
+    if (failure.kind() == ExportError::Kind::cancelled) return std::nullopt;
+    return sanitizedMessage(failure.description(), ErrorMessageContext::export_);
   } catch (const std::exception& failure) {
-    message = sanitizedMessage(QString::fromUtf8(failure.what()), ErrorMessageContext::export_);
+    return sanitizedMessage(QString::fromUtf8(failure.what()), ErrorMessageContext::export_);
   } catch (...) {
-    message = fallbackMessage(ErrorMessageContext::export_);
+    return fallbackMessage(ErrorMessageContext::export_);
   }
-  reportExportFailure(options, startedAt);
-  setExportState(ExportState::failed(message, options).withMissingMedia(missingMedia));
 }
 
 QFuture<QStringList> EditorExport::exportMissingMedia(const ExportOptions& options) {
@@ -589,6 +607,43 @@ void EditorExport::dismissExport() {
 void EditorExport::cancelExportTask() {
   if (m_exportTask) m_exportTask->cancelled->store(true);
   for (const std::unique_ptr<ExportTask>& held : m_heldExports) held->cancelled->store(true);
+}
+
+std::optional<QUrl> EditorExport::runningExportDestination() const {
+  if (!m_exportTask || !m_exportState.isRunning()) return std::nullopt;
+  return m_exportTask->destination;
+}
+
+void EditorExport::handOnRunningExports() {
+  assertMainThread();
+  if (!m_env.receiveOutliving) {
+    cancelExportTask();
+    return;
+  }
+  // The current export's progress is known; a dismissed one's reports were dropped, and its next one says it.
+  std::vector<std::pair<std::unique_ptr<ExportTask>, double>> running;
+  if (m_exportTask && m_exportState.isRunning()) running.emplace_back(std::move(m_exportTask), m_exportState.progress);
+  for (std::unique_ptr<ExportTask>& held : std::exchange(m_heldExports, {})) running.emplace_back(std::move(held), 0.0);
+  if (running.empty()) return;
+  const QString projectName = m_editor.fullProject().name;
+  for (const auto& [task, progress] : running) {
+    auto outliving = std::make_shared<OutlivingExport>(projectName, task->destination, task->relay->options, progress,
+                                                       task->missingMedia, task->cancelled);
+    // The task goes with this export now; the flag that stops the export is the outliving export's.
+    task->cancelled = std::make_shared<std::atomic<bool>>(false);
+    task->relay->outliving = outliving;
+    // One the exporter has not taken up yet starts now, while the editor that resolves its media is still here.
+    if (task->unstarted) {
+      EditorExportJob job = std::move(*task->unstarted);
+      task->unstarted.reset();
+      startJob(std::move(job));
+    }
+    qCInfo(logEditor).noquote() << QStringLiteral("Export goes on after its editor closed \u2192 %1")
+                                       .arg(task->destination.toDisplayString(QUrl::PreferLocalFile));
+    m_env.receiveOutliving(outliving);
+  }
+  Q_EMIT exportTaskChanged();
+  setExportState(ExportState::idle());
 }
 
 EditorExport::ExportTask* EditorExport::exportTaskFor(std::uint64_t generation) const {

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -26,10 +27,12 @@ namespace vorn {
 
 struct CanvasCard;
 class EditorState;
+class OutlivingExport;
 
 // The export of one open project: the export dialog's request with its scope and options, the running export and
-// its state as the progress card, the export dialog and the agent's export tools see it. The editor owns it and
-// stops its exports when it closes. Main thread only; setters notify only on change.
+// its state as the progress card, the export dialog and the agent's export tools see it. The editor owns it; as it
+// closes, its running exports go on to their ends with whoever receives them (the application), or stop when nobody
+// does. Main thread only; setters notify only on change.
 class EditorExport : public QObject {
   Q_OBJECT
 
@@ -50,6 +53,9 @@ class EditorExport : public QObject {
     // The application's own files that its standard folders do not hold (the settings file it was started with,
     // the agent's discovery file): no export writes over them. May be absent.
     std::function<QStringList()> moreApplicationFiles;
+    // Takes each export still running when the editor closes, which then goes on to its end; absent, the close
+    // stops them.
+    std::function<void(std::shared_ptr<OutlivingExport>)> receiveOutliving;
   };
 
   struct ExportState {
@@ -131,10 +137,18 @@ class EditorExport : public QObject {
   // Asks the running export to stop; its end then returns the state to idle.
   void cancelExport();
   // Forgets the last export, finished or not, without stopping it, and returns the state to idle. A running
-  // export is held on to until it ends, which is logged; closing the editor still stops it.
+  // export is held on to until it ends, which is logged; closing the editor hands it on as it does the current one.
   void dismissExport();
-  // Stops the current and every held export without a word; the editor's close calls it.
+  // Stops the current and every held export without a word.
   void cancelExportTask();
+  // The file the running export writes; none while no export runs.
+  std::optional<QUrl> runningExportDestination() const;
+  // The editor closes: every export still running (the current one, and those whose status was dismissed) goes on
+  // to its end with the receiver, its reports going there from now on, one not yet taken up by the exporter starting
+  // now; without a receiver they stop. The state returns to idle.
+  void handOnRunningExports();
+  // The sentence a failed export is shown with; none for a cancelled one, which has nothing to show.
+  static std::optional<QString> failureMessage(std::exception_ptr error);
   // The timeline an export of the scope renders; may rewrite the options' range to describe it.
   Timeline resolveExportTimeline(const ExportScope& scope, ExportOptions& options) const;
   // A timeline of one track holding one clip of the card's media.
@@ -154,10 +168,23 @@ class EditorExport : public QObject {
   void exportChannelCountHintEnded();
 
  private:
+  // Where an export's reports go, on the main thread: the export while its editor is open, then whoever took the
+  // export on as the editor closed.
+  struct ExportRelay {
+    QPointer<EditorExport> editor;
+    std::uint64_t generation = 0;
+    ExportOptions options;
+    QDateTime startedAt;
+    std::shared_ptr<OutlivingExport> outliving;
+  };
   // The last started export: its stop flag and the number that tells its reports from a later one's.
   // Dropping it (a new export, the editor going away) stops the export.
   struct ExportTask {
     std::uint64_t generation = 0;
+    QUrl destination;
+    std::shared_ptr<ExportRelay> relay;
+    // The job until the exporter takes it up, after the call that started the export has returned.
+    std::optional<EditorExportJob> unstarted;
     // The files whose clips this export leaves as gaps.
     QStringList missingMedia;
     // The check before the export has come back; the exporter's own reading of the media has named the gaps (it
@@ -169,6 +196,8 @@ class EditorExport : public QObject {
   };
   // Runs `work` after `delay` on the editor's scheduler unless the export is gone by then.
   void later(std::chrono::milliseconds delay, std::function<void(EditorExport&)> work);
+  // Hands the job to the exporter, or ends it as cancelled when it was stopped before it began.
+  void startJob(EditorExportJob job) const;
   void setExportState(const ExportState& state);
   void updateExportProgress(std::uint64_t generation, double progress, const ExportOptions& options,
                             const QDateTime& startedAt);

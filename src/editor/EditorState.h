@@ -60,6 +60,7 @@ class CanvasVoiceRecordingSession;
 class EditorCloudLink;
 struct EditorCloudEnvironment;
 class EditorExport;
+class OutlivingExport;
 class EditorGeneration;
 class EditorInterfaceFlags;
 class EditorPlayback;
@@ -121,6 +122,9 @@ class EditorState : public QObject {
     ExportChannelCounter exportChannelCounter;
     // The application's own files outside its standard folders, which no export writes over (EditorExport).
     std::function<QStringList()> moreApplicationFiles;
+    // Takes the exports still running as the editor closes, which then go on to their ends (EditorExport); unset,
+    // the close stops them.
+    std::function<void(std::shared_ptr<OutlivingExport>)> receiveOutlivingExport;
     // The input of the editor's voice takes and how its permission is read; unset means the input device
     // chosen in the settings and the platform's permission.
     std::function<std::shared_ptr<RecordingAudioSource>()> microphoneSource;
@@ -580,7 +584,8 @@ class EditorState : public QObject {
   void setFullscreenPreviewCardID(const std::optional<QUuid>& id);
 
   // ---- Export ------------------------------------------------------------------------------------------
-  // The export dialog's request and the running export, which the editor's close stops.
+  // The export dialog's request and the running export, which goes on past the editor's close when the environment
+  // takes it.
   EditorExport& exports() { return *m_export; }
   const EditorExport& exports() const { return *m_export; }
 

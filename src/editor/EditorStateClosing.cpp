@@ -65,8 +65,9 @@ void EditorState::close() {
         waveforms->tearDown();
       },
       Qt::QueuedConnection);
-  // A running export stops; its end still comes back and leaves the export state idle.
-  m_export->cancelExportTask();
+  // A running export goes on to its end without the editor, with whoever the environment hands it to (the
+  // application tells the person of it); with nobody to take it, it stops.
+  m_export->handOnRunningExports();
 
   cancelWait(m_canvasHydrationCooldown);
   cancelWait(m_initialLoadDelay);

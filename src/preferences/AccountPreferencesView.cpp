@@ -416,6 +416,8 @@ void AccountPreferencesView::requestSignOut() {
   ConfirmationModalOptions options;
   options.title = QStringLiteral("Sign out of Vorn Studio?");
   options.message = QStringLiteral("You'll need to sign in again to access generation features.");
+  // Work under way that signing out leaves going (an export) is said, so that nobody takes it for lost.
+  if (const std::optional<QString> note = m_account.signOutNote()) options.message += QLatin1Char(' ') + *note;
   options.confirmTitle = QStringLiteral("Sign Out");
   options.cancelTitle = QStringLiteral("Cancel");
   options.confirmRole = ActionButtonRole::destructive;

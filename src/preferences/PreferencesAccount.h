@@ -33,6 +33,8 @@ class PreferencesAccount : public QObject {
   virtual QCoro::Task<void> deleteAccount(QString password, QString mfaCode) = 0;
   // Ends the session here and on the back end.
   virtual void signOut() = 0;
+  // What the sign-out's question says more of the work under way here (an export that goes on); none for nothing.
+  virtual std::optional<QString> signOutNote() const { return std::nullopt; }
 
   // The authenticator-app second factor: a new setup (its secret and otpauth URI), its confirmation with the first
   // code (answering the recovery codes), turning it off with whichever proofs were typed, and a new set of recovery

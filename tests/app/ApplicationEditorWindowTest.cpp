@@ -1,4 +1,5 @@
 #include "ApplicationEditorFixture.h"
+#include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
@@ -6,7 +7,10 @@
 #include "backend/BackendDecoder.h"
 #include "canvas/board/CanvasBoard.h"
 #include "design/playback/SeekTransportBar.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/shared/Avatar.h"
+#include "design/surfaces/ActivityToast.h"
+#include "design/surfaces/Banner.h"
 #include "editor/CanvasVoiceRecordingSession.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorInterfaceFlags.h"
@@ -366,6 +370,103 @@ TEST_F(ApplicationEditorWindow, TheExportScreenAtASmallWindowNamesEveryPlatformI
   const QRect bar(transport->mapTo(preview->viewport(), QPoint()), transport->size());
   EXPECT_TRUE(preview->viewport()->rect().contains(bar))
       << "transport " << bar.y() << "+" << bar.height() << " in a column " << preview->viewport()->height() << " high";
+}
+
+// The editor's toast (a save that failed for a full disk) and the window's notices (the project kept open, and more):
+// however many come and in whichever order, in either section, none is drawn over another, and once the toast has
+// gone the window's notices stand at the window's bottom again.
+TEST_F(ApplicationEditorWindow, TheEditorsToastAndTheWindowsNoticesNeverCoverEachOther) {
+  EditorView* view = openEditor();
+  ASSERT_NE(view, nullptr);
+  EditorState* state = view->state();
+  QWidget* window = app->mainWindow();
+  AppNotificationCenter* center = app->notificationCenter();
+  const QString saveFailed = QStringLiteral("Couldn't save project to disk \u2014 the disk is full.");
+  const auto post = [&](const QString& id, const QString& message) {
+    AppNotification notice(id);
+    notice.kind = AppNotification::Kind::warning;
+    notice.message = message;
+    center->post(notice);
+  };
+  const auto inWindow = [window](const QWidget* widget, const QMargins& room = {}) {
+    return QRect(widget->mapTo(window, QPoint()), widget->size()).marginsRemoved(room);
+  };
+  const QMargins shadow = VornFoundation::Surface::ActivityToast::shadowMargins();
+  // The window's cards and the editor's toast, once every one of them is still: each card as drawn (two cards' shadows
+  // overlap, as the stack draws them), and as drawn with the shadow it casts above itself (none of it on the toast).
+  struct Settled {
+    QList<QRect> cards;
+    QList<QRect> shadowedCards;
+    std::optional<QRect> toast;
+  };
+  const auto settledNotices = [&](int cards, bool toast) -> std::optional<Settled> {
+    Settled settled;
+    for (auto* card : window->findChildren<VornFoundation::Surface::ActivityToast*>()) {
+      if (!card->isVisible() || card->objectName().isEmpty()) continue;
+      if (VornFoundation::isPresenceAnimating(card)) return std::nullopt;
+      settled.cards.append(inWindow(card, shadow));
+      settled.shadowedCards.append(inWindow(card, QMargins(shadow.left(), 0, shadow.right(), shadow.bottom())));
+    }
+    if (settled.cards.size() != cards) return std::nullopt;
+    auto* banner = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
+    const bool shown = banner && banner->isVisible() && VornFoundation::isPresent(banner);
+    if (shown != toast || (banner && VornFoundation::isPresenceAnimating(banner))) return std::nullopt;
+    if (shown) settled.toast = inWindow(banner);
+    return settled;
+  };
+  const auto text = [](const QRect& r) {
+    return QStringLiteral("(%1, %2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+  };
+  const auto expectApart = [&](int cards, bool toast) {
+    std::optional<Settled> settled;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (settled = settledNotices(cards, toast)).has_value(); },
+                                test::kHangMilliseconds))
+        << cards << " notices and " << (toast ? "the toast" : "no toast") << " never stood still";
+    for (qsizetype a = 0; a < settled->cards.size(); ++a) {
+      EXPECT_TRUE(window->rect().contains(settled->cards.at(a))) << "a notice lies outside the window";
+      for (qsizetype b = a + 1; b < settled->cards.size(); ++b) {
+        EXPECT_FALSE(settled->cards.at(a).intersects(settled->cards.at(b)))
+            << "two notices cover each other: " << text(settled->cards.at(a)) << " and " << text(settled->cards.at(b));
+      }
+      if (settled->toast) {
+        EXPECT_FALSE(settled->shadowedCards.at(a).intersects(*settled->toast))
+            << "a notice covers the toast: " << text(settled->shadowedCards.at(a)) << " and " << text(*settled->toast);
+      }
+    }
+    if (settled->toast) {
+      EXPECT_TRUE(window->rect().contains(*settled->toast)) << "the toast lies outside the window";
+    }
+  };
+  const QStringList ids{QStringLiteral("test.keptOpen"), QStringLiteral("test.second"), QStringLiteral("test.third")};
+  for (const EditorSection section : {EditorSection::canvas, EditorSection::editor}) {
+    SCOPED_TRACE(section == EditorSection::canvas ? "canvas" : "editor");
+    view->selectSection(section);
+    // The toast first, then the window's notice over it.
+    state->showTransientMessage(saveFailed, EditorState::TransientMessage::Kind::error, EditorState::kUntilDismissed);
+    ASSERT_NO_FATAL_FAILURE(expectApart(0, true));
+    post(ids[0], QStringLiteral("You're still signed in, and the project stays open."));
+    ASSERT_NO_FATAL_FAILURE(expectApart(1, true));
+    // The stack grows to the most it shows.
+    post(ids[1], QStringLiteral("A second notice of the window."));
+    post(ids[2], QStringLiteral("A third notice of the window, long enough to take two lines of the card it is drawn "
+                                "on, so that the stack is taller than a line a card."));
+    ASSERT_NO_FATAL_FAILURE(expectApart(3, true));
+    // The toast goes: the window's notices stand at the bottom of the window again.
+    state->dismissTransientMessage();
+    ASSERT_NO_FATAL_FAILURE(expectApart(3, false));
+    int lowest = 0;
+    for (auto* card : window->findChildren<VornFoundation::Surface::ActivityToast*>()) {
+      if (card->isVisible() && !card->objectName().isEmpty())
+        lowest = std::max(lowest, inWindow(card, VornFoundation::Surface::ActivityToast::shadowMargins()).bottom());
+    }
+    EXPECT_EQ(lowest + 1, window->height() - MainWindow::kNotificationBottomGap);
+    // The window's notices first, then the toast under them.
+    state->showTransientMessage(saveFailed, EditorState::TransientMessage::Kind::error, EditorState::kUntilDismissed);
+    ASSERT_NO_FATAL_FAILURE(expectApart(3, true));
+    for (const QString& id : ids) center->dismiss(id, AppNotification::DismissReason::programmatic());
+    state->dismissTransientMessage();
+    ASSERT_NO_FATAL_FAILURE(expectApart(0, false));
+  }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Closing the project (Ctrl+W) or quitting (Ctrl+Q, SIGTERM, the display going away) while work that takes seconds
 // before anything is shown is under way: the drawing of a long caption clip's words as the project opens and as the
 // idle preview sweep caches its frames, and the decoding of a slide show's photos as its export starts. Each stops
-// where it is and the end comes at once, however many words or photos are left.
+// where it is and the end comes at once, however many words or photos are left; an export goes on past its project's
+// close, and stops at the quit that follows it (asked and answered Quit Anyway, as a quit from the menu is).
 
 #include "AgentApplicationFixture.h"
 #include "VirtualDisplay.h"
 #include "app/AppCommands.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/EditorViewObjects.h"
+#include "app/OutlivingExports.h"
+#include "app/QuitUploadCoordinator.h"
 #include "editor/EditorState.h"
 #include "mediasupport/TestPicture.h"
 #include "model/CaptionTranscript.h"
@@ -262,10 +265,13 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
     std::fflush(stdout);
   }
 
-  // Ends the way `ending` says and answers how long the end took: for Ctrl+W until the editor has gone, for a quit
-  // until the application's run has returned and the application has gone, its end of work with it.
+  // Ends the way `ending` says and answers how long the end took: for a quit until the application's run has returned
+  // and the application has gone, its end of work with it; Ctrl+W takes as long as the editor takes to go, and then,
+  // the export running on past it, the quit that ends that. A quit from the menu asks about the export under way and
+  // is answered Quit Anyway.
   qint64 end(Ending ending) {
     QElapsedTimer elapsed;
+    qint64 closed = 0;
     if (ending == Ending::closeProject) {
       QPointer<EditorState> closing = editor();
       QAction* close = app->mainWindow()->menuBar()->findChild<QAction*>(QStringLiteral("vorn-menu-closeProject"));
@@ -275,19 +281,26 @@ class ApplicationEndWhilePreparing : public AgentProjectApplication {
       elapsed.start();
       close->trigger();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !closing; }, kEndHangsAfterMilliseconds));
-      return elapsed.elapsed();
+      closed = elapsed.elapsed();
+      EXPECT_FALSE(app->appState()->outlivingExports().running().isEmpty()) << "the close stopped the export";
     }
     QTimer::singleShot(0, app->mainWindow(), [this, ending] {
-      if (ending == Ending::quitMenu) {
-        app->commands()->action(QStringLiteral("quit"))->trigger();
-      } else {
+      if (ending == Ending::quitSignal) {
         ::kill(::getpid(), SIGTERM);
+        return;
       }
+      app->commands()->action(QStringLiteral("quit"))->trigger();
+      QuitUploadCoordinator* quit = app->quitCoordinator();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return quit->stage() && quit->stage()->kind == QuitUploadCoordinator::Stage::Kind::unsaved; },
+          kEndHangsAfterMilliseconds))
+          << "the quit did not ask about the export under way";
+      quit->quitAnyway();
     });
     elapsed.start();
     EXPECT_EQ(app->run(), 0);
     app.reset();
-    return elapsed.elapsed();
+    return std::max(closed, elapsed.elapsed());
   }
 };
 

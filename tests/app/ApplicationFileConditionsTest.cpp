@@ -19,6 +19,7 @@
 #include "backend/EntitlementsChangeMonitor.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/ActionButton.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/surfaces/ActivityToast.h"
 #include "design/surfaces/Banner.h"
 #include "design/surfaces/Modals.h"
@@ -213,6 +214,36 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
     ASSERT_TRUE(account->signOutConfirmation());
     QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
     settings->hide();
+  }
+
+  // The editor's toast of the failed save and the notice of the project kept open, both on screen and still: neither
+  // is drawn over the other (nor the card's shadow over the toast), and both lie inside the window.
+  void expectTheSaveFailureAndTheKeptNoticeApart() {
+    QWidget* window = app->mainWindow();
+    const QString keptID = QString::fromLatin1(Application::kKeptProjectNoticeID);
+    QRect toast;
+    QRect kept;
+    const bool stood = QTest::qWaitFor(
+        [&] {
+          auto* banner = view ? view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"))
+                              : nullptr;
+          auto* card = window->findChild<VornFoundation::Surface::ActivityToast*>(keptID);
+          if (!banner || !card || !banner->isVisible() || !card->isVisible() ||
+              !banner->messageLabel()->text().contains(QStringLiteral("the disk is full")) ||
+              VornFoundation::isPresenceAnimating(banner) || VornFoundation::isPresenceAnimating(card))
+            return false;
+          toast = QRect(banner->mapTo(window, QPoint()), banner->size());
+          // The card with the shadow it casts above itself, which would lie over the toast's last line.
+          const QMargins shadow = VornFoundation::Surface::ActivityToast::shadowMargins();
+          kept = QRect(card->mapTo(window, QPoint()), card->size())
+                     .marginsRemoved(QMargins(shadow.left(), 0, shadow.right(), shadow.bottom()));
+          return true;
+        },
+        test::kHangMilliseconds);
+    ASSERT_TRUE(stood) << "the failed save's toast and the kept notice were never both on screen";
+    EXPECT_FALSE(toast.intersects(kept)) << "the kept notice covers the reason the save failed";
+    EXPECT_TRUE(window->rect().contains(toast));
+    EXPECT_TRUE(window->rect().contains(kept));
   }
 
   void enableAgentAccess() {
@@ -901,6 +932,10 @@ TEST_F(ApplicationFileConditions, ASignOutInAProjectWhoseLastSaveFailedAsksAndDo
         [&] { return keptProjectNotice() == QStringLiteral("You're still signed in, and the project stays open."); },
         test::kHangMilliseconds))
         << keptProjectNotice().toStdString();
+    // The failed save said again, as the next change's save says it: its reason stays readable beside the notice.
+    view = app->mainWindow()->findChild<EditorView*>();
+    editor()->saveNow();
+    ASSERT_NO_FATAL_FAILURE(expectTheSaveFailureAndTheKeptNoticeApart());
 
     // Asked again: "Close Anyway" signs out, without the note.
     signOutFromSettings();
@@ -953,6 +988,10 @@ TEST_F(ApplicationFileConditions, ASignOutInAProjectWhoseLastSaveFailedAsksAndDo
         },
         test::kHangMilliseconds))
         << keptProjectNotice().toStdString();
+    // Its two lines keep above the reason the save failed too.
+    view = app->mainWindow()->findChild<EditorView*>();
+    editor()->saveNow();
+    ASSERT_NO_FATAL_FAILURE(expectTheSaveFailureAndTheKeptNoticeApart());
 
     PreferencesNavigation::shared().setTab(PreferencesTab::Case::general);
     view = nullptr;

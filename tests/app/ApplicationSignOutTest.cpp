@@ -600,6 +600,15 @@ TEST_F(ApplicationSignOut, ASessionThatEndsWhileAnExportRunsLetsTheExportFinishI
   ASSERT_EQ(editor(), reel) << "the session's end closed the project";
   const bool stillExporting = reel->exports().exportState().isRunning();
   ASSERT_TRUE(stillExporting) << "the export ended before the session did; nothing was tested";
+  const auto kept = [&]() -> std::optional<AppNotification> {
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (shown.id() == QLatin1String(Application::kKeptProjectNoticeID)) return shown;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(kept()) << "nothing said why the project stayed open signed out";
+  EXPECT_EQ(kept()->message, QStringLiteral("Your session ended, so you're signed out. The export of \u201cReel\u201d "
+                                            "goes on, and the project stays open until you close it."));
 
   EXPECT_TRUE(QTest::qWaitFor([&] { return editor() != reel || !reel->exports().exportState().isRunning(); }, 300000));
   EXPECT_EQ(state->route().kind(), AppRoute::Case::editor) << "the project closed under its export";
@@ -607,19 +616,18 @@ TEST_F(ApplicationSignOut, ASessionThatEndsWhileAnExportRunsLetsTheExportFinishI
   const EditorExport::ExportState end = reel->exports().exportState();
   ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
   EXPECT_NEAR(test::probeFile(movie).duration, 2.0 * kClips, 0.2) << "the file is not whole";
-  std::optional<AppNotification> told;
-  for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
-    if (shown.id() == QLatin1String(Application::kKeptProjectNoticeID)) told = shown;
-  }
-  ASSERT_TRUE(told) << "nothing said why the project stayed open signed out";
-  EXPECT_EQ(told->message, QStringLiteral("Your session ended, so you're signed out. The export of \u201cReel\u201d "
-                                          "goes on, and the project stays open until you close it."));
+  // The export no longer goes on: what the notice says still holds.
+  ASSERT_TRUE(kept()) << "nothing says why the project stays open signed out";
+  EXPECT_EQ(kept()->message,
+            QStringLiteral("Your session ended, so you're signed out. The project stays open until you close it."));
 
-  // Closed, the project leads to the sign-in, which says why.
+  // Closed, the project leads to the sign-in, which says why; the notice that it stays open goes.
   reel->exports().dismissExport();
   state->closeProject();
   EXPECT_TRUE(QTest::qWaitFor([&] { return state->route() == AppRoute::signIn(); }, test::kHangMilliseconds));
   EXPECT_EQ(state->authError(), kSessionExpired);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !kept(); }, test::kHangMilliseconds))
+      << "the sign-in screen says the project stays open";
 }
 
 }  // namespace

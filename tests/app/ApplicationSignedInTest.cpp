@@ -5,6 +5,7 @@
 #include "ApplicationEditorFixture.h"
 
 #include "app/AppCommands.h"
+#include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
@@ -25,6 +26,7 @@
 #include "design/ManualAnimationClock.h"
 #include "design/controls/ActionButton.h"
 #include "design/foundation/PresenceTransition.h"
+#include "design/surfaces/ActivityToast.h"
 #include "design/inputs/SearchField.h"
 #include "design/surfaces/Modals.h"
 #include "editor/EditorGeneration.h"
@@ -574,6 +576,97 @@ TEST_F(ApplicationSignedIn, AScreenReaderReadingTheWindowWhileScreensAreTornDown
         [&] { return !state->isAuthenticating() && state->currentUser() && state->route() == AppRoute::projectList(); },
         test::kHangMilliseconds));
     ASSERT_TRUE(screenReader.waitForRounds(1));
+  }
+}
+
+// "Reset password" in the account menu, from the project list and from the editor: whatever the back end answers, the
+// window says, in the sign-in screen's words, that the email went or why it did not, once for the whole request.
+TEST_F(ApplicationSignedIn, AResetAskedFromTheAccountMenuSaysWhetherTheEmailWent) {
+  using Response = test::FakeHttpServer::Response;
+  const QString forgot = QStringLiteral("/v1/auth/password/forgot");
+  writeLibraryBundle(project(QStringLiteral("Reset"), {Track::TrackType::video}));
+  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+  AppState* state = app->appState();
+  const QString noticeID = QString::fromLatin1(Application::kPasswordResetNoticeID);
+  const auto told = [&]() -> std::optional<AppNotification> {
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (shown.id() == noticeID) return shown;
+    }
+    return std::nullopt;
+  };
+  const auto shownToast = [&] {
+    auto* toast = app->mainWindow()->findChild<VornFoundation::Surface::ActivityToast*>(noticeID);
+    return toast && toast->isVisible();
+  };
+  // Opens the account menu with `trigger` and presses its reset.
+  const auto pressReset = [&](QAbstractButton* trigger) {
+    QTest::mouseClick(trigger, Qt::LeftButton, {}, trigger->rect().center());
+    QWidget* reset = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          reset = app->mainWindow()->findChild<QWidget*>(QStringLiteral("account-profile-reset-password-button"));
+          return reset && reset->isVisible() && reset->window()->isVisible();
+        },
+        test::kHangMilliseconds));
+    QTest::mouseClick(reset, Qt::LeftButton, {}, reset->rect().center());
+  };
+  const struct {
+    const char* name;
+    std::optional<Response> answer;
+    QString said;
+    bool failed;
+    int requests;
+  } rows[] = {
+      {"the back end sends it", std::nullopt, QStringLiteral("Password reset email sent to ada@example.com."), false, 1},
+      {"the back end fails", Response::errorEnvelope(500, QStringLiteral("INTERNAL"), QString()),
+       QStringLiteral("The reset email wasn't sent: the server couldn't send it right now. Please try again later."),
+       true, 1},
+      {"the connection drops", Response::dropped(),
+       QStringLiteral("The reset email wasn't sent: Vorn Studio couldn't reach the server. Check your internet "
+                      "connection and try again."),
+       true, 3},
+  };
+  const auto expectTold = [&](const auto& row, int sentBefore) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isAuthenticating() && told().has_value(); },
+                                test::kHangMilliseconds))
+        << "the person was told nothing";
+    EXPECT_EQ(told()->message, row.said);
+    EXPECT_EQ(told()->kind, row.failed ? AppNotification::Kind::error : AppNotification::Kind::success);
+    EXPECT_TRUE(QTest::qWaitFor(shownToast, test::kHangMilliseconds)) << "the notice is not on screen";
+    EXPECT_EQ(requestsTo(forgot) - sentBefore, row.requests);
+    app->notificationCenter()->dismiss(noticeID, AppNotification::DismissReason::user());
+    backend.unscript("POST", forgot);
+  };
+
+  auto* list = app->mainWindow()->findChild<ProjectListView*>();
+  ASSERT_NE(list, nullptr);
+  auto* listTrigger = list->findChild<ProjectAccountTrigger*>(QStringLiteral("project-account-settings-button"));
+  ASSERT_NE(listTrigger, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listTrigger->isVisible(); }, test::kHangMilliseconds));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("project list: ") + row.name);
+    if (row.answer) backend.script("POST", forgot, *row.answer, 2 * 3);
+    const int sentBefore = requestsTo(forgot);
+    ASSERT_NO_FATAL_FAILURE(pressReset(listTrigger));
+    ASSERT_NO_FATAL_FAILURE(expectTold(row, sentBefore));
+  }
+
+  ProjectCard* card = listedCard(QStringLiteral("Reset"));
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(openFromList(card, QStringLiteral("Reset")), nullptr);
+  QAbstractButton* profile = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        profile = view->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.profile"));
+        return profile && profile->isVisible() && profile->isEnabled();
+      },
+      test::kHangMilliseconds));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("editor: ") + row.name);
+    if (row.answer) backend.script("POST", forgot, *row.answer, 2 * 3);
+    const int sentBefore = requestsTo(forgot);
+    ASSERT_NO_FATAL_FAILURE(pressReset(profile));
+    ASSERT_NO_FATAL_FAILURE(expectTold(row, sentBefore));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "EditorStateFixture.h"
 #include "editor/EditorExport.h"
+#include "editor/OutlivingExport.h"
 #include "mediasupport/TestClip.h"
 #include "platform/CrashReporter.h"
 #include "platform/MainThread.h"
@@ -38,10 +39,13 @@ class EditorStateExportTest : public test::EditorStateFixture {
     ASSERT_EQ(test::writeTestClip(mediaPath, movie), QString());
   }
 
-  EditorState& open(const Project& project, bool realEngine = false) {
+  EditorState& open(const Project& project, bool realEngine = false, bool handsOn = false) {
     writeBundle(project);
     EditorState::Environment env = environment();
     if (!realEngine) env.exporter = [this](EditorExportJob job) { jobs.push_back(std::move(job)); };
+    if (handsOn) {
+      env.receiveOutlivingExport = [this](std::shared_ptr<OutlivingExport> run) { outliving.push_back(run); };
+    }
     editor = std::make_unique<EditorState>(stubFor(project), EditorWorkspaceSectionStore{settings}, env);
     editor->startInitialLoad();
     scheduler->advance(400ms);
@@ -67,6 +71,7 @@ class EditorStateExportTest : public test::EditorStateFixture {
 
   std::vector<EditorExportJob> jobs;
   std::vector<Kind> kinds;
+  std::vector<std::shared_ptr<OutlivingExport>> outliving;
 };
 
 TEST_F(EditorStateExportTest, IncompatibleOptionsFailWithTheCompatibilityMessageAndChangeNothingElse) {
@@ -251,6 +256,7 @@ TEST_F(EditorStateExportTest, FailuresBecomeSentencesForTheUserAndOneFailureEven
   EXPECT_EQ(jobs.size(), 4u) << "a failed export does not block the next";
 }
 
+// The editor on its own, with nobody to hand its exports to as it closes: the close stops them.
 TEST_F(EditorStateExportTest, ClosingStopsTheExportWhichThenEndsIdle) {
   EditorState& state = open(sampleProject());
   state.exports().beginExport(destination(), videoOptions());
@@ -486,6 +492,68 @@ TEST_F(EditorStateExportTest, ADismissedExportRunsToItsLoggedEndAndTheEditorsClo
   jobs[2].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   deliver();
   EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
+}
+
+// With someone to take them (the application), closing the editor stops no export: the running one and one whose
+// status was dismissed go on, their reports reach the receiver, the editor's own state is idle, and neither letting
+// the editor go nor a late report of its own stops or revives anything; the receiver's cancel stops each.
+TEST_F(EditorStateExportTest, ClosingHandsTheRunningExportsOnAndTheyRunToTheirEnds) {
+  EditorState& state = open(sampleProject(), false, true);
+  state.exports().beginExport(destination(QStringLiteral("held.mp4")), videoOptions());
+  scheduler->settle();
+  state.exports().dismissExport();
+  state.exports().beginExport(destination(QStringLiteral("current.mp4")), videoOptions());
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 2u);
+  jobs[1].onProgress(0.4);
+  deliver();
+  ASSERT_EQ(state.exports().exportState().kind, Kind::exporting);
+
+  state.close();
+  ASSERT_EQ(outliving.size(), 2u) << "every running export is handed on";
+  EXPECT_FALSE(jobs[0].cancelled->load());
+  EXPECT_FALSE(jobs[1].cancelled->load());
+  EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
+  std::shared_ptr<OutlivingExport> current = outliving[0];
+  std::shared_ptr<OutlivingExport> held = outliving[1];
+  EXPECT_EQ(current->destination(), destination(QStringLiteral("current.mp4")));
+  EXPECT_DOUBLE_EQ(current->progress(), 0.4);
+  EXPECT_EQ(held->destination(), destination(QStringLiteral("held.mp4")));
+  EXPECT_EQ(current->projectName(), state.fullProject().name);
+
+  std::vector<double> progress;
+  std::optional<QUrl> written;
+  current->onProgress = [&](double value) { progress.push_back(value); };
+  current->onFinished = [&](const std::optional<QUrl>& file, std::exception_ptr error) {
+    EXPECT_FALSE(error);
+    written = file;
+  };
+  editor.reset();
+  EXPECT_FALSE(jobs[1].cancelled->load()) << "letting the closed editor go stopped its export";
+  jobs[1].onProgress(0.7);
+  jobs[1].onFinished(destination(QStringLiteral("current.mp4")), nullptr);
+  jobs[1].onProgress(0.9);
+  deliver();
+  EXPECT_EQ(progress, std::vector<double>{0.7}) << "a report after the end revived the export";
+  EXPECT_EQ(written, destination(QStringLiteral("current.mp4")));
+  EXPECT_TRUE(current->hasEnded());
+
+  held->cancel();
+  EXPECT_TRUE(jobs[0].cancelled->load()) << "the receiver cannot stop the export it took";
+}
+
+// An export the exporter has not taken up yet as the editor closes starts then, and is handed on like any other.
+TEST_F(EditorStateExportTest, AnExportNotYetBegunAsTheEditorClosesStartsAndGoesOn) {
+  EditorState& state = open(sampleProject(), false, true);
+  state.exports().beginExport(destination(), videoOptions());
+  state.close();
+  ASSERT_EQ(jobs.size(), 1u) << "the export never started";
+  EXPECT_FALSE(jobs[0].cancelled->load());
+  ASSERT_EQ(outliving.size(), 1u);
+  scheduler->settle();
+  EXPECT_EQ(jobs.size(), 1u) << "the export started twice";
+  outliving[0]->cancel();
+  EXPECT_TRUE(jobs[0].cancelled->load());
 }
 
 // Where an export may not go, as the export screen and the agent both ask: into any project's folder wherever it

@@ -8,6 +8,7 @@
 #include "design/keyboard/HotkeyRegistry.h"
 #include "design/surfaces/Banner.h"
 #include "design/surfaces/Modals.h"
+#include "design/surfaces/NoticeColumn.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasEnvironment.h"
 #include "editor/CanvasState.h"
@@ -162,6 +163,8 @@ void EditorView::logMissingFactory(const char* name) {
 
 void EditorView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // A toast made before the view was in its window stands among that window's notices.
+  if (m_toast) Surface::NoticeColumn::of(this)->stand(m_toast);
   scheduleEditorState();
   if (m_state && !m_appeared) appear();
 }
@@ -756,6 +759,8 @@ void EditorView::refreshToast() {
   m_toast->setObjectName(QStringLiteral("editor.toast"));
   m_toast->setProperty(kZProperty, 1);
   m_toastID = message->id;
+  // The window's own notices keep above it rather than cover it.
+  Surface::NoticeColumn::of(this)->stand(m_toast);
   layoutOverlays();
   restack();
   VornFoundation::setPresent(m_toast, true, toastTransition(m_toast), motionMilliseconds());

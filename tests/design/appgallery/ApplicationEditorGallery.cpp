@@ -3,7 +3,12 @@
 // editor section.
 #include "DesignGallery.h"
 
+#include "app/AppNotificationCenter.h"
+#include "app/AppNotificationHost.h"
+#include "app/Application.h"
 #include "app/ApplicationEditorFactories.h"
+#include "app/EditorLeaveReasons.h"
+#include "app/MainWindow.h"
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "design/foundation/DarkLook.h"
@@ -209,6 +214,30 @@ void settleReadOnlyApplicationEditorOffline(QWidget* view) {
   settleReadOnlyApplicationEditor(view);
 }
 
+// The editor in the main window after "Don’t Close" on a sign-out whose save had failed: its toast says why the save
+// failed, and the window's notice that the project stays open stands above it, both to be read.
+QWidget* buildApplicationWindowWithNotices() {
+  auto* center = new AppNotificationCenter;
+  auto* window = new MainWindow(center);
+  center->setParent(window);
+  window->setObjectName(QStringLiteral("app-window-editor"));
+  window->notificationHost()->setEffectsIntensityProvider([] { return 0.0; });
+  window->setRootView(buildApplicationEditor(QStringLiteral("app-editor-canvas"), EditorSection::canvas));
+  window->resize(1440, 900);
+  return window;
+}
+
+void settleApplicationWindowWithNotices(QWidget* widget) {
+  auto* window = static_cast<MainWindow*>(widget);
+  if (auto* editor = window->findChild<EditorView*>()) {
+    editor->state()->showTransientMessage(QStringLiteral("Couldn't save project to disk \u2014 the disk is full."),
+                                          EditorState::TransientMessage::Kind::error, EditorState::kUntilDismissed);
+  }
+  if (auto* center = window->findChild<AppNotificationCenter*>())
+    center->post(Application::keptProjectNotice(editorleave::signOut().setAside));
+  settleApplicationEditor(window);
+}
+
 // The editor inside a popup portal, as the window's root view holds it, so that its pickers can open.
 QWidget* buildApplicationEditorInPortal(const QString& name, EditorSection section) {
   QWidget* view = buildApplicationEditor(name, section);
@@ -241,6 +270,8 @@ void addApplicationEditor(QList<Entry>& entries) {
   entries.append({control, QStringLiteral("editor-section-read-only-take-back-offline"),
                   [] { return buildApplicationEditor(QStringLiteral("app-editor-editor"), EditorSection::editor); },
                   &settleReadOnlyApplicationEditorOffline});
+  entries.append({control, QStringLiteral("notices-above-toast"), &buildApplicationWindowWithNotices,
+                  &settleApplicationWindowWithNotices});
   entries.append(
       {control, QStringLiteral("editor-section-preview-quality-list"),
        [] { return buildApplicationEditorInPortal(QStringLiteral("app-editor-editor"), EditorSection::editor); },

@@ -134,6 +134,9 @@ struct GalleryAccount : PreferencesAccount {
   QCoro::Task<void> refreshCurrentUser() override { return done(); }
   QCoro::Task<void> deleteAccount(QString, QString) override { return done(); }
   void signOut() override {}
+  // What the sign-out's question says of work under way.
+  std::optional<QString> note;
+  std::optional<QString> signOutNote() const override { return note; }
   QCoro::Task<MFATOTPSetupResponse> beginTOTPSetup() override { return gallerySetup(provisioningURI); }
   QCoro::Task<MFARecoveryCodesResponse> confirmTOTPSetup(QString) override { return galleryCodes(); }
   QCoro::Task<void> disableMFA(MFADisableBody) override { return done(); }
@@ -433,6 +436,15 @@ void addPreferences(QList<Entry>& entries) {
                   [] { return accountPane(true); },
                   [](QWidget* host) {
                     settle(host);
+                    host->findChild<AccountPreferencesView*>()->requestSignOut();
+                  }});
+  // An export runs on: the question says it goes on after the sign-out.
+  entries.append({QStringLiteral("Account pane"), QStringLiteral("sign-out-confirmation-while-exporting"),
+                  [] { return accountPane(true); },
+                  [](QWidget* host) {
+                    settle(host);
+                    static_cast<PreferencesGalleryHost*>(host)->services->signedIn.note =
+                        QStringLiteral("The export of \u201cHarbour at dusk\u201d goes on after you sign out.");
                     host->findChild<AccountPreferencesView*>()->requestSignOut();
                   }});
 

@@ -1,0 +1,358 @@
+// A local export running while the person leaves its project, every way there is out of it, against the fake back
+// end: the export's own engine writes a real (small, quick) movie, and each way out either lets it run to its end,
+// its file whole and the window saying so, or asks first. No notice is left that says more than holds.
+
+#include "ApplicationEditorFixture.h"
+
+#include "app/AppCommands.h"
+#include "app/AppNotification.h"
+#include "app/AppNotificationCenter.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/ApplicationEditorScreen.h"
+#include "app/MainWindow.h"
+#include "app/OutlivingExports.h"
+#include "app/SettingsWindow.h"
+#include "app/shell/QuitWhileUploadingDialog.h"
+#include "backend/EntitlementsChangeMonitor.h"
+#include "backend/auth/AuthSessionCoordinator.h"
+#include "design/controls/ActionButton.h"
+#include "design/surfaces/ActivityToast.h"
+#include "design/surfaces/Modals.h"
+#include "editor/EditorExport.h"
+#include "editor/EditorState.h"
+#include "editor/view/EditorView.h"
+#include "mediasupport/MediaProbe.h"
+#include "preferences/AccountPreferencesView.h"
+#include "preferences/PreferencesNavigation.h"
+#include "preferences/PreferencesView.h"
+#include "render/export/ExportOptions.h"
+#include "storage/ProjectDocumentIO.h"
+#include "support/FakeBackend.h"
+#include "support/Waits.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vorn::test {
+namespace {
+
+using Response = FakeHttpServer::Response;
+
+// Two-second clips: long enough that every way out is taken while the export runs, short enough to write in seconds.
+constexpr int kClips = 45;
+
+class ApplicationRunningExport : public ApplicationEditorFixture {
+ protected:
+  ApplicationRunningExport() { AuthSessionCoordinator::shared().clearSession(); }
+  ~ApplicationRunningExport() override {
+    PreferencesNavigation::shared().setTab(PreferencesTab::Case::general);
+    view = nullptr;
+    app.reset();
+    AuthSessionCoordinator::shared().clearSession();
+  }
+
+  // The project "Reel" of one video track, written the first time, opened signed in as a person opens it.
+  EditorState* openReel() {
+    const QString bundle = home.path(QStringLiteral("projects/Reel.vornproj"));
+    if (!QFileInfo::exists(bundle)) writeReel(bundle);
+    const auto [access, refresh] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(access, refresh);
+    if (!launch(bundle, QStringLiteral("Reel"), {}, true)) return nullptr;
+    if (!QTest::qWaitFor([&] { return app->appState()->currentUser().has_value(); }, kHangMilliseconds))
+      return nullptr;
+    return editor();
+  }
+  void writeReel(const QString& bundle) {
+    Project film = project(QStringLiteral("Reel"), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    film.assets = {shot};
+    for (int i = 0; i < kClips; ++i) {
+      Clip clip = clipOf(shot, CardKind::video, 2);
+      clip.startTime = 2.0 * i;
+      film.timeline.tracks[0].clips.append(clip);
+    }
+    QDir().mkpath(home.path(QStringLiteral("projects")));
+    ProjectDocumentIO::writeNewBundle(film, bundle);
+  }
+
+  // The export of the whole timeline to `name` in the home's "out" folder, once it writes.
+  QString startExport(EditorState* reel, const QString& name = QStringLiteral("reel.mp4")) {
+    ExportOptions options(reel->fullProject().resolution, ExportRange{});
+    options.projectFrameRate = 30;
+    options.quality = ExportQuality::low;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(640, 360);
+    QDir().mkpath(home.path(QStringLiteral("out")));
+    const QString movie = home.path(QStringLiteral("out/") + name);
+    reel->exports().beginExport(QUrl::fromLocalFile(movie), options);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const EditorExport::ExportState& running = reel->exports().exportState();
+          return !running.isRunning() ||
+                 (running.kind == EditorExport::ExportState::Kind::exporting && running.progress > 0.02);
+        },
+        kHangMilliseconds));
+    return movie;
+  }
+
+  std::optional<AppNotification> notice(const std::function<bool(const AppNotification&)>& which) const {
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (which(shown)) return shown;
+    }
+    return std::nullopt;
+  }
+  std::optional<AppNotification> keptNotice() const {
+    return notice([](const AppNotification& shown) {
+      return shown.id() == QLatin1String(Application::kKeptProjectNoticeID);
+    });
+  }
+  std::optional<AppNotification> exportNotice() const {
+    return notice([](const AppNotification& shown) {
+      return shown.id().startsWith(QLatin1String(OutlivingExports::kNoticeIDPrefix));
+    });
+  }
+  // What the window's notices say, one a line, for a failure's message.
+  std::string shownNotices() const {
+    QStringList said;
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications())
+      said.append(shown.id() + QStringLiteral(": ") + shown.title.value_or(QString()) + QStringLiteral(" / ") +
+                  shown.message);
+    return said.join(QLatin1Char('\n')).toStdString();
+  }
+
+  // The back end refuses every token; the account, read again as the window comes forward, ends the session.
+  void endTheSession() {
+    backend.script("GET", QStringLiteral("/v1/me"), Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED")),
+                   8);
+    backend.script("POST", QStringLiteral("/v1/auth/refresh"),
+                   Response::errorEnvelope(400, QString::fromLatin1(AuthSessionCoordinator::kRefreshInvalid)), 8);
+    app->appState()->scheduleEntitlementsRefresh(EntitlementsRefreshReason::foreground);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->currentUser(); }, kHangMilliseconds))
+        << "the back end's refusal did not end the session";
+    ASSERT_EQ(app->appState()->route().kind(), AppRoute::Case::editor) << "the session's end closed the project";
+    ASSERT_TRUE(keptNotice()) << shownNotices();
+    EXPECT_EQ(keptNotice()->message, QStringLiteral("Your session ended, so you're signed out. The export of "
+                                                    "\u201cReel\u201d goes on, and the project stays open until you "
+                                                    "close it."));
+  }
+
+  // A key as a person presses it, to the widget that has the keyboard in the active window.
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    app->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : app->mainWindow(), key, modifiers);
+  }
+
+  // The project has gone, its export has gone on to its end: the file is whole, the window says it was exported and
+  // nothing says the project stays open.
+  void expectTheExportWentOnToItsEnd(const QString& movie) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->activeEditorState(); }, kHangMilliseconds))
+        << "the project stayed open";
+    // While it runs the window says it goes on, and how far it has got.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exportNotice().has_value(); }, kHangMilliseconds)) << shownNotices();
+    if (!app->appState()->outlivingExports().running().isEmpty()) {
+      const AppNotification running = *exportNotice();
+      EXPECT_EQ(running.title, QStringLiteral("Exporting \u201cReel\u201d"));
+      EXPECT_EQ(running.message, QStringLiteral("The project has closed, and its export to \u201creel.mp4\u201d goes "
+                                                "on."));
+      EXPECT_TRUE(running.progress.has_value());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !keptNotice(); }, kHangMilliseconds))
+        << "a notice says the closed project stays open:\n"
+        << shownNotices();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return exportNotice() && exportNotice()->title == QStringLiteral("Export complete"); }, 300000))
+        << shownNotices();
+    EXPECT_EQ(exportNotice()->kind, AppNotification::Kind::success);
+    EXPECT_EQ(exportNotice()->message, QStringLiteral("\u201cReel\u201d is exported to \u201creel.mp4\u201d."));
+    EXPECT_NEAR(probeFile(movie).duration, 2.0 * kClips, 0.2) << "the file is not whole";
+    EXPECT_TRUE(app->appState()->outlivingExports().running().isEmpty());
+    EXPECT_FALSE(keptNotice()) << shownNotices();
+  }
+
+  // The quit's question, while it is up.
+  QuitWhileUploadingDialog* shownQuestion() const {
+    auto* dialog = app->mainWindow()->findChild<QuitWhileUploadingDialog*>();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+  }
+  static QString paragraphsOf(QuitWhileUploadingDialog* dialog) {
+    QStringList paragraphs;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) paragraphs.append(label->text());
+    return paragraphs.join(QLatin1Char('\n'));
+  }
+
+  FakeBackend backend;
+  ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+};
+
+// Each way out of the project that closes it, taken while the export writes: the export goes on without the editor,
+// to its end, and the window says so as it runs and once it has ended. Where the session ended first, the project
+// stayed open for its export until the way out, and the notice that said so goes with the project.
+TEST_F(ApplicationRunningExport, EveryWayOutOfTheProjectLetsTheExportRunToItsEnd) {
+  const struct {
+    const char* name;
+    bool sessionEndsFirst;
+    std::function<void()> leave;
+  } ways[] = {
+      {"Ctrl+W", false, [this] { press(Qt::Key_W, Qt::ControlModifier); }},
+      {"File > Close Project", false, [this] { app->commands()->action(QStringLiteral("closeProject"))->trigger(); }},
+      {"a password reset link", false,
+       [this] {
+         ASSERT_TRUE(app->appState()->receiveDeepLink(
+             QUrl(QStringLiteral("razovadodo://auth/password-reset?token=reset-token"))));
+       }},
+      {"the session ends, then Ctrl+W", true, [this] { press(Qt::Key_W, Qt::ControlModifier); }},
+      {"the session ends, then the sign-in from the editor", true, [this] { app->appState()->signInFromEditor(); }},
+      {"the session ends, then Get plan", true,
+       [this] {
+         auto* plans = view->findChild<QAbstractButton*>(QStringLiteral("editor.toolbar.credits"));
+         ASSERT_NE(plans, nullptr);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return plans->isVisible() && plans->isEnabled(); }, kHangMilliseconds));
+         QTest::mouseClick(plans, Qt::LeftButton, {}, plans->rect().center());
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    EditorState* reel = openReel();
+    ASSERT_NE(reel, nullptr);
+    const QString movie = startExport(reel);
+    ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the way out; nothing tested";
+    if (way.sessionEndsFirst) {
+      ASSERT_NO_FATAL_FAILURE(endTheSession());
+    }
+    ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the way out; nothing tested";
+    ASSERT_NO_FATAL_FAILURE(way.leave());
+    ASSERT_NO_FATAL_FAILURE(expectTheExportWentOnToItsEnd(movie));
+    if (way.sessionEndsFirst) {
+      EXPECT_EQ(app->appState()->route(), AppRoute::signIn());
+    }
+    view = nullptr;
+    app.reset();
+    QFile::remove(movie);
+    backend.unscript("GET", QStringLiteral("/v1/me"));
+    backend.unscript("POST", QStringLiteral("/v1/auth/refresh"));
+  }
+}
+
+// Signing out on purpose while the export writes: the question says the export goes on, and it does, to a whole
+// file, told in the window after the sign-out.
+TEST_F(ApplicationRunningExport, ASignOutSaysTheExportGoesOnAndItDoes) {
+  EditorState* reel = openReel();
+  ASSERT_NE(reel, nullptr);
+  const QString movie = startExport(reel);
+  ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the sign-out; nothing tested";
+
+  PreferencesNavigation::shared().setTab(PreferencesTab::Case::account);
+  SettingsWindow* settings = app->settingsWindow();
+  settings->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+  AccountPreferencesView* account = settings->preferences()->accountPane();
+  ASSERT_NE(account, nullptr);
+  auto* signOut = settings->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut"));
+  ASSERT_NE(signOut, nullptr);
+  QTest::mouseClick(signOut, Qt::LeftButton);
+  ASSERT_TRUE(account->signOutConfirmation());
+  QStringList asked;
+  for (QLabel* label : account->signOutConfirmation()->findChildren<QLabel*>()) asked.append(label->text());
+  EXPECT_TRUE(asked.join(QLatin1Char('\n'))
+                  .contains(QStringLiteral("The export of \u201cReel\u201d goes on after you sign out.")))
+      << asked.join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the sign-out; nothing tested";
+  QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return app->appState()->route() == AppRoute::signIn() && !app->appState()->currentUser(); },
+      kHangMilliseconds))
+      << "the sign-out did not end the session";
+  ASSERT_NO_FATAL_FAILURE(expectTheExportWentOnToItsEnd(movie));
+}
+
+// Ctrl+Q while the export writes ends the process, and the export with it: the person is asked first, told what
+// becomes of the file. "Don’t Quit" keeps everything running, and the export ends whole; asked again, "Quit Anyway"
+// quits, and nothing of the file is left; asked a third time and left unanswered, the question goes once the export
+// has ended, and the quit it held goes on. An export that outlived its editor is asked about the same way.
+TEST_F(ApplicationRunningExport, AQuitWhileTheExportRunsAsksFirstAndSaysWhatBecomesOfTheFile) {
+  EditorState* reel = openReel();
+  ASSERT_NE(reel, nullptr);
+  QuitWhileUploadingDialog* dialog = nullptr;
+  const auto askedToQuit = [&] {
+    app->commands()->action(QStringLiteral("quit"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr; }, kHangMilliseconds))
+        << "the quit went without asking";
+  };
+
+  // Don’t Quit: the export goes on to a whole file.
+  QString movie = startExport(reel);
+  ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the quit; nothing tested";
+  askedToQuit();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->title()->text(), QStringLiteral("Quit and stop exporting \u201cReel\u201d?"));
+  EXPECT_TRUE(paragraphsOf(dialog).contains(
+      QStringLiteral("The export of \u201cReel\u201d to \u201creel.mp4\u201d hasn\u2019t finished. Quitting stops it, "
+                     "and \u201creel.mp4\u201d is not written.")))
+      << paragraphsOf(dialog).toStdString();
+  EXPECT_EQ(dialog->finishButton()->options().title, QStringLiteral("Don\u2019t Quit"));
+  EXPECT_EQ(dialog->quitAnywayButton()->options().title, QStringLiteral("Quit Anyway"));
+  dialog->finishButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reel->exports().exportState().isRunning(); }, 300000));
+  EXPECT_EQ(reel->exports().exportState().kind, EditorExport::ExportState::Kind::finished);
+  EXPECT_NEAR(probeFile(movie).duration, 2.0 * kClips, 0.2) << "the file is not whole";
+  EXPECT_EQ(shownQuestion(), nullptr);
+  reel->exports().dismissExport();
+
+  // Left unanswered: the export ends, the question goes, and the quit goes on.
+  movie = startExport(reel, QStringLiteral("again.mp4"));
+  ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the quit; nothing tested";
+  bool askedAndLeft = false;
+  QTimer::singleShot(0, app->mainWindow(), [&] {
+    askedToQuit();
+    askedAndLeft = dialog != nullptr && reel->exports().exportState().isRunning();
+  });
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_TRUE(askedAndLeft) << "the quit was not asked about while the export ran";
+  EXPECT_NEAR(probeFile(movie).duration, 2.0 * kClips, 0.2) << "the quit did not wait for the answer";
+  view = nullptr;
+  app.reset();
+
+  // Quit Anyway, for an export whose project has closed: nothing of its file is left.
+  reel = openReel();
+  ASSERT_NE(reel, nullptr);
+  movie = startExport(reel, QStringLiteral("stopped.mp4"));
+  ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the close; nothing tested";
+  app->commands()->action(QStringLiteral("closeProject"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->outlivingExports().running().isEmpty(); },
+                              kHangMilliseconds))
+      << "the export did not go on past its project";
+  bool answered = false;
+  QTimer::singleShot(0, app->mainWindow(), [&] {
+    askedToQuit();
+    if (!dialog) return;
+    EXPECT_EQ(dialog->title()->text(), QStringLiteral("Quit and stop exporting \u201cReel\u201d?"));
+    EXPECT_TRUE(paragraphsOf(dialog).contains(QStringLiteral("\u201cstopped.mp4\u201d is not written.")))
+        << paragraphsOf(dialog).toStdString();
+    answered = !app->appState()->outlivingExports().running().isEmpty();
+    dialog->quitAnywayButton()->click();
+  });
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_TRUE(answered) << "the export ended before the question could be answered; nothing tested";
+  view = nullptr;
+  app.reset();
+  EXPECT_FALSE(QFileInfo::exists(movie)) << "a quit that stopped the export left its file";
+  EXPECT_EQ(QDir(home.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList({QStringLiteral("again.mp4"), QStringLiteral("reel.mp4")}))
+      << "the stopped export left its part-written file";
+}
+
+}  // namespace
+}  // namespace vorn::test
