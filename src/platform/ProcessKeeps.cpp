@@ -32,6 +32,13 @@ struct WorkEndRegistration::Entry {
   std::function<bool(Deadline)> end;
 };
 
+struct WhenWorkEnds::Entry {
+  // Held while it is called, and by the registration as it goes.
+  std::mutex mutex;
+  // Empty once the registration has gone.
+  std::function<void()> heard;
+};
+
 namespace {
 
 struct Registry {
@@ -39,6 +46,7 @@ struct Registry {
   std::vector<std::function<void()>> forgets;
   // In the order they were added; a registration's own entry leaves as it goes.
   std::vector<std::shared_ptr<WorkEndRegistration::Entry>> workEnds;
+  std::vector<std::shared_ptr<WhenWorkEnds::Entry>> endsHeard;
 };
 
 Registry& registry() {
@@ -82,6 +90,25 @@ int workerThreadsLeft() {
 
 // How many ends of the work run (or are held as running).
 std::atomic<int> g_endsRunning{0};
+// How many calls the end leaves running run.
+std::atomic<int> g_leftRunning{0};
+
+// Calls the entry, unless its registration has gone.
+void hear(WhenWorkEnds::Entry& entry) {
+  std::lock_guard lock(entry.mutex);
+  if (entry.heard) entry.heard();
+}
+
+// Tells every registration that an end has begun; without the registry's lock, as one may go meanwhile.
+void tellTheEndBegan() {
+  std::vector<std::shared_ptr<WhenWorkEnds::Entry>> entries;
+  {
+    Registry& keeps = registry();
+    std::lock_guard lock(keeps.mutex);
+    entries = keeps.endsHeard;
+  }
+  for (const std::shared_ptr<WhenWorkEnds::Entry>& entry : entries) hear(*entry);
+}
 
 // The end an exit() runs first while armed. Never destroyed: it is read from inside exit().
 struct EndAtExit {
@@ -165,11 +192,41 @@ void addPool(QThreadPool& pool) {
   addWorkEnd([&pool](Deadline deadline) { return joinPool(pool, deadline); });
 }
 
-bool workIsEnding() { return g_endsRunning.load(std::memory_order_relaxed) > 0; }
+bool workIsEnding() { return g_endsRunning.load(std::memory_order_seq_cst) > 0; }
 
-WorkEnding::WorkEnding() { g_endsRunning.fetch_add(1, std::memory_order_relaxed); }
+WorkEnding::WorkEnding() {
+  if (g_endsRunning.fetch_add(1, std::memory_order_seq_cst) == 0) tellTheEndBegan();
+}
 
-WorkEnding::~WorkEnding() { g_endsRunning.fetch_sub(1, std::memory_order_relaxed); }
+WorkEnding::~WorkEnding() { g_endsRunning.fetch_sub(1, std::memory_order_seq_cst); }
+
+WhenWorkEnds::WhenWorkEnds(std::function<void()> heard) : m_entry(std::make_shared<Entry>()) {
+  m_entry->heard = std::move(heard);
+  {
+    Registry& keeps = registry();
+    std::lock_guard lock(keeps.mutex);
+    keeps.endsHeard.push_back(m_entry);
+  }
+  // After joining: an end that began before it is heard here, one that begins from now on by its own telling.
+  if (workIsEnding()) hear(*m_entry);
+}
+
+WhenWorkEnds::~WhenWorkEnds() {
+  {
+    // Waits for a call that has begun.
+    std::lock_guard lock(m_entry->mutex);
+    m_entry->heard = {};
+  }
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  std::erase(keeps.endsHeard, m_entry);
+}
+
+LeftRunning::LeftRunning() { g_leftRunning.fetch_add(1, std::memory_order_seq_cst); }
+
+LeftRunning::~LeftRunning() { g_leftRunning.fetch_sub(1, std::memory_order_seq_cst); }
+
+int workLeftRunning() { return g_leftRunning.load(std::memory_order_seq_cst); }
 
 bool endAllWork(Deadline deadline) {
   // Work that looks at it stops rather than hold this end to its deadline.
