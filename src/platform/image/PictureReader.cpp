@@ -1,6 +1,8 @@
 #include "platform/image/PictureReader.h"
 
+#include "platform/Logging.h"
 #include "platform/RegularFile.h"
+#include "platform/WorkPools.h"
 #include "platform/image/CmykJpeg.h"
 #include "platform/image/HeifPicture.h"
 #include "platform/image/PictureDecodeCache.h"
@@ -17,6 +19,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -230,7 +236,9 @@ QImage PictureReader::read() {
       // Its light kept or not is part of the decode: libheif's pictures are converted as they are decoded.
       const bool lightKept = m_heif->imageFormat() == QImage::Format_RGBA32FPx4_Premultiplied;
       return scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, lightKept, [this](QString& error) {
-        QImage picture = m_heif->decode(error);
+        qCInfo(logMedia).noquote()
+            << QStringLiteral("Decoding a %1x%2 HEIF picture").arg(m_heif->size().width()).arg(m_heif->size().height());
+        QImage picture = decodedHeif(error);
         if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile());
         return picture;
       }));
@@ -323,12 +331,63 @@ QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& p
   return inWorkingSpace(std::move(picture), profile);
 }
 
+QImage PictureReader::decodedHeif(QString& error) {
+  // A file of the reader's own is read again through an opening of the call's own: the same file, whatever has
+  // become of its name, at an offset nobody else moves. A device handed in cannot be: it is decoded here.
+  const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
+  const int descriptor = file && file->handle() >= 0
+                             ? ::open(QStringLiteral("/proc/self/fd/%1").arg(file->handle()).toLocal8Bit().constData(),
+                                      O_RDONLY | O_CLOEXEC)
+                             : -1;
+  if (descriptor < 0) return m_heif->decode(error);
+  struct Call {
+    explicit Call(int opened) : descriptor(opened) {}
+    ~Call() {
+      if (descriptor >= 0) ::close(descriptor);
+    }
+    int descriptor;
+    bool keepsHdrLight = false;
+    double hdrOutputPeakNits = 0;
+    QImage picture;
+    QString error;
+  };
+  const auto call = std::make_shared<Call>(descriptor);
+  call->keepsHdrLight = m_keepsHdrLight;
+  call->hdrOutputPeakNits = m_hdrOutputPeakNits;
+  // libheif has no way to stop a decode part-way, and a large picture's takes seconds: it runs where the end of the
+  // process's work need not wait for it, and this reader stops waiting as that end begins.
+  const bool ended = workpools::callLeftRunningAtTheEnd([call] {
+    QFile reading;
+    if (!reading.open(std::exchange(call->descriptor, -1), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+      call->error = reading.errorString();
+      return;
+    }
+    const std::unique_ptr<HeifPicture> heif = HeifPicture::open(reading, call->error);
+    if (!heif) return;
+    heif->setKeepsHdrLight(call->keepsHdrLight, call->hdrOutputPeakNits);
+    call->picture = heif->decode(call->error);
+  });
+  if (!ended) {
+    error = QStringLiteral("the decode was left to itself: the work is ending");
+    return {};
+  }
+  error = call->error;
+  return call->picture;
+}
+
 QImage PictureReader::developedRaw() {
   const QSize stored = m_raw->size();
   const bool halfSize = m_allowsHalfSizeDevelop && m_scaledSize.isValid() && !m_scaledSize.isEmpty() &&
                         m_scaledSize.width() * 2 <= stored.width() && m_scaledSize.height() * 2 <= stored.height();
   return sharedDecode(halfSize ? PictureDecodeCache::Develop::halfSize : PictureDecodeCache::Develop::full, false,
-                      [this, halfSize](QString& error) { return m_raw->decode(error, halfSize); });
+                      [this, halfSize, stored](QString& error) {
+                        qCInfo(logMedia).noquote()
+                            << QStringLiteral("Developing a %1x%2 camera raw picture%3")
+                                   .arg(stored.width())
+                                   .arg(stored.height())
+                                   .arg(halfSize ? QStringLiteral(" at half its size") : QString());
+                        return m_raw->decode(error, halfSize);
+                      });
 }
 
 QImage PictureReader::sharedDecode(PictureDecodeCache::Develop develop, bool lightKept,

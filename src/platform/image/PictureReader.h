@@ -132,6 +132,8 @@ class PictureReader {
   // The same for a CMYK TIFF's.
   QImage cmykTiff(const QByteArray& profile, QString& error);
   QImage scaledAsAsked(QImage picture) const;
+  // The HEIF picture's decode, as stored and in its own colours.
+  QImage decodedHeif(QString& error);
   // The raw file's develop, shared with every other reader of the file as it is now.
   QImage developedRaw();
   // What `decode` gives (the picture whole, as stored), taken from the process's decodes of the file as it is now
