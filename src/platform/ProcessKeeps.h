@@ -112,13 +112,14 @@ class WhenWorkEnds {
 // - the end waits for it, queued or running, within its bound: a project's save (workpools::saves()), and every task
 //   of the other pools unless it says otherwise;
 // - the end may skip it: not begun by the time the end begins, it does not run (it looks at workIsEnding() as it
-//   starts), and begun, it stops as the end begins (workIsEnding(), WhenWorkEnds) and is waited for: a camera raw's
-//   develop, a frame drawn for render_frame or for a look at a card;
-// - the end leaves it running: a library's call that nothing can stop part-way (libheif's decode), run on a thread
-//   of its own (workpools::callLeftRunningAtTheEnd) and marked as running there (LeftRunning). Its caller stops
-//   waiting for it as the end begins, the end neither joins it nor counts its thread among the workers still there,
-//   and the process then ends with it still in the library, without the clean-ups at exit, which would race it
-//   (workLeftRunning()).
+//   starts), and begun, it stops as the end begins (workIsEnding(), WhenWorkEnds) and is waited for: a frame drawn
+//   for render_frame or for a look at a card;
+// - the end leaves it running: a library's call that nothing can stop part-way (libheif's decode), or that stops
+//   only at the library's next look at workIsEnding() (a camera raw's develop, most of a second away on a busy
+//   core), run on a thread of its own (workpools::callLeftRunningAtTheEnd) and marked as running there
+//   (LeftRunning). Its caller stops waiting for it as the end begins, the end neither joins it nor counts its thread
+//   among the workers still there, and the process then ends with it still in the library, without the clean-ups at
+//   exit, which would race it (workLeftRunning()).
 class LeftRunning {
  public:
   LeftRunning();

@@ -1,5 +1,6 @@
 #include "platform/WorkPools.h"
 
+#include "platform/BackgroundPriority.h"
 #include "platform/ProcessKeeps.h"
 
 #include <QDeadlineTimer>
@@ -31,27 +32,32 @@ std::mutex& leftRunningStart() {
   return *made;
 }
 
-QThreadPool& leftRunningCalls() {
-  static QThreadPool* const pool = [] {
-    // Never destroyed: a call may still run on it as the process ends.
-    auto* made = new QThreadPool;
-    // Not the workers' name: the end does not wait for these threads to leave the process.
-    made->setObjectName(QString::fromLatin1(processkeeps::kLeftRunningThreadName));
-    made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    processkeeps::addWorkEnd([made](processkeeps::Deadline deadline) {
-      int running = 0;
-      {
-        // What has not begun never does: its caller stopped waiting for it as the end began.
-        std::lock_guard lock(leftRunningStart());
-        made->clear();
-        running = processkeeps::workLeftRunning();
-      }
-      // Idle, its threads are joined as every pool's are; a call still running is left to itself.
-      return running > 0 || processkeeps::joinPool(*made, deadline);
-    });
-    return made;
-  }();
-  return *pool;
+QThreadPool* makeLeftRunningPool() {
+  // Never destroyed: a call may still run on it as the process ends.
+  auto* made = new QThreadPool;
+  // Not the workers' name: the end does not wait for these threads to leave the process.
+  made->setObjectName(QString::fromLatin1(processkeeps::kLeftRunningThreadName));
+  made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+  processkeeps::addWorkEnd([made](processkeeps::Deadline deadline) {
+    int running = 0;
+    {
+      // What has not begun never does: its caller stopped waiting for it as the end began.
+      std::lock_guard lock(leftRunningStart());
+      made->clear();
+      running = processkeeps::workLeftRunning();
+    }
+    // Idle, its threads are joined as every pool's are; a call still running is left to itself.
+    return running > 0 || processkeeps::joinPool(*made, deadline);
+  });
+  return made;
+}
+
+// The calls left running, on threads at the usual priority, or on threads that give way (lowered as each call
+// begins, never raised again) for the callers that give way, as a timeline clip's filmstrip does.
+QThreadPool& leftRunningCalls(bool inBackground) {
+  static QThreadPool* const usual = makeLeftRunningPool();
+  static QThreadPool* const background = makeLeftRunningPool();
+  return inBackground ? *background : *usual;
 }
 
 }  // namespace
@@ -103,7 +109,8 @@ bool callLeftRunningAtTheEnd(std::function<void()> call) {
     std::lock_guard lock(waited->mutex);
     waited->changed.notify_all();
   });
-  leftRunningCalls().start([waited, call = std::move(call)] {
+  const bool inBackground = currentThreadIsInBackground();
+  leftRunningCalls(inBackground).start([waited, inBackground, call = std::move(call)] {
     bool ran = false;
     {
       std::optional<processkeeps::LeftRunning> running;
@@ -112,6 +119,7 @@ bool callLeftRunningAtTheEnd(std::function<void()> call) {
         if (!processkeeps::workIsEnding()) running.emplace();
       }
       if (running) {
+        if (inBackground) lowerCurrentThreadToBackground();
         call();
         ran = true;
       }
@@ -131,7 +139,8 @@ bool waitForDone(int timeoutMs) {
   const auto left = [&] {
     return deadline.isForever() ? -1 : static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
   };
-  const std::initializer_list<QThreadPool*> pools{&longRuns(), &quickJobs(), &saves(), &leftRunningCalls()};
+  const std::initializer_list<QThreadPool*> pools{&longRuns(), &quickJobs(), &saves(), &leftRunningCalls(false),
+                                                   &leftRunningCalls(true)};
   // A long run may hand a quick job its next step, and the other way round: all are waited for until all rest.
   const auto active = [&] {
     return std::any_of(pools.begin(), pools.end(), [](QThreadPool* pool) { return pool->activeThreadCount() > 0; });

@@ -30,11 +30,12 @@ QThreadPool& saves();
 
 // Runs `call` on a thread of the calls the end of the process's work leaves running (processkeeps::LeftRunning),
 // and waits for it to end, or for the end of the work to begin, whichever comes first: true when it ended. For a
-// library's call of seconds that nothing can stop part-way (libheif's decode of a large picture), which the end then
-// need not wait for: from the end on, `call` runs on by itself, or does not run at all when it had not begun. So
+// library's call of seconds that nothing can stop part-way (libheif's decode of a large picture) or that stops only
+// at its library's next look (a camera raw's develop), which the end then need not wait for: from the end on, `call` runs on by itself, or does not run at all when it had not begun. So
 // `call` owns everything it uses (its caller may go as soon as this returns false) and hands its outcome back
 // through what it owns; it starts no work of its own elsewhere. None runs once the work is ending: false at once.
-// Not on the main thread, which never waits on a decode.
+// A caller that gives way (lowerCurrentThreadToBackground) has its call run on threads that give way too. Not on the
+// main thread, which never waits on a decode.
 bool callLeftRunningAtTheEnd(std::function<void()> call);
 
 // A pool of one owner's own, for work that keeps an order or a bound of its own apart from the pools above (a lane

@@ -1,3 +1,4 @@
+#include "platform/BackgroundPriority.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/WorkPools.h"
 #include "support/ChildTestRun.h"
@@ -23,6 +24,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace vorn {
@@ -224,6 +226,24 @@ TEST(ProcessKeeps, ACallLeftRunningHoldsNeitherItsCallerNorTheEndOfTheWork) {
   EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
   EXPECT_TRUE(held->ended);
   EXPECT_EQ(processkeeps::workLeftRunning(), 0);
+}
+
+// A call left running that a thread giving way asked for (a timeline clip's filmstrip developing a camera raw) gives
+// way too, and one asked for by any other thread runs at the usual priority, however many came before it.
+TEST(ProcessKeeps, ACallLeftRunningGivesWayAsItsCallerDoes) {
+  const int usual = currentThreadNiceness();
+  const auto niceOfACall = [] {
+    int niceness = -100;
+    EXPECT_TRUE(workpools::callLeftRunningAtTheEnd([&] { niceness = currentThreadNiceness(); }));
+    return niceness;
+  };
+  int inBackground = -100;
+  std::thread([&] {
+    lowerCurrentThreadToBackground();
+    inBackground = niceOfACall();
+  }).join();
+  EXPECT_GT(inBackground, usual) << "the call of a thread that gives way did not";
+  EXPECT_EQ(niceOfACall(), usual) << "a call of a thread at the usual priority gave way";
 }
 
 // The child's part: what it did, a line each, in the file the parent named.

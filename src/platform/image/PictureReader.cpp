@@ -65,6 +65,24 @@ QString cameraRawRefusal(const QString& why) {
   return QStringLiteral("a camera's raw file LibRaw cannot read (%1)").arg(why);
 }
 
+// What `decode` gives, decoded as a call the end of the process's work leaves running (workpools): a library's
+// decode of seconds that nothing stops part-way, or not at once, holds neither the end nor the reader waiting for it
+// once that end begins. `decode` owns everything it uses.
+QImage decodedLeftRunningAtTheEnd(std::function<QImage(QString& error)> decode, QString& error) {
+  struct Outcome {
+    QImage picture;
+    QString error;
+  };
+  const auto outcome = std::make_shared<Outcome>();
+  if (!workpools::callLeftRunningAtTheEnd(
+          [outcome, decode = std::move(decode)] { outcome->picture = decode(outcome->error); })) {
+    error = QStringLiteral("the decode was cancelled: the work is ending");
+    return {};
+  }
+  error = outcome->error;
+  return outcome->picture;
+}
+
 }  // namespace
 
 PictureReader::PictureReader(const QString& path) : m_path(path) { raiseQtAllocationLimit(); }
@@ -340,39 +358,27 @@ QImage PictureReader::decodedHeif(QString& error) {
                                       O_RDONLY | O_CLOEXEC)
                              : -1;
   if (descriptor < 0) return m_heif->decode(error);
-  struct Call {
-    explicit Call(int opened) : descriptor(opened) {}
-    ~Call() {
-      if (descriptor >= 0) ::close(descriptor);
-    }
-    int descriptor;
-    bool keepsHdrLight = false;
-    double hdrOutputPeakNits = 0;
-    QImage picture;
-    QString error;
-  };
-  const auto call = std::make_shared<Call>(descriptor);
-  call->keepsHdrLight = m_keepsHdrLight;
-  call->hdrOutputPeakNits = m_hdrOutputPeakNits;
-  // libheif has no way to stop a decode part-way, and a large picture's takes seconds: it runs where the end of the
-  // process's work need not wait for it, and this reader stops waiting as that end begins.
-  const bool ended = workpools::callLeftRunningAtTheEnd([call] {
-    QFile reading;
-    if (!reading.open(std::exchange(call->descriptor, -1), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-      call->error = reading.errorString();
-      return;
-    }
-    const std::unique_ptr<HeifPicture> heif = HeifPicture::open(reading, call->error);
-    if (!heif) return;
-    heif->setKeepsHdrLight(call->keepsHdrLight, call->hdrOutputPeakNits);
-    call->picture = heif->decode(call->error);
+  // Closed by whoever holds it last: the call, or its caller when the call never begins.
+  const std::shared_ptr<int> opened(new int(descriptor), [](int* held) {
+    if (*held >= 0) ::close(*held);
+    delete held;
   });
-  if (!ended) {
-    error = QStringLiteral("the decode was left to itself: the work is ending");
-    return {};
-  }
-  error = call->error;
-  return call->picture;
+  const bool keepsHdrLight = m_keepsHdrLight;
+  const double hdrOutputPeakNits = m_hdrOutputPeakNits;
+  // libheif has no way to stop a decode part-way, and a large picture's takes seconds.
+  return decodedLeftRunningAtTheEnd(
+      [opened, keepsHdrLight, hdrOutputPeakNits](QString& failure) -> QImage {
+        QFile reading;
+        if (!reading.open(std::exchange(*opened, -1), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+          failure = reading.errorString();
+          return {};
+        }
+        const std::unique_ptr<HeifPicture> heif = HeifPicture::open(reading, failure);
+        if (!heif) return {};
+        heif->setKeepsHdrLight(keepsHdrLight, hdrOutputPeakNits);
+        return heif->decode(failure);
+      },
+      error);
 }
 
 QImage PictureReader::developedRaw() {
@@ -380,13 +386,16 @@ QImage PictureReader::developedRaw() {
   const bool halfSize = m_allowsHalfSizeDevelop && m_scaledSize.isValid() && !m_scaledSize.isEmpty() &&
                         m_scaledSize.width() * 2 <= stored.width() && m_scaledSize.height() * 2 <= stored.height();
   return sharedDecode(halfSize ? PictureDecodeCache::Develop::halfSize : PictureDecodeCache::Develop::full, false,
-                      [this, halfSize, stored](QString& error) {
+                      [raw = m_raw, halfSize, stored](QString& error) {
                         qCInfo(logMedia).noquote()
                             << QStringLiteral("Developing a %1x%2 camera raw picture%3")
                                    .arg(stored.width())
                                    .arg(stored.height())
                                    .arg(halfSize ? QStringLiteral(" at half its size") : QString());
-                        return m_raw->decode(error, halfSize);
+                        // The develop stops as the end of the work begins, at LibRaw's next look, which may be most
+                        // of a second away on a busy core: the end does not wait for it to get there.
+                        return decodedLeftRunningAtTheEnd(
+                            [raw, halfSize](QString& failure) { return raw->decode(failure, halfSize); }, error);
                       });
 }
 

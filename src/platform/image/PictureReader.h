@@ -147,7 +147,8 @@ class PictureReader {
   std::unique_ptr<QIODevice> m_ownDevice;
   std::unique_ptr<QImageReader> m_qt;
   std::unique_ptr<HeifPicture> m_heif;
-  std::unique_ptr<RawPicture> m_raw;
+  // Shared with its develop, which the end of the process's work may leave running after the reader has gone.
+  std::shared_ptr<const RawPicture> m_raw;
   bool m_inspected = false;
   bool m_heifFile = false;
   bool m_rawFile = false;
