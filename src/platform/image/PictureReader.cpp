@@ -368,8 +368,10 @@ QImage PictureReader::decodedHeif(QString& error) {
   // libheif has no way to stop a decode part-way, and a large picture's takes seconds.
   return decodedLeftRunningAtTheEnd(
       [opened, keepsHdrLight, hdrOutputPeakNits](QString& failure) -> QImage {
+        const int taken = std::exchange(*opened, -1);
         QFile reading;
-        if (!reading.open(std::exchange(*opened, -1), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (!reading.open(taken, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+          ::close(taken);
           failure = reading.errorString();
           return {};
         }
