@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -47,6 +48,8 @@ struct Registry {
   // In the order they were added; a registration's own entry leaves as it goes.
   std::vector<std::shared_ptr<WorkEndRegistration::Entry>> workEnds;
   std::vector<std::shared_ptr<WhenWorkEnds::Entry>> endsHeard;
+  // The system's ids of the threads that run a call the end leaves running.
+  std::vector<long> leftRunning;
 };
 
 Registry& registry() {
@@ -99,13 +102,18 @@ void hear(WhenWorkEnds::Entry& entry) {
   if (entry.heard) entry.heard();
 }
 
-// Tells every registration that an end has begun; without the registry's lock, as one may go meanwhile.
+// The lowest priority a thread may have (the highest nice value).
+constexpr int kGivingWayNiceness = 19;
+
+// Tells every registration that an end has begun, without the registry's lock, as one may go meanwhile; the threads
+// of the calls left running give way to the end first.
 void tellTheEndBegan() {
   std::vector<std::shared_ptr<WhenWorkEnds::Entry>> entries;
   {
     Registry& keeps = registry();
     std::lock_guard lock(keeps.mutex);
     entries = keeps.endsHeard;
+    for (const long task : keeps.leftRunning) ::setpriority(PRIO_PROCESS, static_cast<id_t>(task), kGivingWayNiceness);
   }
   for (const std::shared_ptr<WhenWorkEnds::Entry>& entry : entries) hear(*entry);
 }
@@ -222,9 +230,19 @@ WhenWorkEnds::~WhenWorkEnds() {
   std::erase(keeps.endsHeard, m_entry);
 }
 
-LeftRunning::LeftRunning() { g_leftRunning.fetch_add(1, std::memory_order_seq_cst); }
+LeftRunning::LeftRunning() : m_task(currentThreadTask()) {
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  keeps.leftRunning.push_back(m_task);
+  g_leftRunning.fetch_add(1, std::memory_order_seq_cst);
+}
 
-LeftRunning::~LeftRunning() { g_leftRunning.fetch_sub(1, std::memory_order_seq_cst); }
+LeftRunning::~LeftRunning() {
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  std::erase(keeps.leftRunning, m_task);
+  g_leftRunning.fetch_sub(1, std::memory_order_seq_cst);
+}
 
 int workLeftRunning() { return g_leftRunning.load(std::memory_order_seq_cst); }
 

@@ -117,15 +117,20 @@ class WhenWorkEnds {
 // - the end leaves it running: a library's call that nothing can stop part-way (libheif's decode), or that stops
 //   only at the library's next look at workIsEnding() (a camera raw's develop, most of a second away on a busy
 //   core), run on a thread of its own (workpools::callLeftRunningAtTheEnd) and marked as running there
-//   (LeftRunning). Its caller stops waiting for it as the end begins, the end neither joins it nor counts its thread
-//   among the workers still there, and the process then ends with it still in the library, without the clean-ups at
-//   exit, which would race it (workLeftRunning()).
+//   (LeftRunning). Its caller stops waiting for it as the end begins, and its thread gives way then to every other
+//   (the lowest priority there is, which the threads it starts from then on inherit), so that on one core it no
+//   longer takes the core from the end; the end neither joins it nor counts its thread among the workers still there,
+//   and the process then ends with it still in the library, without the clean-ups at exit, which would race it
+//   (workLeftRunning()). Made on the thread that runs the call.
 class LeftRunning {
  public:
   LeftRunning();
   ~LeftRunning();
   LeftRunning(const LeftRunning&) = delete;
   LeftRunning& operator=(const LeftRunning&) = delete;
+
+ private:
+  long m_task;
 };
 
 // How many calls the end leaves running run now. A process that ends while one does ends without the clean-ups at

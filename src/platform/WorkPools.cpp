@@ -38,6 +38,9 @@ QThreadPool* makeLeftRunningPool() {
   // Not the workers' name: the end does not wait for these threads to leave the process.
   made->setObjectName(QString::fromLatin1(processkeeps::kLeftRunningThreadName));
   made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+  // A thread goes as soon as it has nothing to run, and with it the priority the end gave it (a call left running
+  // gives way to the end as it begins, and no thread can take its priority back).
+  made->setExpiryTimeout(0);
   processkeeps::addWorkEnd([made](processkeeps::Deadline deadline) {
     int running = 0;
     {

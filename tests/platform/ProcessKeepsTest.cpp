@@ -175,9 +175,9 @@ TEST(ProcessKeeps, WorkHearsTheEndOfTheWorkFromTheMomentItBegins) {
 }
 
 // A library's call that nothing can stop part-way (libheif's decode of a large picture), held here as long as the
-// test likes: its caller stops waiting for it the moment the end of the work begins, and the end neither waits for
-// it nor for its thread, which carries no worker's name, while it counts as left running. A call asked for once the
-// work is ending does not run; one that ends first hands its outcome back.
+// test likes: its caller stops waiting for it the moment the end of the work begins, its thread gives way to the end,
+// and the end neither waits for it nor for its thread, which carries no worker's name, while it counts as left
+// running. A call asked for once the work is ending does not run; one that ends first hands its outcome back.
 TEST(ProcessKeeps, ACallLeftRunningHoldsNeitherItsCallerNorTheEndOfTheWork) {
   using Clock = std::chrono::steady_clock;
   int outcome = 0;
@@ -188,6 +188,7 @@ TEST(ProcessKeeps, ACallLeftRunningHoldsNeitherItsCallerNorTheEndOfTheWork) {
     QSemaphore started;
     QSemaphore release;
     std::atomic<bool> ended{false};
+    std::atomic<int> nicenessAtTheEnd{0};
   };
   const auto held = std::make_shared<Held>();
   // Lets the call go however the case ends.
@@ -202,6 +203,7 @@ TEST(ProcessKeeps, ACallLeftRunningHoldsNeitherItsCallerNorTheEndOfTheWork) {
     return workpools::callLeftRunningAtTheEnd([held] {
       held->started.release();
       held->release.acquire();
+      held->nicenessAtTheEnd = currentThreadNiceness();
       held->ended = true;
     });
   });
@@ -225,6 +227,7 @@ TEST(ProcessKeeps, ACallLeftRunningHoldsNeitherItsCallerNorTheEndOfTheWork) {
   held->release.release();
   EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
   EXPECT_TRUE(held->ended);
+  EXPECT_EQ(held->nicenessAtTheEnd, 19) << "the call left running did not give way to the end";
   EXPECT_EQ(processkeeps::workLeftRunning(), 0);
 }
 
