@@ -65,22 +65,28 @@ QString cameraRawRefusal(const QString& why) {
   return QStringLiteral("a camera's raw file LibRaw cannot read (%1)").arg(why);
 }
 
-// What `decode` gives, decoded as a call the end of the process's work leaves running (workpools): a library's
-// decode of seconds that nothing stops part-way, or not at once, holds neither the end nor the reader waiting for it
-// once that end begins. `decode` owns everything it uses.
-QImage decodedLeftRunningAtTheEnd(std::function<QImage(QString& error)> decode, QString& error) {
+// What `work` gives, run as a call the end of the process's work leaves running (workpools): a library's step of
+// seconds that nothing stops part-way, or not at once (a decode, a large raw file's unpacking), holds neither the end
+// nor the reader waiting for it once that end begins; none then, with `error` saying so. `work` owns everything it
+// uses.
+template <typename T>
+std::optional<T> leftRunningAtTheEnd(std::function<T(QString& error)> work, QString& error) {
   struct Outcome {
-    QImage picture;
+    T value{};
     QString error;
   };
   const auto outcome = std::make_shared<Outcome>();
   if (!workpools::callLeftRunningAtTheEnd(
-          [outcome, decode = std::move(decode)] { outcome->picture = decode(outcome->error); })) {
-    error = QStringLiteral("the decode was cancelled: the work is ending");
-    return {};
+          [outcome, work = std::move(work)] { outcome->value = work(outcome->error); })) {
+    error = QStringLiteral("the picture's reading was cancelled: the work is ending");
+    return std::nullopt;
   }
   error = outcome->error;
-  return outcome->picture;
+  return outcome->value;
+}
+
+QImage decodedLeftRunningAtTheEnd(std::function<QImage(QString& error)> decode, QString& error) {
+  return leftRunningAtTheEnd<QImage>(std::move(decode), error).value_or(QImage());
 }
 
 }  // namespace
@@ -181,10 +187,14 @@ bool PictureReader::holdsWholePicture() {
   if (!canRead()) return false;
   // libheif reads every box, and where the coded data lie, as it opens the file.
   if (m_heifFile) return true;
-  // Where a raw file's sensor data lie only LibRaw knows: they are whole when they unpack.
+  // Where a raw file's sensor data lie only LibRaw knows: they are whole when they unpack, which reads every byte of
+  // them (a hundred megabytes for a large sensor). Not known when the end of the work stopped the unpacking.
   if (m_rawFile) {
-    if (!m_rawWhole) m_rawWhole = m_raw->unpacks(m_error);
-    return *m_rawWhole;
+    if (m_rawWhole) return *m_rawWhole;
+    const std::optional<bool> whole =
+        leftRunningAtTheEnd<bool>([raw = m_raw](QString& error) { return raw->unpacks(error); }, m_error);
+    if (whole) m_rawWhole = whole;
+    return whole.value_or(false);
   }
   if (structure().format() != PictureStructure::Format::notWalked) return structure().isWhole();
   // A format whose structure is not walked is known whole once it decodes.
