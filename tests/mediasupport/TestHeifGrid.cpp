@@ -11,6 +11,7 @@ namespace vorn::test {
 
 namespace {
 
+// `value` big-endian in `width` bytes (at most eight).
 void putBig(QByteArray& bytes, std::uint64_t value, int width) {
   for (int i = width - 1; i >= 0; --i) bytes.append(char((value >> (8 * i)) & 0xFF));
 }
@@ -164,7 +165,7 @@ QByteArray gridMeta(int tiles, const QByteArray& hvcC, QSize tileSize, QSize sho
   QByteArray handler;
   putBig(handler, 0, 4);
   handler.append("pict", 4);
-  putBig(handler, 0, 12);
+  handler.append(12, '\0');  // reserved
   handler.append('\0');
   QByteArray primary;
   putBig(primary, 1, 2);
