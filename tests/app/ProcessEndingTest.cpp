@@ -35,6 +35,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,62 @@ QJsonObject callTool(const QJsonObject& discovery, const QString& name, const QJ
   received += socket->readAll();
   answer = httpAnswerBody(received);
   return answer ? QJsonDocument::fromJson(*answer).object().value("result").toObject() : QJsonObject();
+}
+
+// A project of one video track, written as a new bundle in `home`'s projects folder, with Agent Access turned on;
+// the bundle's path.
+QString writeAgentProject(TempDir& home, vorn::Project project) {
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  vorn::Track track;
+  track.id = QUuid::createUuid();
+  track.type = vorn::Track::TrackType::video;
+  project.timeline.tracks.append(track);
+  const QString bundle = home.path(QStringLiteral("projects/%1.vornproj").arg(project.name));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
+  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+  return bundle;
+}
+
+// The program's environment in `home`, with `loggingRules`: the test executable marks itself a test host, and the
+// program runs as a person starts it.
+QProcessEnvironment personsEnvironment(TempDir& home, const QString& loggingRules) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("XCTestBundlePath"));
+  env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path(QStringLiteral("cache")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return env;
+}
+
+// The agent endpoint of `program`, running in `home`, once its project is open (the agent sees it); none when the
+// program ends first or never opens it. `readOutput` takes what the program printed meanwhile.
+std::optional<QJsonObject> endpointOnceTheProjectIsOpen(QProcess& program, TempDir& home,
+                                                        const std::function<void()>& readOutput) {
+  const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
+  QElapsedTimer waiting;
+  waiting.start();
+  while (waiting.elapsed() < kProcessWaitMs && program.state() != QProcess::NotRunning) {
+    program.waitForFinished(50);
+    readOutput();
+    QFile discoveryFile(discoveryPath);
+    if (!discoveryFile.open(QIODevice::ReadOnly)) continue;
+    const QJsonObject found = QJsonDocument::fromJson(discoveryFile.readAll()).object();
+    if (callTool(found, QStringLiteral("observe"), {})
+            .value("structuredContent")
+            .toObject()
+            .value("projectOpen")
+            .toBool()) {
+      return found;
+    }
+  }
+  return std::nullopt;
 }
 
 enum class Ending { displayGoesAway, displayGoesAwayAsItQuits, terminalCloses };
@@ -138,30 +195,11 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   const Ending ending = GetParam();
   TempDir home;
   vorn::Project project;
-  project.id = QUuid::createUuid();
-  project.revisionID = QUuid::createUuid();
   project.name = QStringLiteral("Ending");
   project.shortID = QStringLiteral("EN-0001");
-  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
-  project.modifiedAt = project.createdAt;
-  vorn::Track track;
-  track.id = QUuid::createUuid();
-  track.type = vorn::Track::TrackType::video;
-  project.timeline.tracks.append(track);
-  const QString bundle = home.path(QStringLiteral("projects/Ending.vornproj"));
-  QDir().mkpath(home.path(QStringLiteral("projects")));
-  vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
-  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+  const QString bundle = writeAgentProject(home, project);
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  // The test executable marks itself a test host; the program runs as a person starts it.
-  env.remove(QStringLiteral("XCTestBundlePath"));
-  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("studio.vorn.editor.runtime.info=true"));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
-  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path(QStringLiteral("cache")));
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment env = personsEnvironment(home, QStringLiteral("studio.vorn.editor.runtime.info=true"));
   std::optional<VirtualDisplay> display;
   if (ending != Ending::terminalCloses && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
     GTEST_SKIP() << "Xvfb is not installed";
@@ -181,25 +219,7 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   QString output;
   const auto readOutput = [&] { output += QString::fromUtf8(program.readAll()); };
 
-  // The project is open once the agent sees it.
-  const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
-  QElapsedTimer waiting;
-  waiting.start();
-  std::optional<QJsonObject> discovery;
-  while (!discovery && waiting.elapsed() < kProcessWaitMs && program.state() != QProcess::NotRunning) {
-    program.waitForFinished(50);
-    readOutput();
-    QFile discoveryFile(discoveryPath);
-    if (!discoveryFile.open(QIODevice::ReadOnly)) continue;
-    const QJsonObject found = QJsonDocument::fromJson(discoveryFile.readAll()).object();
-    if (callTool(found, QStringLiteral("observe"), {})
-            .value("structuredContent")
-            .toObject()
-            .value("projectOpen")
-            .toBool()) {
-      discovery = found;
-    }
-  }
+  const std::optional<QJsonObject> discovery = endpointOnceTheProjectIsOpen(program, home, readOutput);
   ASSERT_TRUE(discovery) << output.toStdString();
 
   const QString text = QStringLiteral("The line added last");
@@ -452,33 +472,15 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     picture = home.write(QStringLiteral("media/LARGE.heic"), heif);
   }
   vorn::Project project;
-  project.id = QUuid::createUuid();
-  project.revisionID = QUuid::createUuid();
   project.name = QStringLiteral("Pictures");
   project.shortID = QStringLiteral("PI-0001");
-  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
-  project.modifiedAt = project.createdAt;
   project.resolution = {1920, 1080};
   project.timeline.settings.resolution = {1920, 1080};
   project.timeline.settings.frameRate = vorn::FrameRate::fps24;
-  vorn::Track track;
-  track.id = QUuid::createUuid();
-  track.type = vorn::Track::TrackType::video;
-  project.timeline.tracks.append(track);
-  const QString bundle = home.path(QStringLiteral("projects/Pictures.vornproj"));
-  QDir().mkpath(home.path(QStringLiteral("projects")));
-  vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
-  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+  const QString bundle = writeAgentProject(home, project);
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(QStringLiteral("XCTestBundlePath"));
-  env.insert(QStringLiteral("QT_LOGGING_RULES"),
-             QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
-  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path(QStringLiteral("cache")));
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment env = personsEnvironment(
+      home, QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"));
   std::optional<VirtualDisplay> display;
   if (ending.displayGoesAway) {
     const QString displayFailure = showOnDisplayUnlessTheTerminalCloses(Ending::displayGoesAway, display, env);
@@ -505,28 +507,8 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   QString output;
   const auto readOutput = [&] { output += QString::fromUtf8(program.readAll()); };
 
-  // The project is open once the agent sees it.
-  const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
-  std::optional<QJsonObject> discovery;
-  const bool opened = QTest::qWaitFor(
-      [&] {
-        readOutput();
-        if (program.state() == QProcess::NotRunning) return true;
-        QFile discoveryFile(discoveryPath);
-        if (!discoveryFile.open(QIODevice::ReadOnly)) return false;
-        const QJsonObject found = QJsonDocument::fromJson(discoveryFile.readAll()).object();
-        if (!callTool(found, QStringLiteral("observe"), {})
-                 .value("structuredContent")
-                 .toObject()
-                 .value("projectOpen")
-                 .toBool()) {
-          return false;
-        }
-        discovery = found;
-        return true;
-      },
-      kProcessWaitMs);
-  ASSERT_TRUE(opened && discovery) << output.toStdString();
+  const std::optional<QJsonObject> discovery = endpointOnceTheProjectIsOpen(program, home, readOutput);
+  ASSERT_TRUE(discovery) << output.toStdString();
 
   // The edit the agent is told is done: the Library's picture placed.
   const QJsonObject item = callTool(*discovery, QStringLiteral("library_import_file"), {{"path", picture}});
