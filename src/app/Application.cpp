@@ -259,6 +259,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
       },
       [this](bool terminate) {
         if (!terminate) return;
+        beginEnd();
         // A launch that comes while the loop ends is told the instance is going.
         if (m_handoff) m_handoff->refuseHandoffs();
         QCoreApplication::quit();
@@ -327,7 +328,10 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   });
   m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
   // A termination signal quits through the same closing work, while the window can still show its progress.
-  m_signals->setQuitHandler([this](int) { m_quit->handleTerminationSignal(); });
+  m_signals->setQuitHandler([this](int) {
+    beginEnd();
+    m_quit->handleTerminationSignal();
+  });
   m_delegate->terminationHook = [this] { endWork(); };
   m_delegate->bringMainWindowForward = [] { MainWindowPresenter::presentMainWindow(); };
 
@@ -732,6 +736,7 @@ void Application::armEndAtExit() {
 
 void Application::endAtExit() {
   qCInfo(logRuntime).noquote() << QStringLiteral("Ending from inside the event loop: the work ends, the project saves");
+  beginEnd();
   endWork();
   ActiveEditor* editor = m_appState->activeEditorState();
   // An export stops as its editor's close would stop it, rather than hold the end to its bound.
@@ -747,8 +752,14 @@ void Application::endAtExit() {
   m_quit->recordUnpushedWithoutTheLoop();
 }
 
+void Application::beginEnd() {
+  assertMainThread();
+  if (!m_workEnding) m_workEnding.emplace();
+}
+
 void Application::endWork() {
   assertMainThread();
+  beginEnd();
   if (m_workEnded) return;
   m_workEnded = true;
   // A later launch's arguments no longer open anything here: it is told the instance is going.

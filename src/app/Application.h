@@ -4,6 +4,7 @@
 #include "app/AppNotification.h"
 #include "app/AppState.h"
 #include "app/QuitUploadCoordinator.h"
+#include "platform/ProcessKeeps.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -11,6 +12,7 @@
 class QSettings;
 
 #include <memory>
+#include <optional>
 
 namespace vorn {
 
@@ -113,6 +115,12 @@ class Application {
   void wireAppState();
   // Handles a link or file the program was given.
   static void openLink(const QUrl& url);
+  // The moment the end of the application begins, whichever way it comes (a termination signal, the quit decided, an
+  // exit() from inside the loop, the run's end, its owner letting go of it): from here on the process's work is
+  // ending (processkeeps::WorkEnding), so that what may be stopped stops (a camera raw's develop, a frame drawn for
+  // the agent) and what cannot be is left to itself (a libheif decode), and neither holds the project's save or the
+  // end behind it.
+  void beginEnd();
   // The start of the end of the application's work, once, whichever way it ends (a quit ending run(), or its owner
   // letting go of it): nothing new is taken, what runs is cancelled and its caller answered, and the agent
   // endpoint's thread has ended.
@@ -124,6 +132,8 @@ class Application {
   void bringMainWindowForward();
   void receiveHandoff(const QStringList& arguments, const QString& workingDirectory);
 
+  // Held from the moment the end begins until the application has gone (beginEnd).
+  std::optional<processkeeps::WorkEnding> m_workEnding;
   // Goes after everything else: once nothing of this application is left to hand them more, the work the shared
   // thread pool and the process's keeps still run ends, and their threads are joined (processkeeps::endAllWork).
   struct WorkEnd {

@@ -51,9 +51,11 @@ int main(int argc, char** argv) {
   }
   // The application ended its work as it went. Whatever of the process's still works on another thread ends before
   // the libraries and statics clean up at exit; work that will not end would race those clean-ups, so the process
-  // then ends at once, without them (its projects were saved before).
-  if (!vorn::processkeeps::endAllWork(std::chrono::steady_clock::now() + kLastWorkLimit)) {
-    qCritical("Vorn Studio ended with work still running on other threads; it exits without cleaning up.");
+  // then ends at once, without them (its projects were saved before). So does a library's call the end left running
+  // by design (a picture's decode nothing can stop), the end having saved, answered and joined everything else.
+  const bool ended = vorn::processkeeps::endAllWork(std::chrono::steady_clock::now() + kLastWorkLimit);
+  if (!ended) qCritical("Vorn Studio ended with work still running on other threads; it exits without cleaning up.");
+  if (!ended || vorn::processkeeps::workLeftRunning() > 0) {
     std::fflush(nullptr);
     std::_Exit(code);
   }

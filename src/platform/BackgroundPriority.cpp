@@ -29,4 +29,6 @@ int currentThreadNiceness() {
   return errno != 0 ? 0 : now;
 }
 
+bool currentThreadIsInBackground() { return currentThreadNiceness() >= kBackgroundNiceness; }
+
 }  // namespace vorn

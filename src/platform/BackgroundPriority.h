@@ -14,4 +14,8 @@ void lowerCurrentThreadToBackground();
 // The calling thread's nice value (0 when it cannot be read).
 int currentThreadNiceness();
 
+// Whether the calling thread gives way as lowerCurrentThreadToBackground() makes it, so that work it hands another
+// thread and waits for (a picture's decode) may give way as well.
+bool currentThreadIsInBackground();
+
 }  // namespace vorn

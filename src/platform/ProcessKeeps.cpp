@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -32,6 +33,13 @@ struct WorkEndRegistration::Entry {
   std::function<bool(Deadline)> end;
 };
 
+struct WhenWorkEnds::Entry {
+  // Held while it is called, and by the registration as it goes.
+  std::mutex mutex;
+  // Empty once the registration has gone.
+  std::function<void()> heard;
+};
+
 namespace {
 
 struct Registry {
@@ -39,6 +47,9 @@ struct Registry {
   std::vector<std::function<void()>> forgets;
   // In the order they were added; a registration's own entry leaves as it goes.
   std::vector<std::shared_ptr<WorkEndRegistration::Entry>> workEnds;
+  std::vector<std::shared_ptr<WhenWorkEnds::Entry>> endsHeard;
+  // The system's ids of the threads that run a call the end leaves running.
+  std::vector<long> leftRunning;
 };
 
 Registry& registry() {
@@ -82,6 +93,30 @@ int workerThreadsLeft() {
 
 // How many ends of the work run (or are held as running).
 std::atomic<int> g_endsRunning{0};
+// How many calls the end leaves running run.
+std::atomic<int> g_leftRunning{0};
+
+// Calls the entry, unless its registration has gone.
+void hear(WhenWorkEnds::Entry& entry) {
+  std::lock_guard lock(entry.mutex);
+  if (entry.heard) entry.heard();
+}
+
+// The lowest priority a thread may have (the highest nice value).
+constexpr int kGivingWayNiceness = 19;
+
+// Tells every registration that an end has begun, without the registry's lock, as one may go meanwhile; the threads
+// of the calls left running give way to the end first.
+void tellTheEndBegan() {
+  std::vector<std::shared_ptr<WhenWorkEnds::Entry>> entries;
+  {
+    Registry& keeps = registry();
+    std::lock_guard lock(keeps.mutex);
+    entries = keeps.endsHeard;
+    for (const long task : keeps.leftRunning) ::setpriority(PRIO_PROCESS, static_cast<id_t>(task), kGivingWayNiceness);
+  }
+  for (const std::shared_ptr<WhenWorkEnds::Entry>& entry : entries) hear(*entry);
+}
 
 // The end an exit() runs first while armed. Never destroyed: it is read from inside exit().
 struct EndAtExit {
@@ -165,11 +200,51 @@ void addPool(QThreadPool& pool) {
   addWorkEnd([&pool](Deadline deadline) { return joinPool(pool, deadline); });
 }
 
-bool workIsEnding() { return g_endsRunning.load(std::memory_order_relaxed) > 0; }
+bool workIsEnding() { return g_endsRunning.load(std::memory_order_seq_cst) > 0; }
 
-WorkEnding::WorkEnding() { g_endsRunning.fetch_add(1, std::memory_order_relaxed); }
+WorkEnding::WorkEnding() {
+  if (g_endsRunning.fetch_add(1, std::memory_order_seq_cst) == 0) tellTheEndBegan();
+}
 
-WorkEnding::~WorkEnding() { g_endsRunning.fetch_sub(1, std::memory_order_relaxed); }
+WorkEnding::~WorkEnding() { g_endsRunning.fetch_sub(1, std::memory_order_seq_cst); }
+
+WhenWorkEnds::WhenWorkEnds(std::function<void()> heard) : m_entry(std::make_shared<Entry>()) {
+  m_entry->heard = std::move(heard);
+  {
+    Registry& keeps = registry();
+    std::lock_guard lock(keeps.mutex);
+    keeps.endsHeard.push_back(m_entry);
+  }
+  // After joining: an end that began before it is heard here, one that begins from now on by its own telling.
+  if (workIsEnding()) hear(*m_entry);
+}
+
+WhenWorkEnds::~WhenWorkEnds() {
+  {
+    // Waits for a call that has begun.
+    std::lock_guard lock(m_entry->mutex);
+    m_entry->heard = {};
+  }
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  std::erase(keeps.endsHeard, m_entry);
+}
+
+LeftRunning::LeftRunning() : m_task(currentThreadTask()) {
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  keeps.leftRunning.push_back(m_task);
+  g_leftRunning.fetch_add(1, std::memory_order_seq_cst);
+}
+
+LeftRunning::~LeftRunning() {
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  std::erase(keeps.leftRunning, m_task);
+  g_leftRunning.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+int workLeftRunning() { return g_leftRunning.load(std::memory_order_seq_cst); }
 
 bool endAllWork(Deadline deadline) {
   // Work that looks at it stops rather than hold this end to its deadline.

@@ -69,7 +69,8 @@ inline constexpr char kWorkerThreadName[] = "studio.vorn.worker";
 // handed it meanwhile, each waited for until `deadline` at most; then waits, until the same deadline, for the
 // threads of the process's workers that ended to have left the process (a thread that reports its end to Qt still
 // runs the clean-ups of its thread-local state for a moment after). False when work was still running, or a worker
-// thread still there, at the deadline. May be called again; each call ends what has started since.
+// thread still there, at the deadline; a call the end leaves running (LeftRunning) is not waited for. May be called
+// again; each call ends what has started since.
 bool endAllWork(Deadline deadline);
 
 // Whether the process's work is ending: an end of it (endAllWork) runs. Work that cannot be stopped from outside and
@@ -77,7 +78,10 @@ bool endAllWork(Deadline deadline);
 // cancelled. Any thread.
 bool workIsEnding();
 
-// Holds the process's work as ending while it lives, as endAllWork() does while it runs.
+// Holds the process's work as ending while it lives, as endAllWork() does while it runs. The application makes one
+// the moment its end begins (a termination signal, the quit decided, an exit() from inside the event loop), long
+// before its end comes to join the pools, so that what the end may stop stops from then on and holds neither the
+// project's save nor the end behind it.
 class WorkEnding {
  public:
   WorkEnding();
@@ -85,6 +89,58 @@ class WorkEnding {
   WorkEnding(const WorkEnding&) = delete;
   WorkEnding& operator=(const WorkEnding&) = delete;
 };
+
+// Calls `heard` when an end of the process's work begins (the first WorkEnding while none lives, endAllWork's own
+// among them), on the thread that begins it, and at once when the work is ending already: work with a cancel of its
+// own (a frame drawn for a look the agent asked for) stops from that moment. It may be called again for a later end.
+// Quick, and taking no lock its owner may hold while it goes: it sets a flag or wakes a waiter. Its destruction
+// waits for a call of it that is running, so that what it touches may go right after.
+class WhenWorkEnds {
+ public:
+  explicit WhenWorkEnds(std::function<void()> heard);
+  ~WhenWorkEnds();
+  WhenWorkEnds(const WhenWorkEnds&) = delete;
+  WhenWorkEnds& operator=(const WhenWorkEnds&) = delete;
+
+  struct Entry;
+
+ private:
+  std::shared_ptr<Entry> m_entry;
+};
+
+// What the end does with a piece of work, as a task scheduler's shutdown behaviours tell it apart:
+// - the end waits for it, queued or running, within its bound: a project's save (workpools::saves()), and every task
+//   of the other pools unless it says otherwise;
+// - the end may skip it: not begun by the time the end begins, it does not run (it looks at workIsEnding() as it
+//   starts), and begun, it stops as the end begins (workIsEnding(), WhenWorkEnds) and is waited for: a frame drawn
+//   for render_frame or for a look at a card;
+// - the end leaves it running: a library's call that nothing can stop part-way (libheif's decode), or that stops
+//   only at the library's next look at workIsEnding() (a camera raw's develop, most of a second away on a busy
+//   core), run on a thread of its own (workpools::callLeftRunningAtTheEnd) and marked as running there
+//   (LeftRunning). Its caller stops waiting for it as the end begins, and its thread gives way then to every other
+//   (the lowest priority there is, which the threads it starts from then on inherit), so that on one core it no
+//   longer takes the core from the end; the end neither joins it nor counts its thread among the workers still there,
+//   and the process then ends with it still in the library, without the clean-ups at exit, which would race it
+//   (workLeftRunning()). Made on the thread that runs the call.
+class LeftRunning {
+ public:
+  LeftRunning();
+  ~LeftRunning();
+  LeftRunning(const LeftRunning&) = delete;
+  LeftRunning& operator=(const LeftRunning&) = delete;
+
+ private:
+  long m_task;
+};
+
+// How many calls the end leaves running run now. A process that ends while one does ends without the clean-ups at
+// exit (std::_Exit once its output is flushed), as it does when work did not end: the libraries' statics would be
+// destroyed under the call.
+int workLeftRunning();
+
+// The name the threads of the calls left running carry instead of the workers' (the system keeps 15 characters):
+// the end does not wait for them to leave the process.
+inline constexpr char kLeftRunningThreadName[] = "studio.vorn.left";
 
 // An exit() called while the application still runs skips the end its run would have come to: a library may call
 // it from inside the event loop, as Qt's X11 layer does when the display goes away (a logout, a display server that

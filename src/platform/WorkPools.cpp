@@ -1,5 +1,6 @@
 #include "platform/WorkPools.h"
 
+#include "platform/BackgroundPriority.h"
 #include "platform/ProcessKeeps.h"
 
 #include <QDeadlineTimer>
@@ -7,6 +8,10 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
 
 namespace vorn::workpools {
 namespace {
@@ -18,6 +23,44 @@ QThreadPool* makePool() {
   pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
   processkeeps::addPool(*pool);
   return pool;
+}
+
+// Held while a call left running decides whether it begins, and while the end takes what has not: a call either
+// began before the end looked (and is counted left running) or does not begin at all.
+std::mutex& leftRunningStart() {
+  static std::mutex* const made = new std::mutex;
+  return *made;
+}
+
+QThreadPool* makeLeftRunningPool() {
+  // Never destroyed: a call may still run on it as the process ends.
+  auto* made = new QThreadPool;
+  // Not the workers' name: the end does not wait for these threads to leave the process.
+  made->setObjectName(QString::fromLatin1(processkeeps::kLeftRunningThreadName));
+  made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+  // A thread goes as soon as it has nothing to run, and with it the priority the end gave it (a call left running
+  // gives way to the end as it begins, and no thread can take its priority back).
+  made->setExpiryTimeout(0);
+  processkeeps::addWorkEnd([made](processkeeps::Deadline deadline) {
+    int running = 0;
+    {
+      // What has not begun never does: its caller stopped waiting for it as the end began.
+      std::lock_guard lock(leftRunningStart());
+      made->clear();
+      running = processkeeps::workLeftRunning();
+    }
+    // Idle, its threads are joined as every pool's are; a call still running is left to itself.
+    return running > 0 || processkeeps::joinPool(*made, deadline);
+  });
+  return made;
+}
+
+// The calls left running, on threads at the usual priority, or on threads that give way (lowered as each call
+// begins, never raised again) for the callers that give way, as a timeline clip's filmstrip does.
+QThreadPool& leftRunningCalls(bool inBackground) {
+  static QThreadPool* const usual = makeLeftRunningPool();
+  static QThreadPool* const background = makeLeftRunningPool();
+  return inBackground ? *background : *usual;
 }
 
 }  // namespace
@@ -50,15 +93,66 @@ QThreadPool& quickJobs() {
   return *pool;
 }
 
+QThreadPool& saves() {
+  static QThreadPool* const pool = makePool();
+  return *pool;
+}
+
+bool callLeftRunningAtTheEnd(std::function<void()> call) {
+  struct Waited {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    bool ran = false;
+  };
+  if (processkeeps::workIsEnding()) return false;
+  const auto waited = std::make_shared<Waited>();
+  // The end's beginning wakes the wait; the call, begun, runs on by itself.
+  const processkeeps::WhenWorkEnds heard([waited] {
+    std::lock_guard lock(waited->mutex);
+    waited->changed.notify_all();
+  });
+  const bool inBackground = currentThreadIsInBackground();
+  leftRunningCalls(inBackground).start([waited, inBackground, call = std::move(call)] {
+    bool ran = false;
+    {
+      std::optional<processkeeps::LeftRunning> running;
+      {
+        std::lock_guard lock(leftRunningStart());
+        if (!processkeeps::workIsEnding()) running.emplace();
+      }
+      if (running) {
+        if (inBackground) lowerCurrentThreadToBackground();
+        call();
+        ran = true;
+      }
+    }
+    std::lock_guard lock(waited->mutex);
+    waited->ended = true;
+    waited->ran = ran;
+    waited->changed.notify_all();
+  });
+  std::unique_lock lock(waited->mutex);
+  waited->changed.wait(lock, [&] { return waited->ended || processkeeps::workIsEnding(); });
+  return waited->ended && waited->ran;
+}
+
 bool waitForDone(int timeoutMs) {
   const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
   const auto left = [&] {
     return deadline.isForever() ? -1 : static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
   };
-  // A long run may hand a quick job its next step, and the other way round: both are waited for until both rest.
+  const std::initializer_list<QThreadPool*> pools{&longRuns(), &quickJobs(), &saves(), &leftRunningCalls(false),
+                                                   &leftRunningCalls(true)};
+  // A long run may hand a quick job its next step, and the other way round: all are waited for until all rest.
+  const auto active = [&] {
+    return std::any_of(pools.begin(), pools.end(), [](QThreadPool* pool) { return pool->activeThreadCount() > 0; });
+  };
   do {
-    if (!longRuns().waitForDone(left()) || !quickJobs().waitForDone(left())) return false;
-  } while (longRuns().activeThreadCount() > 0 || quickJobs().activeThreadCount() > 0);
+    for (QThreadPool* pool : pools) {
+      if (!pool->waitForDone(left())) return false;
+    }
+  } while (active());
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 namespace vorn::workpools {
@@ -18,9 +19,24 @@ namespace vorn::workpools {
 // loudness, project imports.
 QThreadPool& longRuns();
 
-// Short jobs a view, a call or a save waits on: thumbnails, decodes of single frames and pictures, project saves,
-// small reads and writes. Apart from the long runs, so that an export never holds back a thumbnail or a save.
+// Short jobs a view or a call waits on: thumbnails, decodes of single frames and pictures, small reads and writes.
+// Apart from the long runs, so that an export never holds back a thumbnail.
 QThreadPool& quickJobs();
+
+// The project's saves (SaveScheduler::runSaveInBackground), and nothing else: no decode, develop or drawing can take
+// a save's place however many of them wait on one another, on any number of cores, and a save never waits for
+// another job of this pool. The end of the process's work waits for every save.
+QThreadPool& saves();
+
+// Runs `call` on a thread of the calls the end of the process's work leaves running (processkeeps::LeftRunning),
+// and waits for it to end, or for the end of the work to begin, whichever comes first: true when it ended. For a
+// library's call of seconds that nothing can stop part-way (libheif's decode of a large picture) or that stops only
+// at its library's next look (a camera raw's develop), which the end then need not wait for: from the end on, `call` runs on by itself, or does not run at all when it had not begun. So
+// `call` owns everything it uses (its caller may go as soon as this returns false) and hands its outcome back
+// through what it owns; it starts no work of its own elsewhere. None runs once the work is ending: false at once.
+// A caller that gives way (lowerCurrentThreadToBackground) has its call run on threads that give way too. Not on the
+// main thread, which never waits on a decode.
+bool callLeftRunningAtTheEnd(std::function<void()> call);
 
 // A pool of one owner's own, for work that keeps an order or a bound of its own apart from the pools above (a lane
 // whose jobs run one at a time, a cache's writers, a player's builds, a run's parallel readers): the end of the
@@ -42,8 +58,8 @@ class OwnPool : public QThreadPool {
 // download's writes, a crash report's delivery); never destroyed, joined at the end of the process's work.
 QThreadPool& makeProcessPool(int maxThreadCount);
 
-// Waits until both pools have nothing left to run, at most `timeoutMs` (-1: no limit); false when work still ran.
-// For tests and benchmarks that wait for background work to settle.
+// Waits until the pools above have nothing left to run (a call left running among it), at most `timeoutMs` (-1: no
+// limit); false when work still ran. For tests and benchmarks that wait for background work to settle.
 bool waitForDone(int timeoutMs = -1);
 
 }  // namespace vorn::workpools

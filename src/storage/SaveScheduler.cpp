@@ -70,22 +70,22 @@ void QtSaveScheduler::cancelTimer(std::uint64_t id) {
 }
 
 void QtSaveScheduler::runInBackground(std::function<void()> work, std::function<void()> done) {
-  run(std::move(work), std::move(done), 0);
+  // Beside the quick jobs rather than the long runs: it must not wait for an export or a caption run to end.
+  run(std::move(work), std::move(done), workpools::quickJobs());
 }
 
 void QtSaveScheduler::runSaveInBackground(std::function<void()> work, std::function<void()> done) {
-  // Ahead of the quick jobs waiting: a person who saves waits for the save, and not for the thumbnails and decodes a
-  // project just opened asks for by the hundred.
-  constexpr int kAheadOfQuickJobs = 1;
-  run(std::move(work), std::move(done), kAheadOfQuickJobs);
+  // On the saves' own pool: a person who saves (or quits) waits for the save, and not for the thumbnails and decodes
+  // a project just opened asks for by the hundred, nor for a picture's decode of seconds and the jobs that wait on
+  // it, which may hold every quick job's thread at once.
+  run(std::move(work), std::move(done), workpools::saves());
 }
 
-void QtSaveScheduler::run(std::function<void()> work, std::function<void()> done, int priority) {
+void QtSaveScheduler::run(std::function<void()> work, std::function<void()> done, QThreadPool& pool) {
   {
     const std::lock_guard lock(workInFlight().mutex);
     ++workInFlight().running;
   }
-  // Beside the quick jobs rather than the long runs: a save must not wait for an export or a caption run to end.
   auto job = [work = std::move(work), done = std::move(done)]() mutable {
     work();
     WorkInFlight& inFlight = workInFlight();
@@ -108,7 +108,7 @@ void QtSaveScheduler::run(std::function<void()> work, std::function<void()> done
     if (!posted) --inFlight.queued;
     if (--inFlight.running == 0) inFlight.ended.notify_all();
   };
-  workpools::quickJobs().start(std::move(job), priority);
+  pool.start(std::move(job));
 }
 
 bool QtSaveScheduler::finishBackgroundWork(std::chrono::milliseconds limit) {

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <utility>
 
+class QThreadPool;
+
 namespace vorn {
 
 // The timing and threading the autosaver relies on, behind an interface so tests can drive a manual
@@ -20,7 +22,8 @@ class SaveScheduler {
   virtual void cancelTimer(std::uint64_t id) = 0;
   // Runs `work` off the main thread, then `done` on the main thread.
   virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
-  // The same for a project's save, which a person may be waiting for: ahead of the background work already waiting.
+  // The same for a project's save, which a person (or the end of the application) may be waiting for: where no other
+  // background work can take its place.
   virtual void runSaveInBackground(std::function<void()> work, std::function<void()> done) {
     runInBackground(std::move(work), std::move(done));
   }
@@ -28,7 +31,8 @@ class SaveScheduler {
   virtual void pause(std::chrono::milliseconds duration) = 0;
 };
 
-// The real scheduler: QTimer on the main thread, the global thread pool for writes.
+// The real scheduler: QTimer on the main thread, the quick jobs' pool for background work and the saves' own pool
+// for a project's saves (workpools).
 class QtSaveScheduler : public SaveScheduler {
  public:
   QtSaveScheduler();
@@ -45,7 +49,7 @@ class QtSaveScheduler : public SaveScheduler {
   static bool finishBackgroundWork(std::chrono::milliseconds limit);
 
  private:
-  void run(std::function<void()> work, std::function<void()> done, int priority);
+  void run(std::function<void()> work, std::function<void()> done, QThreadPool& pool);
 
   std::uint64_t m_nextID = 1;
   // Timers still pending, by id; a cancelled one is removed and its QTimer deleted.

@@ -1,10 +1,13 @@
 // The real program ended by something other than a quit, with an agent's edit made just before: the display it shows
 // its window on goes away (a logout, a display server that crashed, a remote desktop dropped), or the terminal it was
-// started from closes.
+// started from closes; and the display gone or a SIGTERM come while a large picture is decoded for the agent.
 
+#include "VirtualDisplay.h"
 #include "app/WaitingCloudChanges.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "mediasupport/TestDng.h"
+#include "mediasupport/TestHeifGrid.h"
 #include "model/Project.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
@@ -12,12 +15,12 @@
 #include "support/HttpAnswer.h"
 #include "support/PrivateSecretService.h"
 #include "support/TempDir.h"
-#include "VirtualDisplay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -31,7 +34,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+
+#include <sched.h>
 #include <sys/prctl.h>
 
 namespace vorn::test {
@@ -40,31 +49,95 @@ namespace {
 // Generous for a busy machine and the sanitizers' builds; a passing wait ends at once.
 constexpr int kProcessWaitMs = 60000;
 
-// A JSON-RPC tool call to the program's agent endpoint, on a connection of its own; the call's result, or empty.
-QJsonObject callTool(const QJsonObject& discovery, const QString& name, const QJsonObject& arguments) {
+// A JSON-RPC tool call to the program's agent endpoint, sent on a connection of its own and left to run; null when
+// the endpoint cannot be reached.
+std::unique_ptr<QTcpSocket> sendTool(const QJsonObject& discovery, const QString& name, const QJsonObject& arguments) {
   const QJsonObject message{{"jsonrpc", "2.0"},
                             {"id", 1},
                             {"method", "tools/call"},
                             {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
   const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(discovery.value("port").toInt()));
-  if (!socket.waitForConnected(kProcessWaitMs)) return {};
-  socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-               discovery.value("token").toString().toUtf8() + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-               "\r\n\r\n" + body);
-  socket.flush();
+  auto socket = std::make_unique<QTcpSocket>();
+  socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(discovery.value("port").toInt()));
+  if (!socket->waitForConnected(kProcessWaitMs)) return nullptr;
+  socket->write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                discovery.value("token").toString().toUtf8() +
+                "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  socket->flush();
+  return socket;
+}
+
+// The same, waited for: the call's result, or empty.
+QJsonObject callTool(const QJsonObject& discovery, const QString& name, const QJsonObject& arguments) {
+  const std::unique_ptr<QTcpSocket> socket = sendTool(discovery, name, arguments);
+  if (!socket) return {};
   QByteArray received;
   std::optional<QByteArray> answer;
   QElapsedTimer waiting;
   waiting.start();
   while (!(answer = httpAnswerBody(received)) && waiting.elapsed() < kProcessWaitMs) {
-    if (!socket.waitForReadyRead(100) && socket.state() == QAbstractSocket::UnconnectedState) break;
-    received += socket.readAll();
+    if (!socket->waitForReadyRead(100) && socket->state() == QAbstractSocket::UnconnectedState) break;
+    received += socket->readAll();
   }
-  received += socket.readAll();
+  received += socket->readAll();
   answer = httpAnswerBody(received);
   return answer ? QJsonDocument::fromJson(*answer).object().value("result").toObject() : QJsonObject();
+}
+
+// A project of one video track, written as a new bundle in `home`'s projects folder, with Agent Access turned on;
+// the bundle's path.
+QString writeAgentProject(TempDir& home, vorn::Project project) {
+  project.id = QUuid::createUuid();
+  project.revisionID = QUuid::createUuid();
+  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+  project.modifiedAt = project.createdAt;
+  vorn::Track track;
+  track.id = QUuid::createUuid();
+  track.type = vorn::Track::TrackType::video;
+  project.timeline.tracks.append(track);
+  const QString bundle = home.path(QStringLiteral("projects/%1.vornproj").arg(project.name));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
+  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+  return bundle;
+}
+
+// The program's environment in `home`, with `loggingRules`: the test executable marks itself a test host, and the
+// program runs as a person starts it.
+QProcessEnvironment personsEnvironment(TempDir& home, const QString& loggingRules) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("XCTestBundlePath"));
+  env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path(QStringLiteral("cache")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return env;
+}
+
+// The agent endpoint of `program`, running in `home`, once its project is open (the agent sees it); none when the
+// program ends first or never opens it. `readOutput` takes what the program printed meanwhile.
+std::optional<QJsonObject> endpointOnceTheProjectIsOpen(QProcess& program, TempDir& home,
+                                                        const std::function<void()>& readOutput) {
+  const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
+  QElapsedTimer waiting;
+  waiting.start();
+  while (waiting.elapsed() < kProcessWaitMs && program.state() != QProcess::NotRunning) {
+    program.waitForFinished(50);
+    readOutput();
+    QFile discoveryFile(discoveryPath);
+    if (!discoveryFile.open(QIODevice::ReadOnly)) continue;
+    const QJsonObject found = QJsonDocument::fromJson(discoveryFile.readAll()).object();
+    if (callTool(found, QStringLiteral("observe"), {})
+            .value("structuredContent")
+            .toObject()
+            .value("projectOpen")
+            .toBool()) {
+      return found;
+    }
+  }
+  return std::nullopt;
 }
 
 enum class Ending { displayGoesAway, displayGoesAwayAsItQuits, terminalCloses };
@@ -122,30 +195,11 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   const Ending ending = GetParam();
   TempDir home;
   vorn::Project project;
-  project.id = QUuid::createUuid();
-  project.revisionID = QUuid::createUuid();
   project.name = QStringLiteral("Ending");
   project.shortID = QStringLiteral("EN-0001");
-  project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
-  project.modifiedAt = project.createdAt;
-  vorn::Track track;
-  track.id = QUuid::createUuid();
-  track.type = vorn::Track::TrackType::video;
-  project.timeline.tracks.append(track);
-  const QString bundle = home.path(QStringLiteral("projects/Ending.vornproj"));
-  QDir().mkpath(home.path(QStringLiteral("projects")));
-  vorn::ProjectDocumentIO::writeNewBundle(project, bundle);
-  home.write(QStringLiteral("config/Vorn/Vorn Studio.conf"), QByteArray("[General]\nvorn.agent.mcpEnabled=true\n"));
+  const QString bundle = writeAgentProject(home, project);
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  // The test executable marks itself a test host; the program runs as a person starts it.
-  env.remove(QStringLiteral("XCTestBundlePath"));
-  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("studio.vorn.editor.runtime.info=true"));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
-  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path(QStringLiteral("cache")));
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-  QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment env = personsEnvironment(home, QStringLiteral("studio.vorn.editor.runtime.info=true"));
   std::optional<VirtualDisplay> display;
   if (ending != Ending::terminalCloses && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
     GTEST_SKIP() << "Xvfb is not installed";
@@ -165,25 +219,7 @@ TEST_P(ProcessEnding, TheLastAgentEditIsSavedAndTheProgramEndsAsAQuitDoes) {
   QString output;
   const auto readOutput = [&] { output += QString::fromUtf8(program.readAll()); };
 
-  // The project is open once the agent sees it.
-  const QString discoveryPath = home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json"));
-  QElapsedTimer waiting;
-  waiting.start();
-  std::optional<QJsonObject> discovery;
-  while (!discovery && waiting.elapsed() < kProcessWaitMs && program.state() != QProcess::NotRunning) {
-    program.waitForFinished(50);
-    readOutput();
-    QFile discoveryFile(discoveryPath);
-    if (!discoveryFile.open(QIODevice::ReadOnly)) continue;
-    const QJsonObject found = QJsonDocument::fromJson(discoveryFile.readAll()).object();
-    if (callTool(found, QStringLiteral("observe"), {})
-            .value("structuredContent")
-            .toObject()
-            .value("projectOpen")
-            .toBool()) {
-      discovery = found;
-    }
-  }
+  const std::optional<QJsonObject> discovery = endpointOnceTheProjectIsOpen(program, home, readOutput);
   ASSERT_TRUE(discovery) << output.toStdString();
 
   const QString text = QStringLiteral("The line added last");
@@ -366,6 +402,192 @@ TEST_P(ProcessEnding, ACloudProjectsLastEditWaitsForTheNextSignIn) {
   EXPECT_EQ(settings.value(QLatin1String(vorn::WaitingCloudChanges::kAccountsKey)).toMap().value(bundle).toString(),
             QLatin1String(FakeBackend::kFirstAccountID));
 }
+
+// A picture of the size cameras and phones make, whose decode takes seconds on one core, decoded for a look the agent
+// asked for (render_frame of the timeline it was placed on, canvas_render_card of its card) as the program ends.
+enum class LargePicture { cameraRaw, heif };
+enum class PictureLook { renderFrame, cardLook };
+struct DecodeEnding {
+  LargePicture picture;
+  PictureLook look;
+  // The display goes away, or a SIGTERM comes.
+  bool displayGoesAway;
+};
+
+std::string decodeEndingName(const DecodeEnding& ending) {
+  return std::string(ending.picture == LargePicture::cameraRaw ? "ACameraRaw" : "ALargeHeif") +
+         (ending.look == PictureLook::renderFrame ? "ForRenderFrame" : "ForACardLook") +
+         (ending.displayGoesAway ? "WhenTheDisplayGoesAway" : "OnSigterm");
+}
+
+void PrintTo(const DecodeEnding& ending, std::ostream* out) { *out << decodeEndingName(ending); }
+
+// The first processor this test may run on: the program runs on it alone, as on the smallest machine.
+int firstProcessor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) return cpu;
+  }
+  return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' own work at exit (the leak check) takes seconds of its own.
+constexpr qint64 kGoneWithinMilliseconds = 30'000;
+#else
+// Gone later than this after its end began, the program waited for a decode nobody wants any more.
+constexpr qint64 kGoneWithinMilliseconds = 2'000;
+#endif
+
+class ProcessEndingDuringADecode : public testing::TestWithParam<DecodeEnding> {};
+
+// On one core, a 50-megapixel camera raw or a 12000x9000 HEIF imported into the Library and placed on the timeline
+// or the canvas (the agent told the placement is done), then looked at through render_frame or canvas_render_card;
+// while the look decodes it, the display goes away or a SIGTERM comes. The end cancels the raw's develop as it
+// begins and leaves libheif's decode, which nothing can stop, running where it waits for it nowhere: the program is
+// gone at once with status 0 and its clean-up run, the placement in the saved project. The save had queued on the
+// quick jobs' two threads behind the decode and a job waiting on it, and the end waited for the decode: with the
+// display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on SIGTERM,
+// the quit's flush passed its deadline and the program went only once the decode had ended.
+TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
+  const DecodeEnding ending = GetParam();
+  const int processor = firstProcessor();
+  ASSERT_GE(processor, 0);
+  if (ending.displayGoesAway && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+    GTEST_SKIP() << "Xvfb is not installed";
+  }
+  TempDir home;
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  QString picture;
+  if (ending.picture == LargePicture::cameraRaw) {
+    QImage scene(8660, 5774, QImage::Format_RGB32);
+    scene.fill(qRgb(200, 40, 30));
+    picture = home.write(QStringLiteral("media/CAMERA.DNG"), testDng(scene));
+  } else {
+    QString failure;
+    const QByteArray heif = testHeifGrid(detailedHeifTile(512), 24, 18, QSize(12000, 9000), failure);
+    ASSERT_FALSE(heif.isEmpty()) << failure.toStdString();
+    picture = home.write(QStringLiteral("media/LARGE.heic"), heif);
+  }
+  vorn::Project project;
+  project.name = QStringLiteral("Pictures");
+  project.shortID = QStringLiteral("PI-0001");
+  project.resolution = {1920, 1080};
+  project.timeline.settings.resolution = {1920, 1080};
+  project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+  const QString bundle = writeAgentProject(home, project);
+
+  QProcessEnvironment env = personsEnvironment(
+      home, QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"));
+  std::optional<VirtualDisplay> display;
+  if (ending.displayGoesAway) {
+    const QString displayFailure = showOnDisplayUnlessTheTerminalCloses(Ending::displayGoesAway, display, env);
+    ASSERT_TRUE(displayFailure.isEmpty()) << displayFailure.toStdString();
+  } else {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.setChildProcessModifier([processor] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    ::sched_setaffinity(0, sizeof(one), &one);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
+  program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
+  struct Stop {
+    QProcess& process;
+    ~Stop() { stopProcess(process); }
+  } stop{program};
+  QString output;
+  const auto readOutput = [&] { output += QString::fromUtf8(program.readAll()); };
+
+  const std::optional<QJsonObject> discovery = endpointOnceTheProjectIsOpen(program, home, readOutput);
+  ASSERT_TRUE(discovery) << output.toStdString();
+
+  // The edit the agent is told is done: the Library's picture placed.
+  const QJsonObject item = callTool(*discovery, QStringLiteral("library_import_file"), {{"path", picture}});
+  const QString itemID = item.value("structuredContent").toObject().value("id").toString();
+  ASSERT_FALSE(itemID.isEmpty()) << QJsonDocument(item).toJson().toStdString() << output.toStdString();
+  const bool onCanvas = ending.look == PictureLook::cardLook;
+  const QJsonObject placed =
+      onCanvas ? callTool(*discovery, QStringLiteral("library_add_to_canvas"), {{"itemID", itemID}})
+               : callTool(*discovery, QStringLiteral("library_add_to_timeline"), {{"itemID", itemID}, {"atTime", 0}});
+  ASSERT_FALSE(placed.value("isError").toBool()) << QJsonDocument(placed).toJson().toStdString();
+  const QString placedID = placed.value("structuredContent").toObject().value("id").toString();
+  ASSERT_FALSE(placedID.isEmpty()) << QJsonDocument(placed).toJson().toStdString();
+
+  // The look, left to run; the end comes while the picture it shows is decoded (for it, or for the card or the
+  // monitor it waits on), and before it is answered.
+  const std::unique_ptr<QTcpSocket> look =
+      onCanvas ? sendTool(*discovery, QStringLiteral("canvas_render_card"), {{"id", placedID}})
+               : sendTool(*discovery, QStringLiteral("render_frame"), {{"time", 0.5}});
+  ASSERT_NE(look, nullptr);
+  // A raw file's whole develop, the one render_frame needs, rather than the card's quick one at half its size.
+  const QString decoding = ending.picture == LargePicture::cameraRaw ? QStringLiteral(" camera raw picture\n")
+                                                                     : QStringLiteral(" HEIF picture\n");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        readOutput();
+        return output.contains(decoding) || program.state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs));
+  ASSERT_TRUE(output.contains(decoding)) << output.toStdString();
+  ASSERT_EQ(look->bytesAvailable(), 0) << "the look was answered before the end came";
+
+  QElapsedTimer sinceTheEnd;
+  sinceTheEnd.start();
+  if (ending.displayGoesAway) {
+    ASSERT_TRUE(display->end());
+  } else {
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+  }
+  const bool finished = QTest::qWaitFor(
+      [&] {
+        readOutput();
+        return program.state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs);
+  const qint64 took = sinceTheEnd.elapsed();
+  readOutput();
+  std::printf("gone %lld ms after the end began\n", static_cast<long long>(took));
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "a signal ended it:\n" << output.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+  EXPECT_LT(took, kGoneWithinMilliseconds) << output.toStdString();
+  for (const char* said :
+       {"passed its deadline", "exits without cleaning up", "work still running", "a save still writing"}) {
+    EXPECT_FALSE(output.contains(QLatin1String(said))) << said << "\n" << output.toStdString();
+  }
+  // Its clean-up ran: the editor closed and the end of the work went its way.
+  EXPECT_TRUE(output.contains(ending.displayGoesAway ? QStringLiteral("the work ends, the project saves")
+                                                     : QStringLiteral("Project closed")))
+      << output.toStdString();
+
+  const vorn::Project saved = vorn::ProjectDocumentIO::readProject(bundle);
+  bool kept = false;
+  for (const vorn::CanvasCard& card : saved.canvas.cards) kept |= card.id == QUuid::fromString(placedID);
+  for (const vorn::Track& savedTrack : saved.timeline.tracks) {
+    for (const vorn::Clip& clip : savedTrack.clips) kept |= clip.id == QUuid::fromString(placedID);
+  }
+  EXPECT_TRUE(kept) << "the placement is not in the saved project:\n" << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ProcessEndingDuringADecode,
+                         testing::Values(DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, true},
+                                         DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, false},
+                                         DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, true},
+                                         DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, false},
+                                         DecodeEnding{LargePicture::heif, PictureLook::renderFrame, true},
+                                         DecodeEnding{LargePicture::heif, PictureLook::renderFrame, false},
+                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, true},
+                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, false}),
+                         [](const testing::TestParamInfo<DecodeEnding>& info) { return decodeEndingName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,
                          testing::Values(Ending::displayGoesAway, Ending::displayGoesAwayAsItQuits,

@@ -161,9 +161,10 @@ int threadsOfThisProcess() {
   return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-// A raw file develops on the thread that reads it, as every picture decodes: LibRaw's OpenMP started a team of a
-// thread per core for each picture, beside the pools the readers run on, and kept them.
-TEST(CameraRawPicture, ARawFileDevelopsOnTheReadingThreadAlone) {
+// A raw file develops on one thread, the one its reader hands the develop to (a call the end of the work may leave
+// running), which goes once it has nothing left to run: LibRaw's OpenMP started a team of a thread per core for each
+// picture, beside the pools the readers run on, and kept them.
+TEST(CameraRawPicture, ARawFileDevelopsOnOneThreadThatDoesNotStay) {
   test::TempDir dir;
   const QString path = dir.write(QStringLiteral("alone.dng"), test::testDng(rawScene()));
   int before = 0, after = 0;
@@ -172,11 +173,17 @@ TEST(CameraRawPicture, ARawFileDevelopsOnTheReadingThreadAlone) {
     before = threadsOfThisProcess();
     PictureReader reader(path);
     read = !reader.read().isNull();
-    after = threadsOfThisProcess();
+    // The develop's thread leaves the process a moment after its call has ended; a team would stay.
+    EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
+    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kHangMilliseconds);
+    while ((after = threadsOfThisProcess()) > before && std::chrono::steady_clock::now() < ceiling) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   });
   reading.join();
   EXPECT_TRUE(read);
-  EXPECT_EQ(after, before);
+  // No more than before: a thread of earlier work (another call's, going as this one did) may leave meanwhile.
+  EXPECT_LE(after, before);
 }
 
 // A raw file's develop takes what LibRaw's own needs, its sensor data beside one developed picture, and no second

@@ -1,3 +1,4 @@
+#include "platform/BackgroundPriority.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/WorkPools.h"
 #include "support/ChildTestRun.h"
@@ -17,9 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace vorn {
@@ -139,6 +144,109 @@ TEST(ProcessKeeps, TheEndOfTheWorkJoinsAnOwnersPoolWhileItLives) {
   }
   EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::seconds(60)));
   EXPECT_EQ(workerThreads(), 0);
+}
+
+// Work with a cancel of its own (a frame drawn for the agent) hears the end of the work from the moment it begins, not
+// when the end comes to join its pool: once for an end however many hold it, at once when it joins an end under way,
+// again for a later end (endAllWork's own among them), and never once it has gone.
+TEST(ProcessKeeps, WorkHearsTheEndOfTheWorkFromTheMomentItBegins) {
+  using Clock = std::chrono::steady_clock;
+  std::atomic<int> heard{0};
+  std::atomic<int> heardLate{0};
+  {
+    const processkeeps::WhenWorkEnds hearing([&] { ++heard; });
+    EXPECT_EQ(heard, 0);
+    {
+      const processkeeps::WorkEnding ending;
+      EXPECT_TRUE(processkeeps::workIsEnding());
+      EXPECT_EQ(heard, 1);
+      const processkeeps::WorkEnding alsoEnding;
+      EXPECT_EQ(heard, 1) << "one end, held twice, is heard once";
+      const processkeeps::WhenWorkEnds late([&] { ++heardLate; });
+      EXPECT_EQ(heardLate, 1) << "work that joins an end under way hears it at once";
+    }
+    EXPECT_FALSE(processkeeps::workIsEnding());
+    EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::milliseconds(test::kHangMilliseconds)));
+    EXPECT_EQ(heard, 2);
+  }
+  const processkeeps::WorkEnding after;
+  EXPECT_EQ(heard, 2) << "heard after it had gone";
+  EXPECT_EQ(heardLate, 1);
+}
+
+// A library's call that nothing can stop part-way (libheif's decode of a large picture), held here as long as the
+// test likes: its caller stops waiting for it the moment the end of the work begins, its thread gives way to the end,
+// and the end neither waits for it nor for its thread, which carries no worker's name, while it counts as left
+// running. A call asked for once the work is ending does not run; one that ends first hands its outcome back.
+TEST(ProcessKeeps, ACallLeftRunningHoldsNeitherItsCallerNorTheEndOfTheWork) {
+  using Clock = std::chrono::steady_clock;
+  int outcome = 0;
+  EXPECT_TRUE(workpools::callLeftRunningAtTheEnd([&] { outcome = 7; }));
+  EXPECT_EQ(outcome, 7);
+
+  struct Held {
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<bool> ended{false};
+    std::atomic<int> nicenessAtTheEnd{0};
+  };
+  const auto held = std::make_shared<Held>();
+  // Lets the call go however the case ends.
+  struct LetGo {
+    std::shared_ptr<Held> held;
+    ~LetGo() {
+      held->release.release();
+      workpools::waitForDone(test::kHangMilliseconds);
+    }
+  } letGo{held};
+  std::future<bool> caller = std::async(std::launch::async, [held] {
+    return workpools::callLeftRunningAtTheEnd([held] {
+      held->started.release();
+      held->release.acquire();
+      held->nicenessAtTheEnd = currentThreadNiceness();
+      held->ended = true;
+    });
+  });
+  ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+  EXPECT_EQ(processkeeps::workLeftRunning(), 1);
+  EXPECT_EQ(caller.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  {
+    const processkeeps::WorkEnding ending;
+    ASSERT_EQ(caller.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready)
+        << "the caller waited for the call past the end's beginning";
+    EXPECT_FALSE(caller.get());
+    EXPECT_TRUE(processkeeps::endAllWork(Clock::now() + std::chrono::milliseconds(test::kHangMilliseconds)))
+        << "the end waited for the call left running";
+    EXPECT_FALSE(held->ended);
+    EXPECT_EQ(processkeeps::workLeftRunning(), 1);
+    EXPECT_EQ(workerThreads(), 0);
+    bool ran = false;
+    EXPECT_FALSE(workpools::callLeftRunningAtTheEnd([&] { ran = true; }));
+    EXPECT_FALSE(ran) << "a call asked for once the work is ending ran";
+  }
+  held->release.release();
+  EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
+  EXPECT_TRUE(held->ended);
+  EXPECT_EQ(held->nicenessAtTheEnd, 19) << "the call left running did not give way to the end";
+  EXPECT_EQ(processkeeps::workLeftRunning(), 0);
+}
+
+// A call left running that a thread giving way asked for (a timeline clip's filmstrip developing a camera raw) gives
+// way too, and one asked for by any other thread runs at the usual priority, however many came before it.
+TEST(ProcessKeeps, ACallLeftRunningGivesWayAsItsCallerDoes) {
+  const int usual = currentThreadNiceness();
+  const auto niceOfACall = [] {
+    int niceness = -100;
+    EXPECT_TRUE(workpools::callLeftRunningAtTheEnd([&] { niceness = currentThreadNiceness(); }));
+    return niceness;
+  };
+  int inBackground = -100;
+  std::thread([&] {
+    lowerCurrentThreadToBackground();
+    inBackground = niceOfACall();
+  }).join();
+  EXPECT_GT(inBackground, usual) << "the call of a thread that gives way did not";
+  EXPECT_EQ(niceOfACall(), usual) << "a call of a thread at the usual priority gave way";
 }
 
 // The child's part: what it did, a line each, in the file the parent named.

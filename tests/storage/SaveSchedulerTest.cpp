@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -84,25 +85,32 @@ TEST(QtSaveSchedulerTest, FinishingBackgroundWorkWaitsForItAndRunsWhatItQueued) 
   EXPECT_EQ(done.size(), 2);
 }
 
-// A save goes ahead of the quick jobs and the other background work already waiting for the pool it runs on (a project
-// just opened asks for thumbnails and decodes by the hundred there): the first thread to come free runs the save
-// first, the rest in the order they came.
+// A save goes ahead of the quick jobs and the other background work waiting for their pool (a project just opened asks
+// for thumbnails and decodes by the hundred there), and runs while every thread of that pool is held by work that
+// cannot end before it does (a HEIF decode of seconds and the jobs waiting on it): it runs where none of them can take
+// its place. It queued behind them, and a quit that waited for the save waited out the whole decode.
 TEST(QtSaveSchedulerTest, ASaveRunsAheadOfTheQuickJobsWaitingBeforeIt) {
   QThreadPool& pool = workpools::quickJobs();
   const int threads = pool.maxThreadCount();
-  // Every thread of the pool held; one of them is let go of first, alone.
-  std::promise<void> releaseFirst;
-  std::promise<void> releaseRest;
-  const std::shared_future<void> firstReleased = releaseFirst.get_future().share();
-  const std::shared_future<void> restReleased = releaseRest.get_future().share();
+  // Every thread of the pool held until the save has run, or the case ends.
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
   std::atomic<int> holding{0};
   for (int i = 0; i < threads; ++i) {
-    pool.start([released = i == 0 ? firstReleased : restReleased, &holding] {
+    pool.start([released, &holding] {
       ++holding;
       released.wait();
     });
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return holding == threads; }, test::kHangMilliseconds));
+  struct Release {
+    std::promise<void>& release;
+    bool done = false;
+    void now() {
+      if (!std::exchange(done, true)) release.set_value();
+    }
+    ~Release() { now(); }
+  } letGo{release};
 
   std::mutex orderMutex;
   std::vector<std::string> order;
@@ -129,9 +137,10 @@ TEST(QtSaveSchedulerTest, ASaveRunsAheadOfTheQuickJobsWaitingBeforeIt) {
         saveRan = true;
       },
       [&] { saved = true; });
-  releaseFirst.set_value();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return saveRan || quickJobsDone > 0; }, test::kHangMilliseconds));
-  releaseRest.set_value();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return saved; }, test::kHangMilliseconds))
+      << "the save waited for the quick jobs' threads";
+  EXPECT_EQ(quickJobsDone, 0);
+  letGo.now();
   EXPECT_TRUE(QtSaveScheduler::finishBackgroundWork(std::chrono::milliseconds(test::kHangMilliseconds)));
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return saved && otherDone && quickJobsDone == kWaiting; }, test::kHangMilliseconds));

@@ -298,9 +298,15 @@ int main(int argc, char** argv) {
   g_passOnMessage = qInstallMessageHandler(&stopOnAnotherThreadsObject);
   const int result = RUN_ALL_TESTS();
   letPendingWorkEnd(app);
-  // As the application's end does: the work still running on other threads ends before the libraries clean up.
+  // As the application's end does: the work still running on other threads ends before the libraries clean up, and
+  // a library's call left running (a child run of a test ending the application during a decode) ends the process
+  // without those clean-ups, which would race it.
   if (!vorn::processkeeps::endAllWork(std::chrono::steady_clock::now() + std::chrono::seconds(60))) {
     fprintf(stderr, "The tests ended with work still running on other threads.\n");
+  }
+  if (vorn::processkeeps::workLeftRunning() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(result);
   }
   return result;
 }

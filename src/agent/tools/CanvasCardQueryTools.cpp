@@ -8,6 +8,7 @@
 #include "canvas/text/TextCardSnapshotCache.h"
 #include "editor/EditorState.h"
 #include "platform/FutureHandOff.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/WorkPools.h"
 #include "platform/media/VideoFrameReader.h"
 
@@ -213,6 +214,11 @@ AgentTool renderCardTool() {
         const QFuture<LookedAtPicture> looked = QtConcurrent::run(&workpools::quickJobs(), [path, cap] {
           LookedAtPicture picture;
           try {
+            // Not begun once the process's work is ending: nobody is left to look (begun, the decode stops, or is
+            // left to itself, as the end begins).
+            if (processkeeps::workIsEnding()) {
+              throw AgentToolError::internalError(QStringLiteral("the look was not taken: Vorn Studio is quitting"));
+            }
             picture.shown = jpegThumbnail(path, cap);
           } catch (...) {
             picture.notShown = std::current_exception();

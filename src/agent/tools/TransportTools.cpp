@@ -411,12 +411,11 @@ struct RenderRace {
   // Milliseconds on the render's clock when a worker took it up; -1 until then.
   std::atomic<qint64> startedAt = -1;
   std::atomic<bool> cancelled = false;
-  // The end of the process's work stops the render too: a display that goes away ends the work without the quit that
-  // stops it otherwise, and a long caption clip's words take seconds to draw. Last, so that it leaves first.
-  processkeeps::WorkEndRegistration workEnd{[this](processkeeps::Deadline) {
-    cancelled = true;
-    return true;
-  }};
+  // The end of the process's work stops the render from the moment it begins, and skips one not yet begun: a display
+  // that goes away ends the work without the quit that stops it otherwise, a termination signal saves the project
+  // first, and a camera raw's develop or a long caption clip's words take seconds to draw. Last, so that it leaves
+  // first.
+  processkeeps::WhenWorkEnds workEnding{[this] { cancelled = true; }};
 };
 
 // How a render's worker ended: the frame written, or why not.

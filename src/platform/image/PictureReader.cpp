@@ -1,6 +1,8 @@
 #include "platform/image/PictureReader.h"
 
+#include "platform/Logging.h"
 #include "platform/RegularFile.h"
+#include "platform/WorkPools.h"
 #include "platform/image/CmykJpeg.h"
 #include "platform/image/HeifPicture.h"
 #include "platform/image/PictureDecodeCache.h"
@@ -18,6 +20,10 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -77,6 +83,30 @@ std::optional<QSize> mngFrameSize(const QByteArray& head) {
 
 QString cameraRawRefusal(const QString& why) {
   return QStringLiteral("a camera's raw file LibRaw cannot read (%1)").arg(why);
+}
+
+// What `work` gives, run as a call the end of the process's work leaves running (workpools): a library's step of
+// seconds that nothing stops part-way, or not at once (a decode, a large raw file's unpacking), holds neither the end
+// nor the reader waiting for it once that end begins; none then, with `error` saying so. `work` owns everything it
+// uses.
+template <typename T>
+std::optional<T> leftRunningAtTheEnd(std::function<T(QString& error)> work, QString& error) {
+  struct Outcome {
+    T value{};
+    QString error;
+  };
+  const auto outcome = std::make_shared<Outcome>();
+  if (!workpools::callLeftRunningAtTheEnd(
+          [outcome, work = std::move(work)] { outcome->value = work(outcome->error); })) {
+    error = QStringLiteral("the picture's reading was cancelled: the work is ending");
+    return std::nullopt;
+  }
+  error = outcome->error;
+  return outcome->value;
+}
+
+QImage decodedLeftRunningAtTheEnd(std::function<QImage(QString& error)> decode, QString& error) {
+  return leftRunningAtTheEnd<QImage>(std::move(decode), error).value_or(QImage());
 }
 
 }  // namespace
@@ -179,10 +209,14 @@ bool PictureReader::holdsWholePicture() {
   if (!canRead()) return false;
   // libheif reads every box, and where the coded data lie, as it opens the file.
   if (m_heifFile) return true;
-  // Where a raw file's sensor data lie only LibRaw knows: they are whole when they unpack.
+  // Where a raw file's sensor data lie only LibRaw knows: they are whole when they unpack, which reads every byte of
+  // them (a hundred megabytes for a large sensor). Not known when the end of the work stopped the unpacking.
   if (m_rawFile) {
-    if (!m_rawWhole) m_rawWhole = m_raw->unpacks(m_error);
-    return *m_rawWhole;
+    if (m_rawWhole) return *m_rawWhole;
+    const std::optional<bool> whole =
+        leftRunningAtTheEnd<bool>([raw = m_raw](QString& error) { return raw->unpacks(error); }, m_error);
+    if (whole) m_rawWhole = whole;
+    return whole.value_or(false);
   }
   if (structure().format() != PictureStructure::Format::notWalked) return structure().isWhole();
   // A format whose structure is not walked is known whole once it decodes, from its start: the reader that told its
@@ -270,14 +304,16 @@ QImage PictureReader::read() {
       if (readsWideColours()) {
         // Its wide colours are a decode of their own, for the wide output alone: the one every other reader shares
         // has them cut.
-        QImage picture = m_heif->decode(m_error);
+        QImage picture = decodedHeif(m_error);
         if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), true);
         return scaledAsAsked(std::move(picture));
       }
       // Its light kept or not is part of the decode: libheif's pictures are converted as they are decoded.
       const bool lightKept = m_heif->imageFormat() == QImage::Format_RGBA32FPx4_Premultiplied;
       return scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, lightKept, [this](QString& error) {
-        QImage picture = m_heif->decode(error);
+        qCInfo(logMedia).noquote()
+            << QStringLiteral("Decoding a %1x%2 HEIF picture").arg(m_heif->size().width()).arg(m_heif->size().height());
+        QImage picture = decodedHeif(error);
         // Converted as it is decoded, so shared as every reader of the file reads it without its wide colours.
         if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), false);
         return picture;
@@ -375,12 +411,56 @@ QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& p
   return inWorkingSpace(std::move(picture), profile, true);
 }
 
+QImage PictureReader::decodedHeif(QString& error) {
+  // A file of the reader's own is read again through an opening of the call's own: the same file, whatever has
+  // become of its name, at an offset nobody else moves. A device handed in cannot be: it is decoded here.
+  const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
+  const int descriptor = file && file->handle() >= 0
+                             ? ::open(QStringLiteral("/proc/self/fd/%1").arg(file->handle()).toLocal8Bit().constData(),
+                                      O_RDONLY | O_CLOEXEC)
+                             : -1;
+  if (descriptor < 0) return m_heif->decode(error);
+  // Closed by whoever holds it last: the call, or its caller when the call never begins.
+  const std::shared_ptr<int> opened(new int(descriptor), [](int* held) {
+    if (*held >= 0) ::close(*held);
+    delete held;
+  });
+  const bool keepsHdrLight = m_keepsHdrLight;
+  const double hdrOutputPeakNits = m_hdrOutputPeakNits;
+  // libheif has no way to stop a decode part-way, and a large picture's takes seconds.
+  return decodedLeftRunningAtTheEnd(
+      [opened, keepsHdrLight, hdrOutputPeakNits](QString& failure) -> QImage {
+        const int taken = std::exchange(*opened, -1);
+        QFile reading;
+        if (!reading.open(taken, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+          ::close(taken);
+          failure = reading.errorString();
+          return {};
+        }
+        const std::unique_ptr<HeifPicture> heif = HeifPicture::open(reading, failure);
+        if (!heif) return {};
+        heif->setKeepsHdrLight(keepsHdrLight, hdrOutputPeakNits);
+        return heif->decode(failure);
+      },
+      error);
+}
+
 QImage PictureReader::developedRaw() {
   const QSize stored = m_raw->size();
   const bool halfSize = m_allowsHalfSizeDevelop && m_scaledSize.isValid() && !m_scaledSize.isEmpty() &&
                         m_scaledSize.width() * 2 <= stored.width() && m_scaledSize.height() * 2 <= stored.height();
   return sharedDecode(halfSize ? PictureDecodeCache::Develop::halfSize : PictureDecodeCache::Develop::full, false,
-                      [this, halfSize](QString& error) { return m_raw->decode(error, halfSize); });
+                      [raw = m_raw, halfSize, stored](QString& error) {
+                        qCInfo(logMedia).noquote()
+                            << QStringLiteral("Developing a %1x%2 camera raw picture%3")
+                                   .arg(stored.width())
+                                   .arg(stored.height())
+                                   .arg(halfSize ? QStringLiteral(" at half its size") : QString());
+                        // The develop stops as the end of the work begins, at LibRaw's next look, which may be most
+                        // of a second away on a busy core: the end does not wait for it to get there.
+                        return decodedLeftRunningAtTheEnd(
+                            [raw, halfSize](QString& failure) { return raw->decode(failure, halfSize); }, error);
+                      });
 }
 
 QImage PictureReader::sharedDecode(PictureDecodeCache::Develop develop, bool lightKept,

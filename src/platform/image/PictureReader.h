@@ -143,6 +143,8 @@ class PictureReader {
   // The same for a CMYK TIFF's.
   QImage cmykTiff(const QByteArray& profile, QString& error);
   QImage scaledAsAsked(QImage picture) const;
+  // The HEIF picture's decode, as stored and in its own colours.
+  QImage decodedHeif(QString& error);
   // The raw file's develop, shared with every other reader of the file as it is now.
   QImage developedRaw();
   // What `decode` gives (the picture whole, as stored), taken from the process's decodes of the file as it is now
@@ -156,7 +158,8 @@ class PictureReader {
   std::unique_ptr<QIODevice> m_ownDevice;
   std::unique_ptr<QImageReader> m_qt;
   std::unique_ptr<HeifPicture> m_heif;
-  std::unique_ptr<RawPicture> m_raw;
+  // Shared with its develop, which the end of the process's work may leave running after the reader has gone.
+  std::shared_ptr<const RawPicture> m_raw;
   bool m_inspected = false;
   bool m_heifFile = false;
   bool m_rawFile = false;

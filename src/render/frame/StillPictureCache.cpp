@@ -165,7 +165,8 @@ std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& 
     if (generation == m_generation && named != m_files.constEnd() && *named == key.file) {
       if (decoded) {
         storeLocked(key, *decoded);
-      } else {
+      } else if (!processkeeps::workIsEnding()) {
+        // A decode the end of the work stopped says nothing of the file.
         ++m_counters.failures;
         rememberFailureLocked(key);
       }
