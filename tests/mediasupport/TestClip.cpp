@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/mastering_display_metadata.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -57,9 +58,13 @@ void storeSample(AVFrame* frame, int plane, int x, int y, int value, bool wide) 
   }
 }
 
-// Frames drawn by the clip description's own pixel functions, 4:2:0 with chroma from the even pixels (or 4:4:4).
+// Frames drawn by the clip description's own pixel functions in the frame's layout, each chroma sample from the
+// first pixel it covers (the even pixels of 4:2:0).
 void fillFrame(AVFrame* frame, int index, const TestClipRecipe& desc) {
-  const bool wide = desc.bitDepth > 8;
+  const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+  const int depth = layout->comp[0].depth;
+  const bool wide = depth > 8;
+  const int across = 1 << layout->log2_chroma_w, down = 1 << layout->log2_chroma_h;
   for (int y = 0; y < frame->height; ++y) {
     for (int x = 0; x < frame->width; ++x) {
       int codes[3];
@@ -68,17 +73,14 @@ void fillFrame(AVFrame* frame, int index, const TestClipRecipe& desc) {
         std::copy(given.begin(), given.end(), codes);
       } else {
         const Yuv yuv = toYuv(desc.pixel(index, x, y), desc.matrix);
-        codes[0] = yuv.y << (desc.bitDepth - 8);
-        codes[1] = yuv.u << (desc.bitDepth - 8);
-        codes[2] = yuv.v << (desc.bitDepth - 8);
+        codes[0] = yuv.y << (depth - 8);
+        codes[1] = yuv.u << (depth - 8);
+        codes[2] = yuv.v << (depth - 8);
       }
       storeSample(frame, 0, x, y, codes[0], wide);
-      if (desc.fullChroma) {
-        storeSample(frame, 1, x, y, codes[1], wide);
-        storeSample(frame, 2, x, y, codes[2], wide);
-      } else if (x % 2 == 0 && y % 2 == 0) {
-        storeSample(frame, 1, x / 2, y / 2, codes[1], wide);
-        storeSample(frame, 2, x / 2, y / 2, codes[2], wide);
+      if (x % across == 0 && y % down == 0) {
+        storeSample(frame, 1, x / across, y / down, codes[1], wide);
+        storeSample(frame, 2, x / across, y / down, codes[2], wide);
       }
     }
   }
@@ -181,9 +183,10 @@ QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
   std::unique_ptr<AVCodecContext, decltype(freeCodec)> encoder(avcodec_alloc_context3(codec), freeCodec);
   encoder->width = desc.size.width();
   encoder->height = desc.size.height();
-  encoder->pix_fmt = desc.fullChroma     ? (desc.bitDepth > 8 ? AV_PIX_FMT_YUV444P10 : AV_PIX_FMT_YUV444P)
-                     : desc.bitDepth > 8 ? AV_PIX_FMT_YUV420P10
-                                         : AV_PIX_FMT_YUV420P;
+  encoder->pix_fmt = desc.pixelFormat >= 0 ? static_cast<AVPixelFormat>(desc.pixelFormat)
+                     : desc.fullChroma     ? (desc.bitDepth > 8 ? AV_PIX_FMT_YUV444P10 : AV_PIX_FMT_YUV444P)
+                     : desc.bitDepth > 8   ? AV_PIX_FMT_YUV420P10
+                                           : AV_PIX_FMT_YUV420P;
   encoder->time_base = AVRational{desc.frameRateDivisor, desc.framesPerSecond};
   encoder->framerate = AVRational{desc.framesPerSecond, desc.frameRateDivisor};
   if (desc.sampleAspect != QSize(1, 1)) {
@@ -193,14 +196,15 @@ QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
   encoder->max_b_frames = desc.bFrames;
   encoder->bit_rate =
       static_cast<int64_t>(desc.size.width()) * desc.size.height() * desc.framesPerSecond / desc.frameRateDivisor / 4;
+  const AVColorRange range = desc.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
   if (desc.transfer != TestClipRecipe::Transfer::sdr) {
-    encoder->color_range = AVCOL_RANGE_MPEG;
+    encoder->color_range = range;
     encoder->colorspace = AVCOL_SPC_BT2020_NCL;
     encoder->color_primaries = AVCOL_PRI_BT2020;
     encoder->color_trc = desc.transfer == TestClipRecipe::Transfer::pq ? AVCOL_TRC_SMPTE2084 : AVCOL_TRC_ARIB_STD_B67;
   } else if (desc.tagColor) {
     const bool bt709 = desc.matrix == TestClipRecipe::Matrix::bt709;
-    encoder->color_range = AVCOL_RANGE_MPEG;
+    encoder->color_range = range;
     encoder->colorspace = bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     encoder->color_primaries = static_cast<AVColorPrimaries>(desc.primaries);
     encoder->color_trc = desc.sdrTransfer ? static_cast<AVColorTransferCharacteristic>(desc.sdrTransfer)

@@ -30,8 +30,8 @@ struct TestClipRecipe {
   // Pixel (x, y) of frame `index` as an sRGB colour, converted with `matrix` at limited range; when
   // set it replaces the solid colours (and the texture).
   std::function<QColor(int index, int x, int y)> pixel;
-  // Raw Y, Cb, Cr code values at `bitDepth` bits for pixel (x, y) of frame `index` (chroma is taken
-  // at even x and y); when set it replaces both of the above.
+  // Raw Y, Cb, Cr code values at `bitDepth` bits (the pixel format's, when one is given) for pixel (x, y) of
+  // frame `index` (each chroma sample from the first pixel it covers); when set it replaces both of the above.
   std::function<std::array<int, 3>(int index, int x, int y)> pixelCodes;
 
   enum class Matrix { bt601, bt709 };
@@ -47,6 +47,11 @@ struct TestClipRecipe {
   // PQ and HLG tag the stream as BT.2020 HDR (the codes then come from `pixelCodes`).
   Transfer transfer = Transfer::sdr;
   int bitDepth = 8;  // 8 or 10
+  // An FFmpeg planar Y'CbCr layout (AV_PIX_FMT_*) for the frames, of any depth and chroma subsampling, which then
+  // sets both; -1 takes 4:2:0 (or 4:4:4 with fullChroma) at bitDepth.
+  int pixelFormat = -1;
+  // With tagColor or an HDR transfer: the codes are full range, and tagged so.
+  bool fullRange = false;
   // With PQ or HLG, the brightest light of the clip in cd/m² (MaxCLL) as the container's static HDR metadata says;
   // 0 writes none.
   int contentLightLevel = 0;

@@ -809,6 +809,17 @@ TEST(PixelLoopsTest, VectorLoopsGiveTheScalarFormulaBitForBit) {
     pixelloops::scale(scaled.data(), scaled.size(), 0.37f);
     for (std::size_t i = 0; i < front.size(); ++i) ASSERT_TRUE(sameFloat(scaled[i], front[i] * 0.37f));
 
+    // 16-bit samples to a 10-bit narrow range about its black, to 10-bit alpha, and over the whole 16-bit range.
+    std::vector<std::uint16_t> samples(front.size());
+    for (std::uint16_t& v : samples) v = std::uint16_t(random() % 4 ? random() : (random() % 2 ? 65535 : 0));
+    for (const auto& [factor, offset] : {std::pair{4.0f / 257, 0.749f}, std::pair{1023.0f / 65535, 0.5f},
+                                         std::pair{1.0f, 0.25f}, std::pair{0.9999f, 1.0f}}) {
+      std::vector<std::uint16_t> rescaled = samples;
+      pixelloops::scaleSamples16(rescaled.data(), rescaled.size(), factor, offset);
+      for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(rescaled[i], std::uint16_t(float(samples[i]) * factor + offset)) << factor << " of " << samples[i];
+    }
+
     for (bool bgra : {false, true}) {
       std::vector<std::uint8_t> packed(front.size());
       pixelloops::packRgba8(front.data(), pixels, packed.data(), bgra);
@@ -832,6 +843,19 @@ TEST(PixelLoopsTest, VectorLoopsGiveTheScalarFormulaBitForBit) {
         EXPECT_EQ(copied[p * 4 + 2], bytes[p * 4 + (bgra ? 0 : 2)]);
         EXPECT_EQ(copied[p * 4 + 1], bytes[p * 4 + 1]);
         EXPECT_EQ(copied[p * 4 + 3], bytes[p * 4 + 3]);
+      }
+    }
+
+    for (const bool alpha : {false, true}) {
+      std::vector<std::uint8_t> planes(bytes.size()), interleaved(bytes.size());
+      for (std::size_t i = 0; i < bytes.size(); ++i) planes[i] = std::uint8_t(random());
+      const std::uint8_t* p = planes.data();
+      pixelloops::interleaveRgba8(p, p + pixels, p + 2 * pixels, alpha ? p + 3 * pixels : nullptr, pixels,
+                                  interleaved.data());
+      for (int i = 0; i < pixels; ++i) {
+        for (int c = 0; c < 4; ++c) {
+          ASSERT_EQ(interleaved[std::size_t(i * 4 + c)], c < 3 || alpha ? p[c * pixels + i] : 255) << i << "," << c;
+        }
       }
     }
 

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vorn {
@@ -299,6 +305,168 @@ TEST(VideoFrameColour, TenBitSdrDecodesLikeEightBit) {
   const QImage image = firstFrame(path);
   ASSERT_FALSE(image.isNull());
   for (int bar = 0; bar < 8; ++bar) expectNear(image.pixelColor(bar * 16 + 8, 24), kBars[bar], 4);
+}
+
+// How a deep test clip codes its patches: its layout, the luma weights of its matrix and its range.
+struct DeepLayout {
+  const char* name;
+  AVPixelFormat format;
+  int depth;
+  bool fullRange;
+};
+using Signals = std::array<double, 3>;
+
+// The Y'CbCr codes of R'G'B' signals (0 … 1), rounded, as BT.709 and BT.2100 write them: narrow range
+// (16 + 219·E')·2^(d−8) and (128 + 224·C)·2^(d−8), full range E'·(2^d − 1) and 2^(d−1) + C·(2^d − 1).
+std::array<int, 3> codesOfSignals(const Signals& rgb, double kr, double kb, const DeepLayout& layout) {
+  const double y = kr * rgb[0] + (1 - kr - kb) * rgb[1] + kb * rgb[2];
+  const double cb = (rgb[2] - y) / (2 * (1 - kb)), cr = (rgb[0] - y) / (2 * (1 - kr));
+  const double scale = std::ldexp(1.0, layout.depth - 8), top = std::ldexp(1.0, layout.depth) - 1;
+  if (layout.fullRange) {
+    // Full range holds one code less above the middle than below it: a primary's chroma ends at the top one.
+    const double middle = std::ldexp(1.0, layout.depth - 1);
+    const auto code = [top](double v) { return int(std::lround(std::min(v, top))); };
+    return {code(y * top), code(middle + cb * top), code(middle + cr * top)};
+  }
+  return {int(std::lround((16 + 219 * y) * scale)), int(std::lround((128 + 224 * cb) * scale)),
+          int(std::lround((128 + 224 * cr) * scale))};
+}
+
+// The R'G'B' signals codes stand for, exactly (not clipped).
+Signals signalsOfCodes(const std::array<int, 3>& codes, double kr, double kb, const DeepLayout& layout) {
+  const double scale = std::ldexp(1.0, layout.depth - 8), top = std::ldexp(1.0, layout.depth) - 1;
+  const double middle = std::ldexp(1.0, layout.depth - 1);
+  const double y = layout.fullRange ? codes[0] / top : (codes[0] / scale - 16) / 219;
+  const double cb = layout.fullRange ? (codes[1] - middle) / top : (codes[1] / scale - 128) / 224;
+  const double cr = layout.fullRange ? (codes[2] - middle) / top : (codes[2] / scale - 128) / 224;
+  const double r = y + 2 * (1 - kr) * cr, b = y + 2 * (1 - kb) * cb;
+  return {r, (y - kr * r - kb * b) / (1 - kr - kb), b};
+}
+
+constexpr int kPatch = 16;
+
+// A clip of one row of patches kPatch pixels wide, each the codes of `patches` in `layout`, tagged `transfer`.
+QString deepPatchClip(const test::TempDir& dir, const DeepLayout& layout, const std::vector<Signals>& patches,
+                      double kr, double kb, test::TestClipRecipe::Transfer transfer) {
+  test::TestClipRecipe desc;
+  desc.codec = QStringLiteral("ffv1");
+  desc.size = QSize(kPatch * int(patches.size()), kPatch);
+  desc.frameCount = 2;
+  desc.matrix = test::TestClipRecipe::Matrix::bt709;
+  desc.pixelFormat = layout.format;
+  desc.fullRange = layout.fullRange;
+  desc.transfer = transfer;
+  desc.pixelCodes = [=](int, int x, int) { return codesOfSignals(patches[std::size_t(x / kPatch)], kr, kb, layout); };
+  const QString path = dir.path(QStringLiteral("%1-%2.mkv").arg(int(layout.format)).arg(layout.fullRange));
+  EXPECT_EQ(test::writeTestClip(path, desc), QString());
+  return path;
+}
+
+// What a pixel of an RGBA8888 picture or of a float one holds, channel by channel.
+std::array<double, 3> channelsAt(const QImage& image, int x, int y) {
+  if (image.format() == QImage::Format_RGBA8888) {
+    const std::uint8_t* p = image.constScanLine(y) + x * 4;
+    return {double(p[0]), double(p[1]), double(p[2])};
+  }
+  const float* p = reinterpret_cast<const float*>(image.constScanLine(y)) + x * 4;
+  return {p[0], p[1], p[2]};
+}
+
+constexpr double kBt709Kr = 0.2126, kBt709Kb = 0.0722, kBt2020Kr = 0.2627, kBt2020Kb = 0.0593;
+
+// The library's fixed-point matrix adds a few hundredths of a level to the rounding of the last one.
+constexpr double kHalfLevel = 0.52;
+
+// SDR pictures deeper than 8 bits come out at the standards' levels: narrow- and full-range 10- and 12-bit codes in
+// 4:2:0, 4:2:2 and 4:4:4 of greys from black to white, the primaries and a colour, decoded at their own size and at
+// half of it, land within half a level of the R'G'B' the codes stand for (BT.709's matrix). Converted to packed 8-bit
+// RGB by swscale they were up to four levels off: white at 253, the 0.5 grey at 126 for 127.5, full-range codes
+// high by up to 1.2.
+TEST(VideoFrameColour, DeepSdrPicturesDecodeToTheLevelsTheirCodesStandFor) {
+  if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
+  const DeepLayout layouts[] = {
+      {"10-bit 4:2:0", AV_PIX_FMT_YUV420P10LE, 10, false},
+      {"10-bit 4:2:2", AV_PIX_FMT_YUV422P10LE, 10, false},
+      {"10-bit 4:4:4", AV_PIX_FMT_YUV444P10LE, 10, false},
+      {"12-bit 4:2:0", AV_PIX_FMT_YUV420P12LE, 12, false},
+      {"12-bit 4:2:2", AV_PIX_FMT_YUV422P12LE, 12, false},
+      {"12-bit 4:4:4", AV_PIX_FMT_YUV444P12LE, 12, false},
+      {"10-bit 4:2:0, full range", AV_PIX_FMT_YUV420P10LE, 10, true},
+      {"12-bit 4:4:4, full range", AV_PIX_FMT_YUV444P12LE, 12, true},
+  };
+  const std::vector<Signals> patches = {{0, 0, 0},       {0.25, 0.25, 0.25}, {0.5, 0.5, 0.5}, {0.75, 0.75, 0.75},
+                                        {0.9, 0.9, 0.9}, {1, 1, 1},          {1, 0, 0},       {0, 1, 0},
+                                        {0, 0, 1},       {0.75, 0.5, 0.25}};
+  test::TempDir dir;
+  for (const DeepLayout& layout : layouts) {
+    const QString path = deepPatchClip(dir, layout, patches, kBt709Kr, kBt709Kb, test::TestClipRecipe::Transfer::sdr);
+    auto reader = VideoFrameReader::open(path).take();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->stream().bitsPerComponent, layout.depth);
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << layout.name << " at 1/" << scale);
+      const QSize size(kPatch * int(patches.size()) / scale, kPatch / scale);
+      const auto frame = reader->frame(RationalTime(0, 1), size);
+      ASSERT_TRUE(frame.ok());
+      const QImage& image = frame.value().image;
+      ASSERT_EQ(image.size(), size);
+      for (std::size_t k = 0; k < patches.size(); ++k) {
+        const std::array<int, 3> codes = codesOfSignals(patches[k], kBt709Kr, kBt709Kb, layout);
+        const Signals wanted = signalsOfCodes(codes, kBt709Kr, kBt709Kb, layout);
+        const int x = int(k) * kPatch / scale + kPatch / scale / 2;
+        const std::array<double, 3> shown = channelsAt(image, x, image.height() / 2);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(shown[std::size_t(c)], 255 * std::clamp(wanted[std::size_t(c)], 0.0, 1.0), kHalfLevel)
+              << "patch " << k << " channel " << c;
+        }
+      }
+    }
+  }
+}
+
+// PQ pictures deeper than 8 bits keep their signal: narrow-range 10- and 12-bit codes in 4:2:0, 4:2:2 and 4:4:4 of
+// greys from 10 cd/m² past HDR reference white and of colours, read with their light kept, show the light of the
+// R'G'B' the codes stand for (BT.2020's matrix, ST 2084's curve) within half a code of the signal. swscale's 16-bit
+// RGB of them was 256/257 of it: reference white (code 573) read as 199.3 cd/m², the 0.75 grey 2.6 % dark.
+TEST(VideoFrameColour, DeepPqPicturesKeepTheSignalTheirCodesStandFor) {
+  if (!test::hasEncoder(QStringLiteral("ffv1"))) GTEST_SKIP() << "encoder missing";
+  const DeepLayout layouts[] = {
+      {"10-bit 4:2:0", AV_PIX_FMT_YUV420P10LE, 10, false}, {"10-bit 4:2:2", AV_PIX_FMT_YUV422P10LE, 10, false},
+      {"10-bit 4:4:4", AV_PIX_FMT_YUV444P10LE, 10, false}, {"12-bit 4:2:0", AV_PIX_FMT_YUV420P12LE, 12, false},
+      {"12-bit 4:4:4", AV_PIX_FMT_YUV444P12LE, 12, false},
+  };
+  // Every channel well above black, where the curve is too steep for a float to say a signal.
+  const std::vector<Signals> patches = {{0.25, 0.25, 0.25}, {0.5, 0.5, 0.5},  {0.58069, 0.58069, 0.58069},
+                                        {0.75, 0.75, 0.75}, {0.9, 0.9, 0.9},  {0.75, 0.3, 0.3},
+                                        {0.3, 0.75, 0.3},   {0.3, 0.3, 0.75}, {0.7, 0.55, 0.4}};
+  VideoFrameReader::Options options;
+  options.keepHdrLight = true;
+  test::TempDir dir;
+  for (const DeepLayout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const QString path = deepPatchClip(dir, layout, patches, kBt2020Kr, kBt2020Kb, test::TestClipRecipe::Transfer::pq);
+    auto reader = VideoFrameReader::open(path, options).take();
+    ASSERT_TRUE(reader);
+    const auto frame = reader->frame(RationalTime(0, 1));
+    ASSERT_TRUE(frame.ok());
+    const QImage& image = frame.value().image;
+    ASSERT_EQ(image.format(), QImage::Format_RGBA32FPx4_Premultiplied);
+    const double halfCode = 0.5 / (219 * std::ldexp(1.0, layout.depth - 8));
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+      const std::array<int, 3> codes = codesOfSignals(patches[k], kBt2020Kr, kBt2020Kb, layout);
+      const Signals wanted = signalsOfCodes(codes, kBt2020Kr, kBt2020Kb, layout);
+      // Light relative to reference white in BT.709's primaries, in the sRGB curve, back to BT.2020's signals.
+      const std::array<double, 3> shown = channelsAt(image, int(k) * kPatch + kPatch / 2, kPatch / 2);
+      test::Light light{};
+      for (int c = 0; c < 3; ++c) light[std::size_t(c)] = test::srgbToLinear(shown[std::size_t(c)]) * 203.0;
+      light = test::inPrimaries(light, test::kBt709Primaries, test::kBt2020Primaries);
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(test::pqInverseEotf(light[std::size_t(c)]), wanted[std::size_t(c)], halfCode)
+            << "patch " << k << " channel " << c << ": " << light[std::size_t(c)] << " cd/m² for "
+            << test::pqEotf(wanted[std::size_t(c)]);
+      }
+    }
+  }
 }
 
 // A quarter turn in the display matrix: the file reports it, and pictures come out upright (the

@@ -10,9 +10,13 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -123,6 +127,112 @@ TEST(ExportMediaWriterTest, PicturesConvertedOnTheDrawingThreadsMakeTheSameMovie
     ASSERT_EQ(expected.size(), 4u);
     ASSERT_EQ(frames.size(), expected.size());
     for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], expected[k]) << "frame " << k;
+  }
+}
+
+// The narrow-range Y'CbCr codes BT.709 and BT.2100 give R'G'B' signals (0 … 1) at 10 bits, unrounded, by the luma
+// weights kr and kb: 64 + 876·E'Y and 512 + 896·C.
+std::array<double, 3> standardCodes(const std::array<double, 3>& rgb, double kr, double kb) {
+  const double y = kr * rgb[0] + (1 - kr - kb) * rgb[1] + kb * rgb[2];
+  return {64 + 876 * y, 512 + 896 * (rgb[2] - y) / (2 * (1 - kb)), 512 + 896 * (rgb[0] - y) / (2 * (1 - kr))};
+}
+
+// A 10-bit movie's track holds the standards' codes of what is drawn: a row of greys from black to white (SDR white
+// in a PQ movie among them), the primaries and a colour, 16-bit or 8-bit, through HEVC's 4:2:0, ProRes 422 and
+// ProRes 4444 with and without alpha, with BT.709's and BT.2020's matrices, land within half a code of them (the
+// library's fixed-point matrix adds a few hundredths), and alpha within half a code of its 10-bit level. swscale
+// wrote a 16-bit picture's levels and colours 257/256 further from black and neutral: the 0.25 grey at 284 for 283,
+// white at 943, BT.2020 red's Cr at 962 for 960, PQ's SDR white at 575 (208 cd/m²) for 572.7; and alpha up to 1.5
+// codes off.
+TEST(ExportMediaWriterTest, DeepMoviesHoldTheStandardsCodesOfWhatIsDrawn) {
+  constexpr int kPatch = 16;
+  // 16-bit signals (an 8-bit picture's the nearest below): greys, SDR white in a PQ movie the fourth (0.58069), then
+  // the primaries and a colour.
+  const std::vector<std::array<int, 3>> patches = {{0, 0, 0},
+                                                   {16384, 16384, 16384},
+                                                   {32768, 32768, 32768},
+                                                   {38055, 38055, 38055},
+                                                   {49151, 49151, 49151},
+                                                   {65535, 65535, 65535},
+                                                   {65535, 0, 0},
+                                                   {0, 65535, 0},
+                                                   {0, 0, 65535},
+                                                   {49151, 32768, 16384}};
+  const std::array<int, 10> alphas = {65535, 65472, 49151, 32768, 100, 65535, 16384, 65535, 1000, 40000};
+  struct Case {
+    const char* name;
+    ExportEncoding encoding;
+    ExportColorSpace space;
+    bool alpha;
+    bool deep;
+  };
+  const Case cases[] = {
+      {"HEVC, BT.709", ExportEncoding::hevc, ExportColorSpace::rec709, false, true},
+      {"HEVC, BT.2020 PQ", ExportEncoding::hevc, ExportColorSpace::rec2020PQ, false, true},
+      {"ProRes 422, BT.709", ExportEncoding::proRes422, ExportColorSpace::rec709, false, true},
+      {"ProRes 4444, BT.2020 HLG", ExportEncoding::proRes4444, ExportColorSpace::rec2020HLG, false, true},
+      {"ProRes 4444 with alpha, BT.709", ExportEncoding::proRes4444, ExportColorSpace::rec709, true, true},
+      {"8-bit picture, ProRes 422, BT.2020 PQ", ExportEncoding::proRes422, ExportColorSpace::rec2020PQ, false, false},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool bt2020 = isHDR(c.space);
+    const double kr = bt2020 ? 0.2627 : 0.2126, kb = bt2020 ? 0.0593 : 0.0722;
+    const QSize size(kPatch * int(patches.size()), kPatch);
+    QImage picture(size, c.deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        const std::size_t k = std::size_t(x / kPatch);
+        const std::array<int, 3>& rgb = patches[k];
+        const int alpha = c.alpha ? alphas[k] : 65535;
+        if (c.deep) {
+          auto* p = reinterpret_cast<std::uint16_t*>(picture.scanLine(y)) + x * 4;
+          for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint16_t(rgb[std::size_t(ch)]);
+          p[3] = std::uint16_t(alpha);
+        } else {
+          std::uint8_t* p = picture.scanLine(y) + x * 4;
+          for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(rgb[std::size_t(ch)] / 257);
+          p[3] = 255;
+        }
+      }
+    }
+    ExportOptions options = movieOptions(c.encoding, ExportBitDepth::ten);
+    options.includeAlpha = c.alpha;
+    options.colorSpace = c.space;
+    ExportMediaWriter writer;
+    ASSERT_EQ(writer.openMovie(dir.path(QStringLiteral("deep.mov")), options, {size.width(), size.height(), 30, 1},
+                               std::nullopt),
+              std::nullopt);
+    ExportMediaWriter::VideoConverter converter(writer);
+    std::variant<ExportMediaWriter::VideoPicture, QString> converted = converter.convert(picture);
+    ASSERT_TRUE(std::holds_alternative<ExportMediaWriter::VideoPicture>(converted));
+    const AVFrame* frame = std::get<ExportMediaWriter::VideoPicture>(converted).frame();
+    ASSERT_NE(frame, nullptr);
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    ASSERT_EQ(layout->comp[0].depth, 10);
+    ASSERT_EQ(bool(layout->flags & AV_PIX_FMT_FLAG_ALPHA), c.alpha);
+    const auto sample = [&](int plane, int x, int y) {
+      return int(
+          reinterpret_cast<const std::uint16_t*>(frame->data[plane] + std::ptrdiff_t(y) * frame->linesize[plane])[x]);
+    };
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+      std::array<double, 3> rgb{};
+      for (int ch = 0; ch < 3; ++ch) {
+        const int drawn = patches[k][std::size_t(ch)];
+        rgb[std::size_t(ch)] = c.deep ? drawn / 65535.0 : (drawn / 257) / 255.0;
+      }
+      const std::array<double, 3> wanted = standardCodes(rgb, kr, kb);
+      const int x = int(k) * kPatch + kPatch / 2, y = kPatch / 2;
+      const int cx = x >> layout->log2_chroma_w, cy = y >> layout->log2_chroma_h;
+      const std::array<int, 3> codes = {sample(0, x, y), sample(1, cx, cy), sample(2, cx, cy)};
+      for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_NEAR(codes[std::size_t(ch)], wanted[std::size_t(ch)], 0.54) << "patch " << k << " component " << ch;
+      }
+      if (c.alpha) {
+        EXPECT_NEAR(sample(3, x, y), alphas[k] * 1023.0 / 65535, 0.5) << "patch " << k << " alpha";
+      }
+    }
   }
 }
 

@@ -36,6 +36,8 @@ constexpr int kBlock = 16;
 // display peaks at.
 constexpr std::array<double, 8> kBandNits{203, 300, 400, 500, 600, 700, 800, 920};
 constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
+// The PQ movies' frames, a second of them.
+constexpr int kMovieFrames = 12;
 
 // A ramp of highlights past what an HLG display shows, up to 4000 cd/m², as grading monitors reach.
 constexpr std::array<double, 8> kRampNits{500, 1000, 1500, 2000, 2500, 3000, 3500, 4000};
@@ -98,7 +100,8 @@ class HdrExportTest : public ::testing::Test {
     desc.codec = QStringLiteral("libx265");
     if (!test::hasEncoder(desc.codec)) return {};
     desc.size = kBandSize;
-    desc.frameCount = 12;
+    desc.frameCount = kMovieFrames;
+    desc.framesPerSecond = kMovieFrames;
     // Without reordered frames: x265 then hands the muxer every packet with its time.
     desc.bFrames = 0;
     desc.bitDepth = 10;
@@ -238,6 +241,31 @@ TEST_F(HdrExportTest, AnHdrExportShowsEveryLevelBelowWhiteAtTheLightItHad) {
   }
 }
 
+// A PQ export writes SDR white at HDR reference white, 203 cd/m², to within half a percent, and an HDR10 movie of
+// greys from 5 to 400 cd/m² comes back from a PQ export at the light its own codes show, within 1 %. SDR white read
+// back as 208.2 cd/m²: the export wrote deep pictures' levels 257/256 as far from black as they are, and the movie's
+// round trip held only because its decode lost as much.
+TEST_F(HdrExportTest, APqExportHoldsSdrWhiteAndTheGreysOfAnHdr10Movie) {
+  const QString white = exported(sdrWhite(), true, ExportColorSpace::rec2020PQ);
+  for (int block = 0; block < kBandSize.width() / kBlock; ++block) {
+    const int luma = test::firstFrameLuma(white, block * kBlock + kBlock / 2, kBandSize.height() / 2);
+    EXPECT_NEAR(nitsOfLuma(luma, ExportColorSpace::rec2020PQ) / test::kReferenceWhiteNits, 1.0, 0.005)
+        << "block " << block << ": code " << luma;
+  }
+  const QString movie = pqDimMovie();
+  if (movie.isEmpty()) return;
+  const QString path = exported(movie, false, ExportColorSpace::rec2020PQ);
+  QStringList read;
+  for (int block = 0; block < int(kDimNits.size()); ++block) {
+    const int x = block * kBlock + kBlock / 2, y = kBandSize.height() / 2;
+    const double source = nitsOfLuma(test::firstFrameLuma(movie, x, y), ExportColorSpace::rec2020PQ);
+    const double written = nitsOfLuma(test::firstFrameLuma(path, x, y), ExportColorSpace::rec2020PQ);
+    read << QStringLiteral("%1 for %2").arg(written, 0, 'f', 1).arg(source, 0, 'f', 1);
+    EXPECT_NEAR(written / source, 1.0, 0.01) << "block " << block << ": " << written << " cd/m² for " << source;
+  }
+  RecordProperty("greys of an HDR10 movie through a PQ export", read.join(QStringLiteral(", ")).toStdString());
+}
+
 // An HDR export decodes each still once, with its light kept, for its check of the media and its frames alike, as an
 // SDR export decodes it once tone-mapped and a Display P3 one with its wide colours kept: the check decoded every HDR
 // still a second time, as SDR, for nothing.
@@ -256,11 +284,27 @@ TEST_F(HdrExportTest, AnExportDecodesEachStillOnceForItsCheckAndItsFrames) {
   }
 }
 
+// The brightest channel of any pixel of any frame of a PQ movie of the band, in cd/m², as the standards read its
+// codes.
+double brightestChannelOf(const QString& movie) {
+  double most = 0;
+  for (int frame = 0; frame < kMovieFrames; ++frame) {
+    for (int y = 0; y < kBandSize.height(); ++y) {
+      for (const std::array<int, 3>& codes : test::codesRow(movie, double(frame) / kMovieFrames, y)) {
+        const test::Light light = test::shownLight(codes, test::kBt2020PqCoding);
+        most = std::max({most, light[0], light[1], light[2]});
+      }
+    }
+  }
+  return most;
+}
+
 // A Rec. 2020 PQ export is labelled with the light it holds (HDR10's content light levels, the mastering display's
-// peak), as the file's track gives them to a player: a ramp to 4000 cd/m² says 4000, a band to 920 says 920, an SDR
-// picture of white says HDR reference white, each MaxFALL its frame's mean; and the stream's own messages claim no
-// level it could not know when its first frame was written. Every export said MaxCLL 1000, MaxFALL 400 and a 1000
-// cd/m² display, so a display trusting it clipped the ramp from 1000 up.
+// peak), as the file's track gives them to a player: a ramp to 4000 cd/m² says 4000, a band to 920 says 920 (a movie
+// of it what its frames hold, its encoder's overshoot and all), an SDR picture of white says HDR reference white,
+// each MaxFALL its frame's mean; and the stream's own messages claim no level it could not know when its first frame
+// was written. Every export said MaxCLL 1000, MaxFALL 400 and a 1000 cd/m² display, so a display trusting it clipped
+// the ramp from 1000 up; and the movie, decoded 256/257 of its signal, was labelled 919 for the 943 it holds.
 TEST_F(HdrExportTest, APqExportIsLabelledWithTheLightItHolds) {
   struct Source {
     const char* name;
@@ -274,7 +318,7 @@ TEST_F(HdrExportTest, APqExportIsLabelledWithTheLightItHolds) {
       {"a PQ band to 920 cd/m²", pqStill(), true, 920, meanOf(kBandNits)},
       {"an SDR PNG of white", sdrWhite(), true, test::kReferenceWhiteNits, test::kReferenceWhiteNits}};
   if (const QString movie = pqMovie(); !movie.isEmpty())
-    sources.push_back({"a PQ HEVC movie of the band", movie, false, 920, meanOf(kBandNits)});
+    sources.push_back({"a PQ HEVC movie of the band", movie, false, brightestChannelOf(movie), meanOf(kBandNits)});
   for (const Source& source : sources) {
     SCOPED_TRACE(source.name);
     const QString path = exported(source.path, source.picture, ExportColorSpace::rec2020PQ);

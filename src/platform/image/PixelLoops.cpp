@@ -94,6 +94,54 @@ void scale(float* values, std::size_t count, float factor) {
   for (; i < count; ++i) values[i] *= factor;
 }
 
+void scaleSamples16(std::uint16_t* values, std::size_t count, float factor, float offset) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 f = _mm_set1_ps(factor);
+  const __m128 o = _mm_set1_ps(offset);
+  // Packing saturates to signed 16 bits: moved down by half the range first, every result survives it.
+  const __m128i half = _mm_set1_epi32(32768);
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    const __m128 low = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero)), f), o);
+    const __m128 high = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(v, zero)), f), o);
+    const __m128i packed =
+        _mm_packs_epi32(_mm_sub_epi32(_mm_cvttps_epi32(low), half), _mm_sub_epi32(_mm_cvttps_epi32(high), half));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i), _mm_xor_si128(packed, flip));
+  }
+#endif
+  for (; i < count; ++i) values[i] = static_cast<std::uint16_t>(float(values[i]) * factor + offset);
+}
+
+void interleaveRgba8(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                     const std::uint8_t* alpha, int pixels, std::uint8_t* out) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i opaque = _mm_set1_epi8(char(0xff));
+  for (; i + 16 <= pixels; i += 16) {
+    const auto load = [i](const std::uint8_t* plane) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + i));
+    };
+    const __m128i r = load(red), g = load(green), b = load(blue), a = alpha ? load(alpha) : opaque;
+    const __m128i rgLow = _mm_unpacklo_epi8(r, g), rgHigh = _mm_unpackhi_epi8(r, g);
+    const __m128i baLow = _mm_unpacklo_epi8(b, a), baHigh = _mm_unpackhi_epi8(b, a);
+    auto* o = reinterpret_cast<__m128i*>(out + i * 4);
+    _mm_storeu_si128(o, _mm_unpacklo_epi16(rgLow, baLow));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(rgLow, baLow));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(rgHigh, baHigh));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(rgHigh, baHigh));
+  }
+#endif
+  for (; i < pixels; ++i) {
+    out[i * 4] = red[i];
+    out[i * 4 + 1] = green[i];
+    out[i * 4 + 2] = blue[i];
+    out[i * 4 + 3] = alpha ? alpha[i] : 255;
+  }
+}
+
 void sourceOver(const float* front, float* back, int pixels) {
   int i = 0;
 #if defined(__SSE2__)

@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/RegularFile.h"
+#include "platform/image/PixelLoops.h"
 #include "platform/image/PixelMemory.h"
 
 #include <QFileInfo>
@@ -100,6 +101,35 @@ QImage scaleToImage(SwsContext* scaler, const AVFrame* frame, QSize size, QImage
   std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
   const int strides[4] = {layout.stride, 0, 0, 0};
   sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  return image;
+}
+
+QImage scaleToImageThroughPlanes(SwsContext* scaler, const AVFrame* frame, QSize size, bool alpha) {
+  const ScaledPictureLayout plane = scaledPictureLayout(size.width(), size.height(), 1);
+  const ScaledPictureLayout packed = scaledPictureLayout(size.width(), size.height(), 4);
+  if (plane.bytes == 0 || packed.bytes == 0) return QImage();
+  QImage image = pixelmemory::image(size.width(), size.height(), packed.stride, packed.bytes, QImage::Format_RGBA8888);
+  std::size_t capacity = 0;
+  auto* planes = static_cast<std::uint8_t*>(
+      pixelmemory::take(plane.bytes * (alpha ? 4 : 3), capacity, pixelmemory::Keeper::thisThread));
+  if (image.isNull() || !planes) {
+    if (planes) pixelmemory::release(planes, capacity, pixelmemory::Keeper::thisThread);
+    return QImage();
+  }
+  // Planar RGB's planes are green, blue and red, then alpha.
+  std::uint8_t* green = planes;
+  std::uint8_t* blue = green + plane.bytes;
+  std::uint8_t* red = blue + plane.bytes;
+  std::uint8_t* opacity = alpha ? red + plane.bytes : nullptr;
+  std::uint8_t* destinations[4] = {green, blue, red, opacity};
+  const int strides[4] = {plane.stride, plane.stride, plane.stride, alpha ? plane.stride : 0};
+  sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, destinations, strides);
+  for (int y = 0; y < size.height(); ++y) {
+    const std::ptrdiff_t at = std::ptrdiff_t(y) * plane.stride;
+    pixelloops::interleaveRgba8(red + at, green + at, blue + at, opacity ? opacity + at : nullptr, size.width(),
+                                image.scanLine(y));
+  }
+  pixelmemory::release(planes, capacity, pixelmemory::Keeper::thisThread);
   return image;
 }
 

@@ -100,6 +100,9 @@ ScaledPictureLayout scaledPictureLayout(int width, int height, int bytesPerPixel
 // format matching `format` (RGBA8888 for AV_PIX_FMT_RGBA, RGBA64 for AV_PIX_FMT_RGBA64), into a new
 // image laid out by scaledPictureLayout. The image owns its memory. Null when memory runs out.
 QImage scaleToImage(SwsContext* scaler, const AVFrame* frame, QSize size, QImage::Format format);
+// The same into an RGBA8888 image for a scaler whose destination is planar RGB of `size`: AV_PIX_FMT_GBRAP with
+// `alpha`, else AV_PIX_FMT_GBRP (written opaque), its planes interleaved. Null when memory runs out.
+QImage scaleToImageThroughPlanes(SwsContext* scaler, const AVFrame* frame, QSize size, bool alpha);
 
 // The description of one stream of `context` from its codec parameters. Its duration is what the file
 // holds: a file cut short (a copy that stopped, a camera that lost power) may keep an index, written

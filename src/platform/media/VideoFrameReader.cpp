@@ -89,16 +89,42 @@ MediaError failure(MediaError::Kind kind, const QString& description) {
   return MediaError{kind, description};
 }
 
+// The bits of each sample of a Y'CbCr picture; 0 for any other.
+int yuvDepth(const AVFrame* frame) {
+  const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+  if (!layout || (layout->flags & AV_PIX_FMT_FLAG_RGB) || layout->nb_components < 3) return 0;
+  return layout->comp[0].depth;
+}
+
+// swscale converts a Y'CbCr source deeper than 8 bits as though its codes were 8-bit ones shifted up. Its 16-bit RGB
+// puts narrow-range white (235·2^(d−8)) at 255·256 rather than 65535, a gain of 256/257 on every level and colour
+// (HDR10 footage 0.4 % dark in signal, more in light), and a full-range code c at c·2^(16−d) rather than
+// c·65535/(2^d − 1); its 8-bit planar RGB, right in narrow range, takes a full-range code to c/2^(d−8). Its
+// contrast scales the output about black and neutral chroma alike, so this one (16.16) gives the standards' levels,
+// exact to its rounding over every code, clipped ones included.
+int standardContrast(int depth, int outputDepth, bool fullRange) {
+  const double top = std::ldexp(1.0, outputDepth) - 1;
+  const double given =
+      fullRange ? std::ldexp(std::ldexp(1.0, depth) - 1, outputDepth - depth) : 255 * std::ldexp(1.0, outputDepth - 8);
+  return static_cast<int>(std::lround(65536 * top / given));
+}
+
 // `cached` made ready (or replaced) to turn `frame` into `output` pixels at `target` with the colour matrix
-// `matrix` (SWS_CS_*) and the frame's range; null when there is no such conversion.
+// `matrix` (SWS_CS_*) and the frame's range; null when there is no such conversion. 8-bit sources keep the
+// library's own levels.
 SwsContext* rgbaScaler(SwsContext* cached, const AVFrame* frame, QSize target, AVPixelFormat output, int matrix,
                        bool fullRange) {
-  SwsContext* scaler =
-      sws_getCachedContext(cached, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                           target.width(), target.height(), output, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  // Planar RGB is only ever made with chroma at every pixel; asking for it spares the library's note.
+  const bool planar = output == AV_PIX_FMT_GBRP || output == AV_PIX_FMT_GBRAP;
+  SwsContext* scaler = sws_getCachedContext(
+      cached, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), target.width(), target.height(),
+      output, SWS_BILINEAR | (planar ? SWS_FULL_CHR_H_INT : 0), nullptr, nullptr, nullptr);
   if (!scaler) return nullptr;
+  const int depth = yuvDepth(frame);
+  const int contrast =
+      depth > 8 ? standardContrast(depth, av_pix_fmt_desc_get(output)->comp[0].depth, fullRange) : 1 << 16;
   sws_setColorspaceDetails(scaler, sws_getCoefficients(matrix), fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
-                           1, 0, 1 << 16, 1 << 16);
+                           1, 0, contrast, 1 << 16);
   return scaler;
 }
 
@@ -557,7 +583,12 @@ struct VideoFrameReader::Decoder {
     }
 
     const bool keepsAlpha = mapped && alpha && !hdr;
-    const AVPixelFormat output = !mapped ? AV_PIX_FMT_RGBA : keepsAlpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48;
+    // swscale's packed 8-bit RGB of a source deeper than 8 bits goes through 8-bit tables, some levels off
+    // (narrow-range white at 253); its planar RGB, as quick, is exact to the level.
+    const bool throughPlanes = !mapped && yuvDepth(frame) > 8;
+    const AVPixelFormat output = mapped          ? (keepsAlpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48)
+                                 : throughPlanes ? (alpha ? AV_PIX_FMT_GBRAP : AV_PIX_FMT_GBRP)
+                                                 : AV_PIX_FMT_RGBA;
     scaler = rgbaScaler(scaler, frame, target, output, swsColorspace(frame), isFullRange(frame));
     if (!scaler) {
       return failure(MediaError::Kind::decodeFailed,
@@ -587,7 +618,8 @@ struct VideoFrameReader::Decoder {
                          target.height(), image);
       }
     } else {
-      image = ffmpeg::scaleToImage(scaler, frame, target, QImage::Format_RGBA8888);
+      image = throughPlanes ? ffmpeg::scaleToImageThroughPlanes(scaler, frame, target, alpha)
+                            : ffmpeg::scaleToImage(scaler, frame, target, QImage::Format_RGBA8888);
       if (image.isNull()) return failure(MediaError::Kind::decodeFailed, outOfMemory);
     }
     if (rotation != 0) image = image.transformed(QTransform().rotate(rotation));

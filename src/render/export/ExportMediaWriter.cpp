@@ -1,5 +1,6 @@
 #include "render/export/ExportMediaWriter.h"
 
+#include "platform/image/PixelLoops.h"
 #include "platform/media/VideoColorMapper.h"
 #include "render/export/ExportSettings.h"
 
@@ -18,6 +19,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/mastering_display_metadata.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -147,6 +149,49 @@ std::optional<AVPixelFormat> directPixelFormat(const QImage& image) {
       return AV_PIX_FMT_RGBA;
     default:
       return std::nullopt;
+  }
+}
+
+// swscale takes 16-bit RGB to narrow-range Y'CbCr deeper than 8 bits as if each 8-bit level spanned 257 of its
+// 16-bit codes rather than 256: luma 16·256 + 219·257·E, chroma 128·256 + 224·257·C, where the standards have
+// 16·256 + 219·256·E and 128·256 + 224·256·C. Written straight to a 10-bit track that is a gain of 257/256 about
+// black and neutral chroma (SDR white in a PQ movie at 208 cd/m² rather than 203); its 16-bit codes themselves
+// are exact to the library's rounding. So deep pictures are scaled to the 16-bit form of the track's layout, the
+// same planes in the same two bytes a sample, and each sample is taken to the track's depth from there.
+AVPixelFormat sixteenBitForm(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUV420P10LE:
+      return AV_PIX_FMT_YUV420P16LE;
+    case AV_PIX_FMT_YUV422P10LE:
+      return AV_PIX_FMT_YUV422P16LE;
+    case AV_PIX_FMT_YUV444P10LE:
+      return AV_PIX_FMT_YUV444P16LE;
+    case AV_PIX_FMT_YUVA444P10LE:
+      return AV_PIX_FMT_YUVA444P16LE;
+    default:
+      return AV_PIX_FMT_NONE;
+  }
+}
+
+// `frame`'s planes, holding swscale's 16-bit codes, brought to the depth of its own layout in place: luma
+// 16·2^(d−8) + (Y − 16·256)·2^(d−8)/257 and chroma 128·2^(d−8) + (C − 128·256)·2^(d−8)/257, each rounded; alpha
+// (full range) A·(2^d − 1)/65535.
+void narrowToDepth(AVFrame& frame) {
+  const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  const float step = float(1 << (layout->comp[0].depth - 8));
+  for (int c = 0; c < layout->nb_components; ++c) {
+    const bool chroma = c == 1 || c == 2;
+    const bool alpha = c == 3;
+    const int width = chroma ? AV_CEIL_RSHIFT(frame.width, layout->log2_chroma_w) : frame.width;
+    const int height = chroma ? AV_CEIL_RSHIFT(frame.height, layout->log2_chroma_h) : frame.height;
+    const float black = chroma ? 128.0f : 16.0f;
+    const float factor = alpha ? (step * 256.0f - 1.0f) / 65535.0f : step / 257.0f;
+    const float offset = alpha ? 0.5f : black * step - black * 256.0f * factor + 0.5f;
+    std::uint8_t* plane = frame.data[layout->comp[c].plane];
+    for (int y = 0; y < height; ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(plane + std::ptrdiff_t(y) * frame.linesize[layout->comp[c].plane]);
+      pixelloops::scaleSamples16(row, std::size_t(width), factor, offset);
+    }
   }
 }
 
@@ -549,6 +594,8 @@ struct ExportMediaWriter::VideoConverter::State {
   int linesizes[4] = {};
   std::unique_ptr<SwsContext, ScaleFreer> scale;
   AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
+  // Whether `scale` writes the 16-bit form of the track's layout (sixteenBitForm), to be brought to its depth.
+  bool widened = false;
   bool measuresLight = false;
 };
 
@@ -584,8 +631,11 @@ std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoC
   }
   const AVPixelFormat sourceFormat = direct ? *direct : deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA;
   if (!s.scale || s.sourceFormat != sourceFormat) {
-    s.scale.reset(sws_getContext(source.width(), source.height(), sourceFormat, s.width, s.height, s.pixelFormat,
-                                 SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+    const AVPixelFormat wide = deep ? sixteenBitForm(s.pixelFormat) : AV_PIX_FMT_NONE;
+    s.widened = wide != AV_PIX_FMT_NONE;
+    s.scale.reset(sws_getContext(source.width(), source.height(), sourceFormat, s.width, s.height,
+                                 s.widened ? wide : s.pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                 nullptr, nullptr, nullptr));
     if (!s.scale) return QStringLiteral("no pixel conversion to the encoder's format");
     sws_setColorspaceDetails(s.scale.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(s.scaleMatrix),
                              0, 0, 1 << 16, 1 << 16);
@@ -606,6 +656,7 @@ std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoC
   const std::uint8_t* planes[1] = {source.constBits()};
   const int strides[1] = {static_cast<int>(source.bytesPerLine())};
   sws_scale(s.scale.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+  if (s.widened) narrowToDepth(*frame);
   VideoPicture picture(std::shared_ptr<const AVFrame>(frame.release(), FrameFreer()));
   if (s.measuresLight) picture.m_light = pqLightOf(source);
   return picture;

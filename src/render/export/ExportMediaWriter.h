@@ -58,6 +58,8 @@ class ExportMediaWriter {
    public:
     VideoPicture() = default;
     bool isNull() const { return !m_frame; }
+    // The picture's planes, as the encoder is handed them.
+    const AVFrame* frame() const { return m_frame.get(); }
 
    private:
     friend class ExportMediaWriter;
