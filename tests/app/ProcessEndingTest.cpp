@@ -42,6 +42,7 @@
 
 #include <sched.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace vorn::test {
 namespace {
@@ -437,9 +438,27 @@ int firstProcessor() {
 // The sanitizers' own work at exit (the leak check) takes seconds of its own.
 constexpr qint64 kGoneWithinMilliseconds = 30'000;
 #else
-// Gone later than this after its end began, the program waited for a decode nobody wants any more.
-constexpr qint64 kGoneWithinMilliseconds = 2'000;
+// Spending more of the processor than this after its end began, the program waited for a decode nobody wants any
+// more: the decode and the develop take seconds of it, the end alone tens of milliseconds. The time the program's
+// threads ran, not the time on the clock, since the other programs a busy machine runs on the same core (these very
+// cases among them, run side by side) lengthen the latter as much as they like. On a core of its own the two agree.
+constexpr qint64 kGoneWithinMilliseconds = 1'000;
 #endif
+
+// The processor time in milliseconds every thread of process `pid` has run so far, those that ended included; -1
+// once it has gone.
+qint64 processorMilliseconds(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = stat.readAll();
+  // The name in parentheses may hold spaces; the fields after it are numbers: utime and stime are the 12th and 13th.
+  const int nameEnd = line.lastIndexOf(')');
+  if (nameEnd < 0) return -1;
+  const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / (ticks > 0 ? ticks : 100);
+}
 
 class ProcessEndingDuringADecode : public testing::TestWithParam<DecodeEnding> {};
 
@@ -540,26 +559,34 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   ASSERT_TRUE(output.contains(decoding)) << output.toStdString();
   ASSERT_EQ(look->bytesAvailable(), 0) << "the look was answered before the end came";
 
+  const qint64 pid = program.processId();
+  const qint64 ranBefore = processorMilliseconds(pid);
+  ASSERT_GE(ranBefore, 0);
+  qint64 ranLast = ranBefore;
   QElapsedTimer sinceTheEnd;
   sinceTheEnd.start();
   if (ending.displayGoesAway) {
     ASSERT_TRUE(display->end());
   } else {
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
   }
   const bool finished = QTest::qWaitFor(
       [&] {
         readOutput();
+        const qint64 ran = processorMilliseconds(pid);
+        if (ran >= 0) ranLast = ran;
         return program.state() == QProcess::NotRunning;
       },
       kProcessWaitMs);
   const qint64 took = sinceTheEnd.elapsed();
+  const qint64 ran = ranLast - ranBefore;
   readOutput();
-  std::printf("gone %lld ms after the end began\n", static_cast<long long>(took));
+  std::printf("gone %lld ms after the end began, having run %lld ms of the processor\n", static_cast<long long>(took),
+              static_cast<long long>(ran));
   ASSERT_TRUE(finished) << output.toStdString();
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "a signal ended it:\n" << output.toStdString();
   EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
-  EXPECT_LT(took, kGoneWithinMilliseconds) << output.toStdString();
+  EXPECT_LT(ran, kGoneWithinMilliseconds) << output.toStdString();
   for (const char* said :
        {"passed its deadline", "exits without cleaning up", "work still running", "a save still writing"}) {
     EXPECT_FALSE(output.contains(QLatin1String(said))) << said << "\n" << output.toStdString();
