@@ -56,6 +56,28 @@ class TransportToolsEndpoint : public test::EditorEndpointFixture {
     EditorEndpointFixture::TearDown();
   }
 
+  // An audio track of one four-second song, muted (and soloed when asked), its ids from `n` on, added to the live
+  // timeline: nothing on the timeline sounds.
+  void addMutedSong(int n, bool solo) {
+    Track music;
+    music.id = uuid(n);
+    music.name = QStringLiteral("AUDIO 1");
+    music.type = Track::TrackType::audio;
+    music.isMuted = true;
+    music.isSolo = solo;
+    Clip song;
+    song.id = uuid(n + 1);
+    song.assetID = uuid(n + 2);
+    song.kind = ClipKind::media;
+    song.mediaKind = CardKind::music;
+    song.duration = 4;
+    song.sourceDuration = 4;
+    music.clips = {song};
+    Timeline timeline = liveTimeline();
+    timeline.tracks.append(music);
+    editor->timelineState().commitTimeline(timeline);
+  }
+
   // A media file the asset points at; the integrity check finds it on disk.
   Asset makeAsset(int n, Asset::AssetType type, std::optional<double> duration) {
     const QString path = dir.path(QStringLiteral("media/asset-%1.bin").arg(n));
@@ -466,23 +488,7 @@ TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {
 // A timeline whose only sound is switched off exports without a sound stream; the agent is told.
 TEST_F(TransportToolsEndpoint, ExportStatusSaysWhenNothingOnTheTimelineIsAudible) {
   open();
-  Track music;
-  music.id = uuid(60);
-  music.name = QStringLiteral("AUDIO 1");
-  music.type = Track::TrackType::audio;
-  music.isMuted = true;
-  music.isSolo = true;
-  Clip song;
-  song.id = uuid(61);
-  song.assetID = uuid(62);
-  song.kind = ClipKind::media;
-  song.mediaKind = CardKind::music;
-  song.duration = 4;
-  song.sourceDuration = 4;
-  music.clips = {song};
-  Timeline timeline = liveTimeline();
-  timeline.tracks.append(music);
-  editor->timelineState().commitTimeline(timeline);
+  addMutedSong(60, true);
 
   const QJsonObject started = call("export_start", {{"path", dir.path("silent.mp4")}});
   EXPECT_EQ(started.value("state").toString(), "preparing");
@@ -493,7 +499,7 @@ TEST_F(TransportToolsEndpoint, ExportStatusSaysWhenNothingOnTheTimelineIsAudible
   EXPECT_EQ(call("export_status").value("mixIsEmpty"), true);
 
   // Unmuted, the solo track sounds.
-  timeline = liveTimeline();
+  Timeline timeline = liveTimeline();
   timeline.tracks.last().isMuted = false;
   editor->timelineState().commitTimeline(timeline);
   EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"}, {"path", dir.path("silent.mp4")}}));
@@ -504,22 +510,7 @@ TEST_F(TransportToolsEndpoint, ExportStatusSaysWhenNothingOnTheTimelineIsAudible
 TEST_F(TransportToolsEndpoint, TheExportToolsDescriptionsNameEveryKeyOfTheirAnswers) {
   open();
   // A muted song: the export writes no sound stream, and leaves the song's clip as a gap once its file is gone.
-  Track music;
-  music.id = uuid(70);
-  music.name = QStringLiteral("AUDIO 1");
-  music.type = Track::TrackType::audio;
-  music.isMuted = true;
-  Clip song;
-  song.id = uuid(71);
-  song.assetID = uuid(72);
-  song.kind = ClipKind::media;
-  song.mediaKind = CardKind::music;
-  song.duration = 4;
-  song.sourceDuration = 4;
-  music.clips = {song};
-  Timeline timeline = liveTimeline();
-  timeline.tracks.append(music);
-  editor->timelineState().commitTimeline(timeline);
+  addMutedSong(70, false);
 
   // Every key of every answer, by tool; a key two answers carry counts once.
   std::map<QString, QJsonObject> keys;

@@ -396,15 +396,8 @@ TEST_F(AgentPicturesApplication, APhotoWhoseFileChangesHoldsOnlyTheDevelopOfItsF
   ASSERT_GT(stillsFirst, 0);
   const std::int64_t oneDevelop = PictureReader::decodedBytes(sensor, QImage::Format_RGBX64);
   ASSERT_GE(decodedFirst, oneDevelop);
-  const struct {
-    const char* name;
-    test::FileChange change;
-  } changes[] = {{"touched", test::FileChange::touched},
-                 {"renamed over", test::FileChange::renamedOver},
-                 {"rewritten in place", test::FileChange::rewrittenInPlace},
-                 {"touched again", test::FileChange::touched}};
   int version = 0;
-  for (const auto& c : changes) {
+  for (const auto& c : test::kEachFileChangeInTurn) {
     SCOPED_TRACE(c.name);
     if (c.change != test::FileChange::touched) ++version;
     ASSERT_EQ(test::changeFile(path, c.change, test::testDng(sceneOf(version)), 10), QString());

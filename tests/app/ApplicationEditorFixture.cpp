@@ -4,6 +4,8 @@
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
 #include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+#include "design/controls/ActionButton.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
@@ -11,8 +13,12 @@
 #include "library/service/LibraryService.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
+#include "preferences/AccountPreferencesView.h"
+#include "preferences/PreferencesNavigation.h"
+#include "preferences/PreferencesView.h"
 #include "storage/ProjectDocumentIO.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -181,6 +187,29 @@ EditorAssemblyWorkspace* ApplicationEditorFixture::workspace() const {
 
 EditorCanvasArea* ApplicationEditorFixture::canvasArea() const {
   return view ? qobject_cast<EditorCanvasArea*>(view->canvasSection()) : nullptr;
+}
+
+void ApplicationEditorFixture::pressInMainWindow(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  app->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : app->mainWindow(), key, modifiers);
+}
+
+void ApplicationEditorFixture::signOutFromSettings(const std::function<void()>& whileAsked) {
+  PreferencesNavigation::shared().setTab(PreferencesTab::Case::account);
+  SettingsWindow* settings = app->settingsWindow();
+  settings->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+  AccountPreferencesView* account = settings->preferences()->accountPane();
+  ASSERT_NE(account, nullptr);
+  auto* signOut = settings->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut"));
+  ASSERT_NE(signOut, nullptr);
+  QTest::mouseClick(signOut, Qt::LeftButton);
+  ASSERT_TRUE(account->signOutConfirmation());
+  if (whileAsked) whileAsked();
+  if (::testing::Test::HasFatalFailure()) return;
+  QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
 }
 
 }  // namespace vorn::test

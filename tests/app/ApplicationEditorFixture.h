@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -63,6 +62,13 @@ class ApplicationEditorFixture : public ::testing::Test {
   EditorState* editor() const;
   EditorAssemblyWorkspace* workspace() const;
   EditorCanvasArea* canvasArea() const;
+
+  // ---- What a person does ----
+  // A key as a person presses it, to the widget that has the keyboard in the active main window.
+  void pressInMainWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+  // Settings > Account > Sign Out, then Sign Out in the question it asks; `whileAsked` runs while the question is
+  // up. The settings window stays open.
+  void signOutFromSettings(const std::function<void()>& whileAsked = {});
 
   test::TempDir home;
   ScopedEnvironmentVariable dataHome;

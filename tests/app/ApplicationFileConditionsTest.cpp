@@ -141,14 +141,6 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
     return dialog && dialog->isVisible() ? dialog : nullptr;
   }
 
-  // A key as a person presses it, to the widget that has the keyboard in the active window.
-  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    app->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : app->mainWindow(), key, modifiers);
-  }
-
   // The editor view the application shows again after the person went back to the project: until then the one it
   // closed may still be waiting for its deletion.
   bool shownEditorViewOf(const QString& projectName) {
@@ -200,20 +192,10 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
     return {};
   }
 
-  // Settings > Account > Sign Out > Sign Out, as a person signs out.
-  void signOutFromSettings() {
-    PreferencesNavigation::shared().setTab(PreferencesTab::Case::account);
-    SettingsWindow* settings = app->settingsWindow();
-    settings->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
-    AccountPreferencesView* account = settings->preferences()->accountPane();
-    ASSERT_NE(account, nullptr);
-    auto* signOut = settings->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut"));
-    ASSERT_NE(signOut, nullptr);
-    QTest::mouseClick(signOut, Qt::LeftButton);
-    ASSERT_TRUE(account->signOutConfirmation());
-    QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
-    settings->hide();
+  // Settings > Account > Sign Out > Sign Out, as a person signs out, and the settings window closed.
+  void signOutFromSettingsAndCloseThem() {
+    signOutFromSettings();
+    app->settingsWindow()->hide();
   }
 
   // The editor's toast of the failed save and the notice of the project kept open, both on screen and still: neither
@@ -480,7 +462,7 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
     ASSERT_LT(savedCards(), cards);
 
     // Ctrl+W asks, and the keyboard is on the question: Tab reaches both buttons, Escape keeps the editor.
-    press(Qt::Key_W, Qt::ControlModifier);
+    pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
     QuitWhileUploadingDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || onTheProjectList(); }, 60000));
     ASSERT_NE(dialog, nullptr) << "the project closed without asking";
@@ -517,20 +499,20 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
     }
     QList<QWidget*> reached;
     for (int i = 0; i < 3; ++i) {
-      press(Qt::Key_Tab);
+      pressInMainWindow(Qt::Key_Tab);
       reached << QApplication::focusWidget();
     }
     EXPECT_TRUE(reached.contains(dialog->finishButton())) << "Tab never reaches Don\u2019t Close";
     EXPECT_TRUE(reached.contains(dialog->quitAnywayButton())) << "Tab never reaches Close Anyway";
     for (QWidget* each : reached) EXPECT_TRUE(dialog->isAncestorOf(each)) << "Tab left the question";
-    press(Qt::Key_Escape);
+    pressInMainWindow(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shownQuestion(); }, 20000));
     EXPECT_EQ(app->appState()->route().kind(), AppRoute::Case::editor);
     ASSERT_NE(editor(), nullptr) << "Escape closed the editor";
     EXPECT_EQ(editor()->canvasState().cards().size(), cards);
 
     // Asked again, "Don’t Close" keeps it too.
-    press(Qt::Key_W, Qt::ControlModifier);
+    pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || onTheProjectList(); }, 60000));
     ASSERT_NE(dialog, nullptr) << "the second close went without asking";
     dialog->finishButton()->click();
@@ -540,7 +522,7 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
 
     // Room again on the disk: the close saves the note and goes without a question.
     ASSERT_TRUE(QFile::remove(fillerPath));
-    press(Qt::Key_W, Qt::ControlModifier);
+    pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownQuestion() != nullptr || onTheProjectList(); }, 60000));
     EXPECT_EQ(shownQuestion(), nullptr) << "asked though the save went through";
     EXPECT_EQ(savedCards(), cards) << "the note kept open was not saved";
@@ -550,7 +532,7 @@ TEST_F(ApplicationFileConditions, ACloseWhoseLastSaveFailedSaysWhatIsNotSavedAnd
     app.reset();
     ASSERT_NE(launch(bundle, QStringLiteral("Full")), nullptr);
     addNoteThatCannotBeSaved(fillerPath);
-    press(Qt::Key_W, Qt::ControlModifier);
+    pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || onTheProjectList(); }, 60000));
     ASSERT_NE(dialog, nullptr) << "the project closed without asking";
     dialog->quitAnywayButton()->click();
@@ -605,7 +587,7 @@ TEST_F(ApplicationFileConditions, LeavingForTheLibraryOrAnotherProjectAfterAFail
     test::FakeBackend backend;
     test::ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
     const auto keys = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-      return [&, key, modifiers] { press(key, modifiers); };
+      return [&, key, modifiers] { pressInMainWindow(key, modifiers); };
     };
     const std::vector<Way> ways = {
         Way{"View Library", keys(Qt::Key_L, Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)),
@@ -913,7 +895,7 @@ TEST_F(ApplicationFileConditions, ASignOutInAProjectWhoseLastSaveFailedAsksAndDo
     addNoteThatCannotBeSaved(fillerPath);
     const qsizetype cards = editor()->canvasState().cards().size();
 
-    signOutFromSettings();
+    signOutFromSettingsAndCloseThem();
     QuitWhileUploadingDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || !inFull(); }, 60000));
     ASSERT_NE(dialog, nullptr) << "the sign-out closed the project without asking";
@@ -938,7 +920,7 @@ TEST_F(ApplicationFileConditions, ASignOutInAProjectWhoseLastSaveFailedAsksAndDo
     ASSERT_NO_FATAL_FAILURE(expectTheSaveFailureAndTheKeptNoticeApart());
 
     // Asked again: "Close Anyway" signs out, without the note.
-    signOutFromSettings();
+    signOutFromSettingsAndCloseThem();
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || !inFull(); }, 60000));
     ASSERT_NE(dialog, nullptr) << "the second sign-out went without asking";
     dialog->quitAnywayButton()->click();
@@ -962,7 +944,7 @@ TEST_F(ApplicationFileConditions, ASignOutInAProjectWhoseLastSaveFailedAsksAndDo
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->currentUser().has_value(); }, test::kHangMilliseconds));
     addNoteThatCannotBeSaved(fillerPath);
     const qsizetype cardsAgain = editor()->canvasState().cards().size();
-    signOutFromSettings();
+    signOutFromSettingsAndCloseThem();
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr || !inFull(); }, 60000));
     ASSERT_NE(dialog, nullptr) << "the sign-out closed the project without asking";
     backend.script("GET", QStringLiteral("/v1/me"), Response::errorEnvelope(401, QStringLiteral("AUTH_UNAUTHORIZED")),

@@ -72,6 +72,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -86,6 +87,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -233,6 +235,33 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
       return spoken + QStringLiteral(" <") + focus->metaObject()->className() + QLatin1Char('/') + focus->objectName() +
              QLatin1Char('>');
     return spoken;
+  }
+
+  // A stop the keys reached, as the screen reader says it, the control that has the focus there, and whether it
+  // showed the focus while it had it.
+  struct TabStop {
+    QString spoken;
+    QWidget* widget = nullptr;
+    bool showedFocus = false;
+  };
+
+  // The stops Tab goes through from the one that has the focus, each once, until it comes round or `most` presses.
+  std::vector<TabStop> tabRound(AtSpiReader& bus, int most) {
+    std::vector<TabStop> stops;
+    QSet<QWidget*> met;
+    for (int i = 0; i < most; ++i) {
+      press(Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      if (!focus || met.contains(focus)) break;
+      met.insert(focus);
+      stops.push_back({focusOnBus(bus), focus, showsFocus(focus)});
+    }
+    return stops;
+  }
+
+  // Whether a screen reader cannot tell the stop it says so: anything but "role 'name'" with a name.
+  static bool isSilent(const QString& spoken) {
+    return spoken.startsWith(QLatin1Char('<')) || spoken.contains(QStringLiteral("'' <"));
   }
 
   // Whether the focused control shows that it has the focus: the design system's ring around it, or a field's own
@@ -1138,17 +1167,11 @@ TEST_F(ApplicationKeyboardOnly, EveryTabStopOfTheEditorSectionIsFocusedOnTheBusA
   QStringList heard;
   QStringList silent;
   QStringList unringed;
-  QSet<QWidget*> met;
-  for (int i = 0; i < 120; ++i) {
-    press(Qt::Key_Tab);
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || met.contains(focus)) break;
-    met.insert(focus);
-    const QString spoken = focusOnBus(bus);
-    heard << spoken;
-    // "role 'name'" with a name: anything else is a stop a screen reader cannot tell.
-    if (spoken.startsWith(QLatin1Char('<')) || spoken.contains(QStringLiteral("'' <"))) silent << spoken;
-    if (!showsFocus(focus)) unringed << spoken + QStringLiteral(" <") + focus->objectName() + QLatin1Char('>');
+  for (const TabStop& stop : tabRound(bus, 120)) {
+    heard << stop.spoken;
+    if (isSilent(stop.spoken)) silent << stop.spoken;
+    if (!stop.showedFocus)
+      unringed << stop.spoken + QStringLiteral(" <") + stop.widget->objectName() + QLatin1Char('>');
   }
   EXPECT_GE(heard.size(), 17) << heard.join(u" | ").toStdString();
   EXPECT_TRUE(silent.isEmpty()) << "not told on the bus: " << silent.join(u" | ").toStdString();
@@ -2644,15 +2667,9 @@ TEST_F(ApplicationKeyboardOnly, EveryStopOfTheSystemPromptsPageSaysWhatItDoes) {
 
   QStringList heard;
   QStringList silent;
-  QSet<QWidget*> met;
-  for (int i = 0; i < 40; ++i) {
-    press(Qt::Key_Tab);
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || met.contains(focus)) break;
-    met.insert(focus);
-    const QString spoken = focusOnBus(bus);
-    heard << spoken;
-    if (spoken.startsWith(QLatin1Char('<')) || spoken.contains(QStringLiteral("'' <"))) silent << spoken;
+  for (const TabStop& stop : tabRound(bus, 40)) {
+    heard << stop.spoken;
+    if (isSilent(stop.spoken)) silent << stop.spoken;
   }
   EXPECT_TRUE(silent.isEmpty()) << "not named on the bus: " << silent.join(u" | ").toStdString();
   const std::optional<AtSpiNode> window = bus.nodeOf(settings);

@@ -147,14 +147,6 @@ class ApplicationRunningExport : public ApplicationEditorFixture {
                                                     "close it."));
   }
 
-  // A key as a person presses it, to the widget that has the keyboard in the active window.
-  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    app->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : app->mainWindow(), key, modifiers);
-  }
-
   // The project has gone, its export has gone on to its end: the file is whole, the window says it was exported and
   // nothing says the project stays open.
   void expectTheExportWentOnToItsEnd(const QString& movie) {
@@ -206,14 +198,14 @@ TEST_F(ApplicationRunningExport, EveryWayOutOfTheProjectLetsTheExportRunToItsEnd
     bool sessionEndsFirst;
     std::function<void()> leave;
   } ways[] = {
-      {"Ctrl+W", false, [this] { press(Qt::Key_W, Qt::ControlModifier); }},
+      {"Ctrl+W", false, [this] { pressInMainWindow(Qt::Key_W, Qt::ControlModifier); }},
       {"File > Close Project", false, [this] { app->commands()->action(QStringLiteral("closeProject"))->trigger(); }},
       {"a password reset link", false,
        [this] {
          ASSERT_TRUE(app->appState()->receiveDeepLink(
              QUrl(QStringLiteral("razovadodo://auth/password-reset?token=reset-token"))));
        }},
-      {"the session ends, then Ctrl+W", true, [this] { press(Qt::Key_W, Qt::ControlModifier); }},
+      {"the session ends, then Ctrl+W", true, [this] { pressInMainWindow(Qt::Key_W, Qt::ControlModifier); }},
       {"the session ends, then the sign-in from the editor", true, [this] { app->appState()->signInFromEditor(); }},
       {"the session ends, then Get plan", true,
        [this] {
@@ -254,23 +246,15 @@ TEST_F(ApplicationRunningExport, ASignOutSaysTheExportGoesOnAndItDoes) {
   const QString movie = startExport(reel);
   ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the sign-out; nothing tested";
 
-  PreferencesNavigation::shared().setTab(PreferencesTab::Case::account);
-  SettingsWindow* settings = app->settingsWindow();
-  settings->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
-  AccountPreferencesView* account = settings->preferences()->accountPane();
-  ASSERT_NE(account, nullptr);
-  auto* signOut = settings->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut"));
-  ASSERT_NE(signOut, nullptr);
-  QTest::mouseClick(signOut, Qt::LeftButton);
-  ASSERT_TRUE(account->signOutConfirmation());
-  QStringList asked;
-  for (QLabel* label : account->signOutConfirmation()->findChildren<QLabel*>()) asked.append(label->text());
-  EXPECT_TRUE(asked.join(QLatin1Char('\n'))
-                  .contains(QStringLiteral("The export of \u201cReel\u201d goes on after you sign out.")))
-      << asked.join(QLatin1Char('\n')).toStdString();
-  ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the sign-out; nothing tested";
-  QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(signOutFromSettings([&] {
+    QStringList asked;
+    const AccountPreferencesView* account = app->settingsWindow()->preferences()->accountPane();
+    for (QLabel* label : account->signOutConfirmation()->findChildren<QLabel*>()) asked.append(label->text());
+    EXPECT_TRUE(asked.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("The export of \u201cReel\u201d goes on after you sign out.")))
+        << asked.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the sign-out; nothing tested";
+  }));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return app->appState()->route() == AppRoute::signIn() && !app->appState()->currentUser(); },
       kHangMilliseconds))

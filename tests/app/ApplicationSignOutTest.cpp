@@ -118,22 +118,6 @@ class ApplicationSignOut : public ApplicationEditorFixture {
     return std::nullopt;
   }
 
-  // Settings > Account > Sign Out: the question is up; `whileAsked` runs before the person confirms it.
-  void signOutFromSettings(const std::function<void()>& whileAsked) {
-    PreferencesNavigation::shared().setTab(PreferencesTab::Case::account);
-    SettingsWindow* settings = app->settingsWindow();
-    settings->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
-    AccountPreferencesView* account = settings->preferences()->accountPane();
-    ASSERT_NE(account, nullptr);
-    auto* signOut = settings->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut"));
-    ASSERT_NE(signOut, nullptr);
-    QTest::mouseClick(signOut, Qt::LeftButton);
-    ASSERT_TRUE(account->signOutConfirmation());
-    if (whileAsked) whileAsked();
-    QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
-  }
-
   QStringList headCardIDs() const {
     QStringList ids;
     const auto gzip = HeadDocument::strictBase64(

@@ -433,14 +433,11 @@ TEST(PictureDecodeCache, AFileChangedUnderItsPathReplacesWhatIsHeldOfItsEarlierS
   const QImage drawnByAnEarlierReader = readRaw(path);
   ASSERT_EQ(drawnByAnEarlierReader.size(), versionScene(0).size());
   const QImage earlierPicture = drawnByAnEarlierReader.copy();
-  const struct {
-    const char* name;
-    test::FileChange change;
-  } changes[] = {{"touched", test::FileChange::touched},
-                 {"renamed over", test::FileChange::renamedOver},
-                 {"rewritten in place", test::FileChange::rewrittenInPlace},
-                 {"touched again", test::FileChange::touched},
-                 {"renamed over again", test::FileChange::renamedOver}};
+  const test::NamedFileChange changes[] = {{"touched", test::FileChange::touched},
+                                           {"renamed over", test::FileChange::renamedOver},
+                                           {"rewritten in place", test::FileChange::rewrittenInPlace},
+                                           {"touched again", test::FileChange::touched},
+                                           {"renamed over again", test::FileChange::renamedOver}};
   int version = 0;
   for (const auto& c : changes) {
     SCOPED_TRACE(c.name);

@@ -373,15 +373,8 @@ TEST_F(SourceFrameDecoderTest, AFileChangedUnderItsPathLetsGoOfItsEarlierPicture
     EXPECT_EQ(decoder.keptGeneratorCount(), 1);
   };
   ASSERT_NO_FATAL_FAILURE(expectOnlyTheFileNow(0));
-  const struct {
-    const char* name;
-    test::FileChange change;
-  } changes[] = {{"touched", test::FileChange::touched},
-                 {"renamed over", test::FileChange::renamedOver},
-                 {"rewritten in place", test::FileChange::rewrittenInPlace},
-                 {"touched again", test::FileChange::touched}};
   int version = 0;
-  for (const auto& c : changes) {
+  for (const auto& c : test::kEachFileChangeInTurn) {
     SCOPED_TRACE(c.name);
     if (c.change != test::FileChange::touched) ++version;
     ASSERT_EQ(test::changeFile(still, c.change, stillOf(version), 10), QString());

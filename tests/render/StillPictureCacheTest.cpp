@@ -292,15 +292,8 @@ TEST(StillPictureCache, AFileChangedUnderItsPathReplacesWhatIsHeldOfItsEarlierSt
   };
   const StillPictureCache::Key builtFirst = keyNow();
   ASSERT_TRUE(cache.picture(builtFirst));
-  const struct {
-    const char* name;
-    test::FileChange change;
-  } changes[] = {{"touched", test::FileChange::touched},
-                 {"renamed over", test::FileChange::renamedOver},
-                 {"rewritten in place", test::FileChange::rewrittenInPlace},
-                 {"touched again", test::FileChange::touched}};
   int shown = 0;
-  for (const auto& c : changes) {
+  for (const auto& c : test::kEachFileChangeInTurn) {
     SCOPED_TRACE(c.name);
     if (c.change != test::FileChange::touched) ++shown;
     ASSERT_EQ(test::changeFile(path, c.change, pngOf(version(shown)), 10), QString());
