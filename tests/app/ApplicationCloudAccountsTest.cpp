@@ -184,6 +184,19 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
         << "the owner's edit never reached its cloud project";
   }
 
+  // The library, whoever asks it, neither moves the bundle to the Trash nor rewrites its name and size for the
+  // account signed in.
+  void expectTheLibraryRefusesToChangeTheBundle() {
+    const QUrl url = QUrl::fromLocalFile(bundle);
+    QFuture<void> trashing = app->appState()->projectStorage().deleteProject(url);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trashing.isFinished(); }, test::kHangMilliseconds));
+    EXPECT_THROW(trashing.waitForFinished(), StorageError);
+    EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {960, 720},
+                                                      ProjectsLibrary::ThumbnailEdit::keep(),
+                                                      app->appState()->projectStorage().signedInAccount()),
+                 StorageError);
+  }
+
   // The bundle moved into the application's own projects folder, where the project list finds it.
   void moveBundleIntoTheLibrary() {
     const QString projects = home.path(QStringLiteral("data/Vorn Studio/Projects"));
@@ -652,14 +665,7 @@ TEST_F(ApplicationCloudAccounts, AnotherAccountsListNeitherRenamesNorDeletesTheO
   EXPECT_FALSE(row->accessibilityActionNames().contains(QStringLiteral("Delete Project")));
 
   // Whatever else asks (the agent, another screen), the library refuses it.
-  const QUrl url = QUrl::fromLocalFile(bundle);
-  QFuture<void> trashing = app->appState()->projectStorage().deleteProject(url);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return trashing.isFinished(); }, test::kHangMilliseconds));
-  EXPECT_THROW(trashing.waitForFinished(), StorageError);
-  EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {960, 720},
-                                                    ProjectsLibrary::ThumbnailEdit::keep(),
-                                                    app->appState()->projectStorage().signedInAccount()),
-               StorageError);
+  ASSERT_NO_FATAL_FAILURE(expectTheLibraryRefusesToChangeTheBundle());
   quitApp();
   EXPECT_EQ(bundleFiles(), before) << "another account changed the owner's bundle";
 
@@ -789,14 +795,7 @@ TEST_F(ApplicationCloudAccounts, ALinkThatNamesNoAccountGivesAnotherAccountsList
     ASSERT_NO_FATAL_FAILURE(expectOnlyOpeningAndRevealing(bus));
   }
   // Whatever else asks (another screen), the library refuses it.
-  const QUrl url = QUrl::fromLocalFile(bundle);
-  QFuture<void> trashing = app->appState()->projectStorage().deleteProject(url);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return trashing.isFinished(); }, test::kHangMilliseconds));
-  EXPECT_THROW(trashing.waitForFinished(), StorageError);
-  EXPECT_THROW(ProjectsLibrary::updateProjectBundle(url, QStringLiteral("Renamed"), {960, 720},
-                                                    ProjectsLibrary::ThumbnailEdit::keep(),
-                                                    app->appState()->projectStorage().signedInAccount()),
-               StorageError);
+  ASSERT_NO_FATAL_FAILURE(expectTheLibraryRefusesToChangeTheBundle());
   quitApp();
 
   // The agent reaches the project through its editor, which opens it read-only.

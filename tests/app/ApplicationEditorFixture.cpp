@@ -111,6 +111,31 @@ CanvasCard ApplicationEditorFixture::cardOf(const Asset& asset, CardKind kind, d
   return card;
 }
 
+CanvasCard ApplicationEditorFixture::writtenCard(CardKind kind, const QString& label, const QString& text, double y) {
+  CanvasCard card;
+  card.id = QUuid::createUuid();
+  card.assetID = QUuid::createUuid();
+  card.kind = kind;
+  card.label = label;
+  card.worldPosition = {-700, y};
+  card.worldSize = {420, 320};
+  card.metadata.scriptText = text;
+  return card;
+}
+
+void ApplicationEditorFixture::addLabelledPictureCards(Project& project,
+                                                       std::initializer_list<std::pair<const char*, QPointF>> places) {
+  for (const auto& [label, at] : places) {
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    const Asset image = imageAsset(QString::fromLatin1(label), picture);
+    project.assets.append(image);
+    CanvasCard card = cardOf(image, CardKind::image, at.x(), at.y());
+    card.label = QString::fromLatin1(label);
+    project.canvas.cards.append(card);
+  }
+}
+
 Clip ApplicationEditorFixture::clipOf(const Asset& asset, CardKind kind, double duration) {
   Clip clip;
   clip.id = QUuid::createUuid();

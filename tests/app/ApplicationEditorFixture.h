@@ -8,12 +8,15 @@
 #include "support/TempDir.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,11 @@ class ApplicationEditorFixture : public ::testing::Test {
   static CanvasCard cardOf(const Asset& asset, CardKind kind, double x, double y);
   // A clip of the whole asset at the start of the timeline.
   static Clip clipOf(const Asset& asset, CardKind kind, double duration);
+  // A text card or a sticky note holding `text`, made as the canvas makes them, left of the middle and clear of the
+  // side panel, `y` down.
+  static CanvasCard writtenCard(CardKind kind, const QString& label, const QString& text, double y);
+  // Small picture cards, one at each world point, each labelled by its name there.
+  void addLabelledPictureCards(Project& project, std::initializer_list<std::pair<const char*, QPointF>> places);
   // The file copied into the Library as a new item.
   std::optional<LibraryItem> importIntoLibrary(const QString& path, LibraryItem::Kind kind);
 

@@ -2488,17 +2488,7 @@ TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichCardTheKeysReach) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   // Four picture cards, three in a row and one under the middle one, each labelled by where it lies.
   Project made = project(QStringLiteral("Cards"), {Track::TrackType::video});
-  const std::pair<const char*, QPointF> places[] = {
-      {"West", {0, 0}}, {"Middle", {600, 0}}, {"East", {1200, 0}}, {"South", {600, 500}}};
-  for (const auto& [label, at] : places) {
-    QImage picture(32, 24, QImage::Format_RGB32);
-    picture.fill(Qt::darkYellow);
-    const Asset image = imageAsset(QString::fromLatin1(label), picture);
-    made.assets.append(image);
-    CanvasCard card = cardOf(image, CardKind::image, at.x(), at.y());
-    card.label = QString::fromLatin1(label);
-    made.canvas.cards.append(card);
-  }
+  addLabelledPictureCards(made, {{"West", {0, 0}}, {"Middle", {600, 0}}, {"East", {1200, 0}}, {"South", {600, 500}}});
   ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
@@ -2577,14 +2567,8 @@ TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichCardTheKeysReach) {
 TEST_F(ApplicationKeyboardOnly, TheTextStudiosTextIsNamedWhereTheKeyboardReachesIt) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   Project made = project(QStringLiteral("Scripted"), {Track::TrackType::video});
-  CanvasCard script;
-  script.id = QUuid::createUuid();
-  script.assetID = QUuid::createUuid();
-  script.kind = CardKind::text;
-  script.label = QStringLiteral("Script");
-  script.worldPosition = {-700, 0};
-  script.worldSize = {420, 320};
-  script.metadata.scriptText = QStringLiteral("The sun rose slowly over the quiet harbour.");
+  const CanvasCard script = writtenCard(CardKind::text, QStringLiteral("Script"),
+                                        QStringLiteral("The sun rose slowly over the quiet harbour."), 0);
   made.canvas.cards = {script};
   ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;

@@ -59,17 +59,7 @@ class ApplicationScreenReader : public test::ApplicationEditorFixture {
     const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
     made.assets.append(shot);
     made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
-    const std::pair<const char*, QPointF> places[] = {
-        {"West", {0, 0}}, {"Middle", {600, 0}}, {"East", {1200, 0}}, {"South", {600, 500}}};
-    for (const auto& [label, at] : places) {
-      QImage picture(32, 24, QImage::Format_RGB32);
-      picture.fill(Qt::darkYellow);
-      const Asset image = imageAsset(QString::fromLatin1(label), picture);
-      made.assets.append(image);
-      CanvasCard card = cardOf(image, CardKind::image, at.x(), at.y());
-      card.label = QString::fromLatin1(label);
-      made.canvas.cards.append(card);
-    }
+    addLabelledPictureCards(made, {{"West", {0, 0}}, {"Middle", {600, 0}}, {"East", {1200, 0}}, {"South", {600, 500}}});
     return made;
   }
 

@@ -39,15 +39,8 @@ using ApplicationTextStudio = test::ApplicationEditorFixture;
 
 TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheWidenedInspector) {
   Project made = project(QStringLiteral("Scripted"), {Track::TrackType::video});
-  CanvasCard script;
-  script.id = QUuid::createUuid();
-  script.assetID = QUuid::createUuid();
-  script.kind = CardKind::text;
-  script.label = QStringLiteral("Script");
-  // Well left of the middle, clear of the right side panel.
-  script.worldPosition = {-700, 0};
-  script.worldSize = {420, 320};
-  script.metadata.scriptText = QStringLiteral("The sun rose slowly over the quiet harbour.");
+  CanvasCard script = writtenCard(CardKind::text, QStringLiteral("Script"),
+                                  QStringLiteral("The sun rose slowly over the quiet harbour."), 0);
   CanvasCard other = script;
   other.id = QUuid::createUuid();
   other.worldPosition = {-700, 500};
@@ -111,19 +104,6 @@ TEST_F(ApplicationTextStudio, TheCardsButtonOpensItsStudioWithTheCardAloneInTheW
       },
       test::kHangMilliseconds))
       << "the inspector is " << (inspector ? inspector->width() : 0) << " wide";
-}
-
-// A text card and a sticky note made as the canvas makes them, left of the middle and clear of the side panel.
-CanvasCard writtenCard(CardKind kind, const QString& label, const QString& text, double y) {
-  CanvasCard card;
-  card.id = QUuid::createUuid();
-  card.assetID = QUuid::createUuid();
-  card.kind = kind;
-  card.label = label;
-  card.worldPosition = {-700, y};
-  card.worldSize = {420, 320};
-  card.metadata.scriptText = text;
-  return card;
 }
 
 class ApplicationTextStudioPanel : public test::ApplicationEditorFixture {

@@ -273,9 +273,9 @@ TEST(PictureDecodeCache, ASmallReaderSharesThePicturesDecodeInEitherOrder) {
 TEST(PictureDecodeCache, AReducedReadServesSmallerAsksUntilTheWholeDecodeReplacesIt) {
   PictureDecodeCache cache;
   PictureDecodeCache::Key reduced;
-  reduced.device = 1;
-  reduced.inode = 2;
-  reduced.bytes = 3;
+  reduced.file.device = 1;
+  reduced.file.inode = 2;
+  reduced.file.bytes = 3;
   reduced.develop = PictureDecodeCache::Develop::reducedRead;
   PictureDecodeCache::Key full = reduced;
   full.develop = PictureDecodeCache::Develop::full;
@@ -320,9 +320,9 @@ TEST(PictureDecodeCache, AReducedReadServesSmallerAsksUntilTheWholeDecodeReplace
 
   // The file's next state: its whole decode under way serves a reduced ask, which waits for it instead of reading.
   PictureDecodeCache::Key changedFull = full;
-  changedFull.modifiedNanoseconds = 1;
+  changedFull.file.modifiedNanoseconds = 1;
   PictureDecodeCache::Key changedReduced = reduced;
-  changedReduced.modifiedNanoseconds = 1;
+  changedReduced.file.modifiedNanoseconds = 1;
   std::promise<void> releaseWhole;
   std::thread wholeRead([&] {
     cache.decoded(changedFull, [&] {
@@ -365,9 +365,9 @@ TEST(PictureDecodeCache, ReadersAtOnceWaitForOneDevelop) {
 TEST(PictureDecodeCache, AFullDevelopLetsGoOfTheHalfSizeOneAsItStarts) {
   PictureDecodeCache cache;
   PictureDecodeCache::Key half;
-  half.device = 1;
-  half.inode = 2;
-  half.bytes = 3;
+  half.file.device = 1;
+  half.file.inode = 2;
+  half.file.bytes = 3;
   half.develop = PictureDecodeCache::Develop::halfSize;
   PictureDecodeCache::Key full = half;
   full.develop = PictureDecodeCache::Develop::full;
@@ -494,7 +494,9 @@ TEST(PictureDecodeCache, AFileChangedUnderItsPathReplacesWhatIsHeldOfItsEarlierS
   });
   const bool developStarted =
       started.get_future().wait_for(std::chrono::milliseconds(test::kHangMilliseconds)) == std::future_status::ready;
-  if (developStarted) EXPECT_EQ(test::changeFile(path, test::FileChange::touched, {}, 10), QString());
+  if (developStarted) {
+    EXPECT_EQ(test::changeFile(path, test::FileChange::touched, {}, 10), QString());
+  }
   const QImage touched = developStarted ? readRaw(path) : QImage();
   letGo.set_value();
   developing.join();

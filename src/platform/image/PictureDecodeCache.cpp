@@ -35,11 +35,11 @@ bool covers(const QSize& held, const QSize& asked) {
 PictureDecodeCache::Key keyOfStatus(const struct stat& status, PictureDecodeCache::Develop develop, bool keepsHdrLight,
                                     double hdrOutputPeakNits) {
   PictureDecodeCache::Key key;
-  key.device = std::uint64_t(status.st_dev);
-  key.inode = std::uint64_t(status.st_ino);
-  key.bytes = std::int64_t(status.st_size);
-  key.modifiedNanoseconds = nanoseconds(status.st_mtim);
-  key.changedNanoseconds = nanoseconds(status.st_ctim);
+  key.file.device = std::uint64_t(status.st_dev);
+  key.file.inode = std::uint64_t(status.st_ino);
+  key.file.bytes = std::int64_t(status.st_size);
+  key.file.modifiedNanoseconds = nanoseconds(status.st_mtim);
+  key.file.changedNanoseconds = nanoseconds(status.st_ctim);
   key.develop = develop;
   key.keepsHdrLight = keepsHdrLight;
   key.hdrOutputPeakNits = hdrOutputPeakNits;
@@ -56,17 +56,12 @@ std::optional<PictureDecodeCache::Key> PictureDecodeCache::Key::ofOpenFile(int d
   return keyOfStatus(status, develop, keepsHdrLight, hdrOutputPeakNits);
 }
 
-PictureDecodeCache::FileState PictureDecodeCache::FileState::of(const Key& key) {
-  return {key.device, key.inode, key.bytes, key.modifiedNanoseconds, key.changedNanoseconds};
-}
-
 std::size_t qHash(const PictureDecodeCache::FileState& state, std::size_t seed) {
   return qHashMulti(seed, state.device, state.inode, state.bytes, state.modifiedNanoseconds, state.changedNanoseconds);
 }
 
 std::size_t qHash(const PictureDecodeCache::Key& key, std::size_t seed) {
-  return qHashMulti(seed, key.device, key.inode, key.bytes, key.modifiedNanoseconds, key.changedNanoseconds,
-                    int(key.develop), key.keepsHdrLight, key.hdrOutputPeakNits);
+  return qHashMulti(qHash(key.file, seed), int(key.develop), key.keepsHdrLight, key.hdrOutputPeakNits);
 }
 
 PictureDecodeCache& PictureDecodeCache::shared() { return *sharedPointer(); }
@@ -110,7 +105,7 @@ void PictureDecodeCache::lookAt(const QString& path, const FileState& asked) {
   std::optional<FileState> onDisk;
   struct stat status {};
   if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
-    onDisk = FileState::of(keyOfStatus(status, Develop::full, false, 0));
+    onDisk = keyOfStatus(status, Develop::full, false, 0).file;
   }
   std::lock_guard lock(m_mutex);
   pathNamesLocked(path, onDisk);
@@ -135,9 +130,9 @@ void PictureDecodeCache::pathNamesLocked(const QString& path, const std::optiona
   }
   if (m_pathStates.size() > kMostPathsKnown) {
     QSet<FileState> inUse;
-    for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry) inUse.insert(FileState::of(entry.key()));
+    for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry) inUse.insert(entry.key().file);
     for (auto flying = m_flights.cbegin(); flying != m_flights.cend(); ++flying) {
-      inUse.insert(FileState::of(flying.key()));
+      inUse.insert(flying.key().file);
     }
     for (auto named = m_pathStates.begin(); named != m_pathStates.end();) {
       named = named.key() == path || inUse.contains(*named) ? std::next(named) : m_pathStates.erase(named);
@@ -148,7 +143,7 @@ void PictureDecodeCache::pathNamesLocked(const QString& path, const std::optiona
 void PictureDecodeCache::dropLocked(const std::function<bool(const FileState&)>& gone) {
   std::vector<Key> held;
   for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry) {
-    if (gone(FileState::of(entry.key()))) held.push_back(entry.key());
+    if (gone(entry.key().file)) held.push_back(entry.key());
   }
   for (const Key& key : held) removeLocked(key);
 }
@@ -157,7 +152,7 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
                                    const QString& path) {
   const Key full = withDevelop(key, Develop::full);
   const bool reduced = key.develop == Develop::reducedRead;
-  if (!path.isEmpty()) lookAt(path, FileState::of(key));
+  if (!path.isEmpty()) lookAt(path, key.file);
   std::shared_ptr<Flight> flight;
   std::uint64_t generation = 0;
   {
@@ -172,7 +167,7 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
       }
     }
     if (m_fileCounters.size() >= kMostFilesCounted) m_fileCounters.clear();
-    Counters& ofFile = m_fileCounters[qMakePair(key.device, key.inode)];
+    Counters& ofFile = m_fileCounters[qMakePair(key.file.device, key.file.inode)];
     if (!held.isNull()) {
       ++m_counters.shared;
       ++ofFile.shared;
@@ -215,7 +210,7 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
     // A reader that opened the file before it changed, or a decode that ended after the change, read what is no
     // longer the file's: it was for them alone.
     const auto named = path.isEmpty() ? m_pathStates.cend() : m_pathStates.constFind(path);
-    const bool current = path.isEmpty() || (named != m_pathStates.cend() && *named == FileState::of(key));
+    const bool current = path.isEmpty() || (named != m_pathStates.cend() && *named == key.file);
     if (generation == m_generation && current && !picture.isNull()) storeLocked(key, picture);
   }
   m_flightEnded.notify_all();

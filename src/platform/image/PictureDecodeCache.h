@@ -39,12 +39,19 @@ class PictureDecodeCache final : public VornCache {
   // reader): the reduced read held for a file is its largest yet.
   enum class Develop { full, halfSize, reducedRead };
 
-  struct Key {
+  // Which file a picture was read from, and the state it was in.
+  struct FileState {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t bytes = 0;
     std::int64_t modifiedNanoseconds = 0;
     std::int64_t changedNanoseconds = 0;
+    bool isSameFile(const FileState& other) const { return device == other.device && inode == other.inode; }
+    friend bool operator==(const FileState&, const FileState&) = default;
+  };
+
+  struct Key {
+    FileState file;
     Develop develop = Develop::full;
     bool keepsHdrLight = false;
     // With its light kept: the most the output shows, past which it rolls off (0 for no bound).
@@ -109,17 +116,6 @@ class PictureDecodeCache final : public VornCache {
     QImage result;
     // The size a reduced read was asked for.
     QSize reducedSize;
-  };
-  // Which file a key was read from, and the state it was in.
-  struct FileState {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t bytes = 0;
-    std::int64_t modifiedNanoseconds = 0;
-    std::int64_t changedNanoseconds = 0;
-    static FileState of(const Key& key);
-    bool isSameFile(const FileState& other) const { return device == other.device && inode == other.inode; }
-    friend bool operator==(const FileState&, const FileState&) = default;
   };
   friend std::size_t qHash(const FileState& state, std::size_t seed);
 
