@@ -27,9 +27,9 @@ QThreadPool& captionRuns();
 // Apart from the long runs, so that an export never holds back a thumbnail.
 QThreadPool& quickJobs();
 
-// The project's saves (SaveScheduler::runSaveInBackground), and nothing else: no decode, develop or drawing can take
-// a save's place however many of them wait on one another, on any number of cores, and a save never waits for
-// another job of this pool. The end of the process's work waits for every save.
+// The saves of a project and of the Library's index (SaveScheduler::runSaveInBackground), and nothing else: no
+// decode, develop or drawing can take a save's place however many of them wait on one another, on any number of
+// cores, and a save never waits for another job of this pool. The end of the process's work waits for every save.
 QThreadPool& saves();
 
 // Runs `call` on a thread of the calls the end of the process's work leaves running (processkeeps::LeftRunning),
