@@ -17,40 +17,95 @@
 #include "backend/EntitlementsChangeMonitor.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/ActionButton.h"
+#include "design/controls/GlyphButton.h"
 #include "design/surfaces/ActivityToast.h"
+#include "design/surfaces/Banner.h"
 #include "design/surfaces/Modals.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "mediasupport/MediaProbe.h"
+#include "platform/WorkPools.h"
 #include "preferences/AccountPreferencesView.h"
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
+#include "projects/ProjectOpenPanel.h"
 #include "render/export/ExportOptions.h"
+#include "render/export/TimelineExport.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
 #include "support/Waits.h"
+#include "timeline/bars/TimelineToolbar.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcessEnvironment>
+#include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace vorn::test {
 namespace {
 
+using namespace std::chrono_literals;
 using Response = FakeHttpServer::Response;
 
 // Two-second clips: long enough that every way out is taken while the export runs, short enough to write in seconds.
 constexpr int kClips = 45;
+
+// Holds each export at the first picture it decodes until that export's own cancel comes, standing for an export
+// that takes minutes on a small machine; the bound only lets go of one nothing ever cancels.
+class ExportsHeld {
+ public:
+  void step(const std::atomic<bool>* cancelled) {
+    if (!cancelled) return;
+    std::unique_lock guard(m_mutex);
+    if (m_taken.contains(cancelled)) return;
+    m_taken.insert(cancelled);
+    ++m_held;
+    m_changed.notify_all();
+    for (int i = 0; i < 24'000 && m_holding && !cancelled->load(); ++i) m_changed.wait_for(guard, 10ms);
+    --m_held;
+    m_changed.notify_all();
+  }
+  int held() {
+    std::lock_guard guard(m_mutex);
+    return m_held;
+  }
+  void stopHolding() {
+    std::lock_guard guard(m_mutex);
+    m_holding = false;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  QSet<const std::atomic<bool>*> m_taken;
+  int m_held = 0;
+  bool m_holding = true;
+};
+
+// Tells the run of a test that it is the one on a single processor.
+constexpr char kOneProcessorVariable[] = "VORN_APP_RUNNING_EXPORT_ONE_PROCESSOR";
 
 class ApplicationRunningExport : public ApplicationEditorFixture {
  protected:
@@ -336,6 +391,114 @@ TEST_F(ApplicationRunningExport, AQuitWhileTheExportRunsAsksFirstAndSaysWhatBeco
   EXPECT_EQ(QDir(home.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
             QStringList({QStringLiteral("again.mp4"), QStringLiteral("reel.mp4")}))
       << "the stopped export left its part-written file";
+}
+
+// On one processor, where the long runs' pool has two threads: the export of "Harbour Walk" goes on past its closed
+// editor, the project is opened again and exported again, and then Generate Captions is asked for its silent clip.
+// The run ends with its message while both exports still run, as it does with none. Its extraction and recognition
+// queued behind the exports on the long runs' pool, and never began while both ran: nothing told the person
+// anything, then or later.
+TEST_F(ApplicationRunningExport, ACaptionRunBesideExportsThatOutlivedTheirEditorEndsWithItsMessage) {
+  if (!qEnvironmentVariableIsSet(kOneProcessorVariable)) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kOneProcessorVariable), QStringLiteral("1"));
+    expectCurrentTestPassesInChild(env, 300'000, firstAllowedProcessor());
+    return;
+  }
+  ASSERT_LE(QThread::idealThreadCount(), 1) << "not on one processor";
+  Project walk = project(QStringLiteral("Harbour Walk"), {Track::TrackType::video});
+  const Asset photo = imageAsset(QStringLiteral("harbour"), [] {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 90, 160));
+    return picture;
+  }());
+  const Asset shot = videoAsset(QStringLiteral("pier"), Qt::darkCyan);
+  walk.assets = {photo, shot};
+  Clip still = clipOf(photo, CardKind::image, 1);
+  Clip silent = clipOf(shot, CardKind::video, 2);
+  silent.startTime = 1;
+  walk.timeline.tracks[0].clips = {still, silent};
+  const QString bundle = home.path(QStringLiteral("projects/Harbour Walk.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(walk, bundle);
+
+  const auto exports = std::make_shared<ExportsHeld>();
+  TimelineExport::setPicturePreparedHook([exports](const std::atomic<bool>* cancelled) { exports->step(cancelled); });
+  // However the test ends: the exports go with the application, and nothing of theirs runs on.
+  struct Release {
+    std::function<void()> release;
+    ~Release() { release(); }
+  } release{[this, exports] {
+    exports->stopHolding();
+    view = nullptr;
+    app.reset();
+    workpools::waitForDone(60'000);
+    TimelineExport::setPicturePreparedHook(nullptr);
+  }};
+  const auto exportTo = [&](const QString& name) {
+    ExportOptions options(editor()->fullProject().resolution, ExportRange{});
+    options.projectFrameRate = 30;
+    options.quality = ExportQuality::low;
+    QDir().mkpath(home.path(QStringLiteral("out")));
+    editor()->exports().beginExport(QUrl::fromLocalFile(home.path(QStringLiteral("out/") + name)), options);
+  };
+
+  ASSERT_NE(launch(bundle, walk.name), nullptr);
+  exportTo(QStringLiteral("walk.mp4"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exports->held() == 1; }, kHangMilliseconds)) << "the export never began";
+  pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->activeEditorState(); }, kHangMilliseconds));
+  ASSERT_EQ(app->appState()->outlivingExports().running().size(), 1) << "the export did not go on past its editor";
+
+  // File > Open brings the project back, and it is exported once more.
+  app->appState()->setOpenPanelRunner([bundle](const ProjectOpenPanelRequest&) { return QUrl::fromLocalFile(bundle); });
+  app->commands()->action(QStringLiteral("openProject"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
+        return state && !state->isLoadingProject() && state->fullProject().name == walk.name;
+      },
+      kHangMilliseconds));
+  view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  exportTo(QStringLiteral("again.mp4"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exports->held() == 2; }, kHangMilliseconds)) << "the export never began";
+
+  // Generate Captions for the silent clip, from the timeline's toolbar.
+  view->selectSection(EditorSection::editor);
+  editor()->timelineState().selectClip(silent.id, false);
+  auto* bar = view->findChild<TimelineToolbar*>();
+  ASSERT_NE(bar, nullptr);
+  VornFoundation::GlyphButton* captions = bar->captionsButton();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return captions->options().isEnabled; }, kHangMilliseconds));
+  QTest::mouseClick(captions, Qt::LeftButton, {}, captions->rect().center());
+  VornFoundation::ActionButton* generate = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        generate =
+            app->mainWindow()->findChild<VornFoundation::ActionButton*>(QStringLiteral("captions.language.confirm"));
+        return generate && generate->isVisible() && generate->isEnabled();
+      },
+      kHangMilliseconds))
+      << "the language chooser never offered Generate";
+  QElapsedTimer asked;
+  asked.start();
+  QTest::mouseClick(generate, Qt::LeftButton, {}, generate->rect().center());
+
+  const QString expected = QStringLiteral("No speech was found in the selected clip(s).");
+  VornFoundation::Surface::Banner* toast = nullptr;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        toast = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
+        return toast && toast->isVisible() && toast->messageLabel()->text() == expected;
+      },
+      // Generous: the recognition of two seconds of sound takes a fraction of a second on an idle core, many times
+      // that on a loaded one; the toast ends the wait as soon as it shows.
+      120'000))
+      << (editor()->transientMessage() ? editor()->transientMessage()->text.toStdString() : std::string("no message"));
+  std::printf("the caption run beside two exports answered after %lld ms\n", static_cast<long long>(asked.elapsed()));
+  EXPECT_EQ(exports->held(), 2) << "an export ended before the captions; nothing tested";
+  EXPECT_EQ(app->appState()->outlivingExports().running().size(), 1);
 }
 
 }  // namespace

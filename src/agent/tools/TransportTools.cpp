@@ -13,6 +13,7 @@
 #include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/ProcessKeeps.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "render/export/ExportEngine.h"
@@ -24,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMimeDatabase>
@@ -48,16 +48,10 @@ const QString kReadOnlySentence = QStringLiteral(
     "Studio first.");
 
 // The PNG of the last successful render_frame call; main thread only. It stays for the agent to read until
-// the next successful call replaces it, and goes with the application.
+// the next successful call replaces it, and goes at the end of the process's work (temporaryfiles), however the
+// process ends.
 std::optional<QString>& lastRenderedFrame() {
   static std::optional<QString> path;
-  static const bool removedAtExit = [] {
-    qAddPostRoutine([] {
-      if (path) QFile::remove(*path);
-    });
-    return true;
-  }();
-  Q_UNUSED(removedAtExit);
   return path;
 }
 
@@ -508,6 +502,8 @@ AgentTool renderFrame() {
     const PreviewEngine::AssetURLResolver resolveAssetURL =
         TimelineExport::resolvedNow(timeline, editor.assetURLResolver());
     const QString path = renderFrameFilePath();
+    // Whatever becomes of the call, and however the process ends, the frame does not outlive it.
+    temporaryfiles::hold(path);
     auto race = std::make_shared<RenderRace>();
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -520,19 +516,20 @@ AgentTool renderFrame() {
     // that looked before has written its file.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, render, [race, path] {
       race->cancelled = true;
-      QFile::remove(path);
+      temporaryfiles::remove(path);
     });
     const auto rendered = [=](const QFuture<RenderOutcome>& worker) {
       render->deleteLater();
       // A render that timed out was answered already; whatever it wrote late is nobody's to read.
       if (race->resumed) {
-        QFile::remove(path);
+        temporaryfiles::remove(path);
         return;
       }
       race->resumed = true;
       const RenderOutcome outcome = failureOf(worker) ? RenderOutcome{RenderOutcome::Kind::failed,
                                                                       QStringLiteral("the render stopped unexpectedly")}
                                                       : worker.result();
+      if (outcome.kind != RenderOutcome::Kind::rendered) temporaryfiles::remove(path);
       if (outcome.kind == RenderOutcome::Kind::notBuilt) {
         qCCritical(logMedia).noquote()
             << QStringLiteral("render_frame could not build time=%1s → %2").arg(frameTime).arg(outcome.text);
@@ -549,7 +546,6 @@ AgentTool renderFrame() {
       }
       const QString failure = outcome.kind == RenderOutcome::Kind::failed ? outcome.text : QString();
       if (!failure.isEmpty()) {
-        QFile::remove(path);
         qCCritical(logMedia).noquote() << QStringLiteral("render_frame failed time=%1s after %2 → %3")
                                               .arg(frameTime)
                                               .arg(elapsedText(clock->elapsed()), failure);
@@ -558,7 +554,7 @@ AgentTool renderFrame() {
         return;
       }
       std::optional<QString>& last = lastRenderedFrame();
-      if (last && *last != path) QFile::remove(*last);
+      if (last && *last != path) temporaryfiles::remove(*last);
       last = path;
       qCInfo(logMedia).noquote()
           << QStringLiteral("render_frame rendered time=%1s in %2").arg(frameTime).arg(elapsedText(clock->elapsed()));
@@ -649,7 +645,7 @@ AgentTool renderFrame() {
           // Cancelled meanwhile, the frame is nobody's to read; it goes here, as its end may never be heard (the
           // application quitting).
           if (race->cancelled) {
-            QFile::remove(path);
+            temporaryfiles::remove(path);
             return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
           }
           // The picture the agent looks at is read back and coded here as well, not on the main thread. The file
