@@ -13,6 +13,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QPoint>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,13 @@ class HdrExportTest : public ::testing::Test {
   // The same ramp stating no peak.
   QString pqRampStatingNoPeak() { return pqBlocks(kRampNits, 0, QStringLiteral("ramp-pq-unstated.png")); }
 
-  QString pqBlocks(const std::array<double, 8>& blocks, int contentLightLevel, const QString& name) {
+  // The band so with one pixel at PQ's 10,000 cd/m² in its first block, as a camera's hot pixel or a stray sample.
+  QString pqStillWithAHotPixel() {
+    return pqBlocks(kBandNits, 0, QStringLiteral("band-pq-hot.png"), QPoint(kBlock / 2, kBandSize.height() / 4));
+  }
+
+  QString pqBlocks(const std::array<double, 8>& blocks, int contentLightLevel, const QString& name,
+                   std::optional<QPoint> hotPixel = std::nullopt) {
     QImage band(kBandSize, QImage::Format_RGBX64);
     for (int y = 0; y < kBandSize.height(); ++y) {
       auto* row = reinterpret_cast<std::uint16_t*>(band.scanLine(y));
@@ -81,6 +88,10 @@ class HdrExportTest : public ::testing::Test {
         row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = code;
         row[x * 4 + 3] = 0xFFFF;
       }
+    }
+    if (hotPixel) {
+      auto* hot = reinterpret_cast<std::uint16_t*>(band.scanLine(hotPixel->y())) + hotPixel->x() * 4;
+      hot[0] = hot[1] = hot[2] = 0xFFFF;
     }
     const QString path = m_dir.path(name);
     EXPECT_EQ(test::writeTestPicture(path, band, test::TestPictureFormat::png16, 1,
@@ -392,6 +403,41 @@ TEST_F(HdrExportTest, APqStillThatStatesNoPeakRollsOffAsOneStatingItsPeak) {
       previous = luma;
     }
     RecordProperty(std::string("unstated ramp in ") + (space == ExportColorSpace::rec2020HLG ? "HLG" : "SDR"),
+                   shown.join(QStringLiteral(", ")).toStdString());
+  }
+}
+
+// One hot pixel of a PQ still that states no peak (a pixel at 10,000 cd/m² among 4,096 of a band from 203 to 920) sets
+// nothing of the light of the others: in an HLG export and an SDR one alike every block shows as it does without it.
+// The peak was the brightest sample: in HLG the band then rolled off from 10,000 cd/m² (its 920 cd/m² block at some
+// 620), and in SDR its reference white came out darker.
+TEST_F(HdrExportTest, OneHotPixelOfAStillStatingNoPeakSetsNoOtherPixelsLight) {
+  const QString clean = pqStill();
+  const QString hot = pqStillWithAHotPixel();
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020HLG, ExportColorSpace::rec709}) {
+    const bool hlg = space == ExportColorSpace::rec2020HLG;
+    SCOPED_TRACE(hlg ? "HLG" : "SDR");
+    const QString cleanPath = exported(clean, true, space);
+    const QString hotPath = exported(hot, true, space);
+    QStringList shown;
+    for (int block = 0; block < int(kBandNits.size()); ++block) {
+      // Below the hot pixel's row, where only the band's own light is.
+      const int x = block * kBlock + kBlock / 2, y = kBandSize.height() * 3 / 4;
+      const int luma = test::firstFrameLuma(hotPath, x, y);
+      const int cleanLuma = test::firstFrameLuma(cleanPath, x, y);
+      ASSERT_GE(luma, 0);
+      ASSERT_GE(cleanLuma, 0);
+      if (hlg) {
+        const double nits = nitsOfLuma(luma, space), cleanNits = nitsOfLuma(cleanLuma, space);
+        shown << QStringLiteral("%1 for %2").arg(nits, 0, 'f', 1).arg(cleanNits, 0, 'f', 1);
+        EXPECT_NEAR(nits / cleanNits, 1.0, 0.005) << "block " << block << " (" << kBandNits[std::size_t(block)]
+                                                  << " cd/m²): " << nits << " cd/m² for " << cleanNits;
+      } else {
+        shown << QStringLiteral("%1 for %2").arg(luma).arg(cleanLuma);
+        EXPECT_NEAR(luma, cleanLuma, 1) << "block " << block << " (" << kBandNits[std::size_t(block)] << " cd/m²)";
+      }
+    }
+    RecordProperty(std::string("band with a hot pixel in ") + (hlg ? "HLG" : "SDR"),
                    shown.join(QStringLiteral(", ")).toStdString());
   }
 }

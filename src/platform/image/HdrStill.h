@@ -32,7 +32,7 @@ bool isHdr(const CodingTags& tags);
 
 // `signals` tone-mapped to SDR in the working space: RGBA8888 tagged sRGB, alpha kept, a PQ picture's `peakNits`
 // brought down to SDR white. The signals as the picture stores them, full range; null when the tags name no HDR
-// transfer. A `peakNits` of 0, a picture that states none, is the brightest its signals hold (signalPeakNits): a still
+// transfer. A `peakNits` of 0, a picture that states none, is the peak its signals hold (signalPeakNits): a still
 // holds all its pixels, so its highlights roll off from where they end, as a stated peak's do, rather than from the
 // 1000 cd/m² a movie that states none is taken to reach.
 QImage toneMapped(const QImage& signals, int primaries, int transfer, double peakNits = 0);
@@ -49,9 +49,10 @@ bool primariesAreWide(int primaries);
 // bound), rolls off within it.
 QImage withLightKept(const QImage& signals, int primaries, int transfer, double peakNits = 0,
                      double outputPeakNits = 0);
-// The brightest light a PQ picture's signals hold, in cd/m²: its brightest channel's, as a content light level counts
-// it. `signals` as the picture stores them, narrow-range ones as their reader widened them (`tags` say which). 0 for
-// an HLG picture, whose peak is its display's.
+// The brightest light a PQ picture's signals hold, in cd/m²: its pixels' brightest channel's, as a content light level
+// counts it, past the brightest thousandth of its pixels, so that a hot pixel or a codec's overshoot sets nothing of
+// the rest's light (read from a histogram of the levels, one pass). `signals` as the picture stores them, narrow-range
+// ones as their reader widened them (`tags` say which). 0 for an HLG picture, whose peak is its display's.
 double signalPeakNits(const QImage& signals, const CodingTags& tags);
 
 // The tags of the PNG `device` holds, from its cICP chunk before its pixels, with the peak its cLLi (content light
