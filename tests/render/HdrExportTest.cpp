@@ -13,6 +13,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QImageReader>
 #include <QPoint>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,33 @@ class HdrExportTest : public ::testing::Test {
     });
     const QString path = m_dir.path(QStringLiteral("out-%1.mov").arg(m_made++));
     ExportEngine::run(movie.request(path));
+    return path;
+  }
+
+  // Exports `source` (a picture or a movie) as a still at its first frame: `format` with the colour `profile`; the
+  // written file.
+  QString exportedStill(const QString& source, bool picture, ExportImageFormat format,
+                        ExportImageColorProfile profile) {
+    m_paths.insert(fixedId(1001), source);
+    Timeline timeline =
+        makeTimeline({makeTrack(1, Track::TrackType::video,
+                                {makeClip(1, 0, 1, ClipKind::media, picture ? CardKind::image : CardKind::video)})});
+    timeline.settings.resolution = {kBandSize.width(), kBandSize.height()};
+    ExportOptions options;
+    options.outputType = ExportOutputType::image;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(kBandSize);
+    options.playheadTime = 0.0;
+    options.image = {format, profile, false};
+    TimelineExport still(timeline, options, [paths = m_paths](const QUuid& id) -> std::optional<QUrl> {
+      if (!paths.contains(id)) return std::nullopt;
+      return QUrl::fromLocalFile(paths.value(id));
+    });
+    const QString path =
+        m_dir.path(QStringLiteral("still-%1.%2")
+                       .arg(m_made++)
+                       .arg(format == ExportImageFormat::tiff16 ? QStringLiteral("tif") : QStringLiteral("png")));
+    ExportEngine::run(still.request(path));
     return path;
   }
 
@@ -472,6 +500,8 @@ struct WideSource {
   test::Primaries primaries;
   bool hdr;
   std::optional<test::VideoCoding> coding = std::nullopt;
+  // An HDR source's peak, which SDR shows at its white: a PQ one's as it states it, an HLG one's its display's.
+  double peakNits = 203.0;
 };
 
 // The light a source's patch holds, in cd/m² in its primaries, SDR white at HDR reference white.
@@ -491,8 +521,8 @@ test::Light patchLight(const WideSource& source, int block) {
 // What an export in `space` shows of a source's patch, in cd/m² in the export's primaries (an SDR export's white at
 // HDR reference white), as the standards compute it: an HDR export shows the light itself in BT.2020, a Display P3 one
 // its colour in P3 (an HDR source's light as SDR shows it), each cut only to the export's own gamut; an sRGB export
-// cuts it to sRGB's. An HDR source is shown as SDR through the shoulder from its peak (203 cd/m² here, which leaves it
-// as it is) and BT.1886's gamma, the signal an sRGB export writes.
+// cuts it to sRGB's. An HDR source is shown as SDR through the shoulder from its peak (203 cd/m² for a PQ one here,
+// which leaves it as it is; an HLG one's display's, 1000) and BT.1886's gamma, the signal an sRGB export writes.
 test::Light shownPatch(const WideSource& source, int block, ExportColorSpace space) {
   const test::Light light = patchLight(source, block);
   if (isHDR(space)) return test::inPrimaries(light, source.primaries, test::kBt2020Primaries);
@@ -506,7 +536,7 @@ test::Light shownPatch(const WideSource& source, int block, ExportColorSpace spa
   test::Light sdr = test::inPrimaries(light, source.primaries, test::kBt709Primaries);
   for (double& channel : sdr) channel = (p3 ? channel : std::max(channel, 0.0)) / 203.0;
   const double peak = std::max({sdr[0], sdr[1], sdr[2]});
-  const double scale = peak > 0 ? test::sdrShoulder(peak, 203.0) / peak : 1.0;
+  const double scale = peak > 0 ? test::sdrShoulder(peak, source.peakNits) / peak : 1.0;
   for (double& channel : sdr) {
     const double signal = std::copysign(std::min(std::pow(std::abs(channel * scale), 1 / 2.4), 1.0), channel);
     channel = test::srgbToLinear(signal) * 203.0;
@@ -515,12 +545,14 @@ test::Light shownPatch(const WideSource& source, int block, ExportColorSpace spa
 }
 
 // A wide-gamut export of a wide-gamut source keeps its colours: Display P3 TIFFs of 16 and 8 bits and a P3 PNG (each
-// with its ICC profile), PQ PNGs in Display P3's and BT.2020's primaries (cICP 12 and 9), and a PQ and an HLG movie in
-// BT.2020's, exported as Rec. 2020 PQ and HLG (and the stills as Display P3): each patch read back from the file, its
-// light in cd/m² in the export's primaries, is the source's within 3 % of white; an sRGB export of the stills cuts
-// their colours into its gamut as before. The stills' colours were cut to BT.709's gamut as they were read, and the
-// movies' as they were mapped, before the export changed primaries: P3 red came out as sRGB red (126, 14, 3 cd/m² for
-// 153, 9, 0), BT.2020 green as (75, 211, 20) for (0, 203, 0).
+// with its ICC profile), PQ PNGs in Display P3's and BT.2020's primaries (cICP 12 and 9), a PQ and an HLG movie in
+// BT.2020's, a wide-gamut camera's Display P3 movie and 10-bit SDR movies in Display P3's and BT.2020's primaries,
+// exported as Rec. 2020 PQ and HLG and as Display P3: each patch read back from the file, its light in cd/m² in the
+// export's primaries, is the source's within 3 % of white; an sRGB export cuts their colours into its gamut as before.
+// The stills' colours were cut to BT.709's gamut as they were read, and the movies' as they were mapped, before the
+// export changed primaries (the HDR movies' only for Display P3, the SDR movies' for every export): P3 red came out as
+// sRGB red (126, 14, 3 cd/m² for 153, 9, 0 in BT.2020; 167, 7, 4 for 203, 0, 0 in Display P3), BT.2020 green as
+// (75, 211, 20) for (0, 203, 0).
 TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
   QImage numbers(kBandSize, QImage::Format_RGBX64);
   for (int y = 0; y < kBandSize.height(); ++y) {
@@ -570,6 +602,8 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
       desc.bFrames = 0;
       desc.bitDepth = 10;
       desc.transfer = hlg ? test::TestClipRecipe::Transfer::hlg : test::TestClipRecipe::Transfer::pq;
+      // Its peak stated, as the PQ stills' is their brightest patch.
+      if (!hlg) desc.contentLightLevel = 203;
       desc.pixelCodes = [hlg](int, int x, int) {
         const test::Light& nits = kWideNits[std::size_t(std::min(x / kBlock, 7))];
         // HLG codes the scene light its reference display shows as this light (BT.2100's inverse OOTF).
@@ -586,8 +620,36 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
       const QString path = m_dir.path(hlg ? QStringLiteral("wide-hlg.mov") : QStringLiteral("wide-pq.mov"));
       ASSERT_EQ(test::writeTestClip(path, desc), QString());
       sources.push_back({hlg ? "an HLG HEVC movie" : "a PQ HEVC movie", path, false, test::kBt2020Primaries, true,
-                         hlg ? test::kBt2020HlgCoding : test::kBt2020PqCoding});
+                         hlg ? test::kBt2020HlgCoding : test::kBt2020PqCoding, hlg ? 1000.0 : 203.0});
     }
+  }
+  // SDR movies in wide primaries: a wide-gamut camera's Display P3 movie (8 bits, BT.709's matrix and curve,
+  // lossless), and 10-bit ones in Display P3's and BT.2020's primaries.
+  {
+    const QString path = m_dir.path(QStringLiteral("wide-p3.mkv"));
+    ASSERT_EQ(test::writeTestClip(path, test::displayP3ClipOf(numbers, 12, 12)), QString());
+    sources.push_back({"a Display P3 movie", path, false, test::kDisplayP3Primaries, false,
+                       test::VideoCoding{0.2126, 0.0722, test::VideoCoding::Transfer::srgb, 8}});
+  }
+  for (const bool bt2020 : {false, true}) {
+    constexpr test::VideoCoding kTenBits{0.2126, 0.0722, test::VideoCoding::Transfer::srgb, 10};
+    test::TestClipRecipe desc;
+    desc.codec = QStringLiteral("ffv1");
+    desc.size = kBandSize;
+    desc.frameCount = 12;
+    desc.bitDepth = 10;
+    desc.fullChroma = true;
+    desc.matrix = test::TestClipRecipe::Matrix::bt709;
+    desc.primaries = bt2020 ? kBt2020Primaries : kP3Primaries;
+    desc.sdrTransfer = 1;
+    desc.pixelCodes = [kTenBits](int, int x, int) {
+      const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+      return test::codesOf({codes[0] / 255.0, codes[1] / 255.0, codes[2] / 255.0}, kTenBits);
+    };
+    const QString path = m_dir.path(bt2020 ? QStringLiteral("wide-2020-10.mkv") : QStringLiteral("wide-p3-10.mkv"));
+    ASSERT_EQ(test::writeTestClip(path, desc), QString());
+    sources.push_back({bt2020 ? "a 10-bit SDR movie in BT.2020" : "a 10-bit SDR movie in Display P3", path, false,
+                       bt2020 ? test::kBt2020Primaries : test::kDisplayP3Primaries, false, kTenBits});
   }
   const struct {
     ExportColorSpace space;
@@ -599,8 +661,6 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
                  {ExportColorSpace::sRGB, "sRGB", {}}};
   for (const auto& output : exports) {
     for (const WideSource& source : sources) {
-      // A movie's frames are kept wide for an HDR export, whose decode keeps their light in floats.
-      if (!source.picture && !isHDR(output.space)) continue;
       SCOPED_TRACE(testing::Message() << source.name << " as " << output.name);
       const std::vector<std::array<int, 3>> codes =
           test::codesRow(exported(source.path, source.picture, output.space), 0, kBandSize.height() / 2);
@@ -620,6 +680,92 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
         }
       }
       RecordProperty(std::string(source.name) + " as " + output.name, read.join(QStringLiteral(" ")).toStdString());
+    }
+  }
+}
+
+// A still export with a wide profile keeps the colours of its wide sources: a Display P3 PNG and a 10-bit SDR movie in
+// BT.2020's primaries, written as an 8-bit PNG in Display P3 and as a 16-bit TIFF and an 8-bit PNG in Rec. 2020, each
+// file tagged with its profile: each patch read back, its light in cd/m² in the profile's primaries, is the source's
+// within 3 % of white, cut only to the profile's own gamut. The still was drawn in sRGB and converted to its profile,
+// which then labelled sRGB's colours: P3 red came out in a Display P3 PNG as sRGB red (167, 7, 4 cd/m² for 203, 0, 0).
+TEST_F(HdrExportTest, AStillExportWithAWideProfileKeepsTheColoursOfItsWideSources) {
+  QImage numbers(kBandSize, QImage::Format_RGBX64);
+  for (int y = 0; y < kBandSize.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(numbers.scanLine(y));
+    for (int x = 0; x < kBandSize.width(); ++x) {
+      const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = std::uint16_t(codes[std::size_t(c)] * 257);
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  std::vector<WideSource> sources;
+  const QString png = m_dir.path(QStringLiteral("p3.png"));
+  ASSERT_EQ(
+      test::writeTestPicture(png, numbers, test::TestPictureFormat::png8, 1, {QColorSpace(QColorSpace::DisplayP3)}),
+      QString());
+  sources.push_back({"a Display P3 PNG", png, true, test::kDisplayP3Primaries, false});
+  constexpr test::VideoCoding kTenBits{0.2126, 0.0722, test::VideoCoding::Transfer::srgb, 10};
+  test::TestClipRecipe desc;
+  desc.codec = QStringLiteral("ffv1");
+  desc.size = kBandSize;
+  desc.frameCount = 12;
+  desc.bitDepth = 10;
+  desc.fullChroma = true;
+  desc.matrix = test::TestClipRecipe::Matrix::bt709;
+  desc.primaries = kBt2020Primaries;
+  desc.sdrTransfer = 1;
+  desc.pixelCodes = [kTenBits](int, int x, int) {
+    const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+    return test::codesOf({codes[0] / 255.0, codes[1] / 255.0, codes[2] / 255.0}, kTenBits);
+  };
+  const QString movie = m_dir.path(QStringLiteral("wide-2020.mkv"));
+  ASSERT_EQ(test::writeTestClip(movie, desc), QString());
+  sources.push_back({"a 10-bit SDR movie in BT.2020", movie, false, test::kBt2020Primaries, false, kTenBits});
+
+  // BT.2020's primaries, white D65, and sRGB's curve, as a Rec. 2020 still's profile names them.
+  const QColorSpace kRec2020Space(QPointF(0.3127, 0.3290), QPointF(0.708, 0.292), QPointF(0.170, 0.797),
+                                  QPointF(0.131, 0.046), QColorSpace::TransferFunction::SRgb);
+  const struct {
+    ExportImageFormat format;
+    ExportImageColorProfile profile;
+    const char* name;
+    test::Primaries primaries;
+    QColorSpace space;
+  } stills[] = {{ExportImageFormat::png, ExportImageColorProfile::displayP3, "a Display P3 PNG",
+                 test::kDisplayP3Primaries, QColorSpace(QColorSpace::DisplayP3)},
+                {ExportImageFormat::tiff16, ExportImageColorProfile::rec2020, "a Rec. 2020 TIFF",
+                 test::kBt2020Primaries, kRec2020Space},
+                {ExportImageFormat::png, ExportImageColorProfile::rec2020, "a Rec. 2020 PNG", test::kBt2020Primaries,
+                 kRec2020Space}};
+  for (const auto& still : stills) {
+    for (const WideSource& source : sources) {
+      SCOPED_TRACE(testing::Message() << source.name << " as " << still.name);
+      const QString path = exportedStill(source.path, source.picture, still.format, still.profile);
+      QImageReader reader(path);
+      const QImage written = reader.read();
+      ASSERT_FALSE(written.isNull()) << reader.errorString().toStdString();
+      ASSERT_EQ(written.size(), kBandSize);
+      EXPECT_EQ(written.colorSpace(), still.space);
+      QStringList read;
+      for (int block = 0; block < 8; ++block) {
+        const QColor numbersThere = written.pixelColor(block * kBlock + kBlock / 2, kBandSize.height() / 2);
+        const test::Light shown{test::srgbToLinear(numbersThere.redF()) * test::kReferenceWhiteNits,
+                                test::srgbToLinear(numbersThere.greenF()) * test::kReferenceWhiteNits,
+                                test::srgbToLinear(numbersThere.blueF()) * test::kReferenceWhiteNits};
+        test::Light wanted = test::inPrimaries(patchLight(source, block), source.primaries, still.primaries);
+        for (double& channel : wanted) channel = std::clamp(channel, 0.0, test::kReferenceWhiteNits);
+        read << QStringLiteral("(%1, %2, %3)")
+                    .arg(shown[0], 0, 'f', 1)
+                    .arg(shown[1], 0, 'f', 1)
+                    .arg(shown[2], 0, 'f', 1);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+              << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+              << wanted[std::size_t(c)];
+        }
+      }
+      RecordProperty(std::string(source.name) + " as " + still.name, read.join(QStringLiteral(" ")).toStdString());
     }
   }
 }

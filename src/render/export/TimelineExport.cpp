@@ -124,7 +124,7 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
         StillPictureCache::Key key = *still->pictureKey();
         key.keepsHdrLight = keepsHdrLight;
         key.hdrOutputPeakNits = keepsHdrLight ? ExportColorEncoding::outputPeakNits(drawn->colorSpace) : 0;
-        key.keepsWideColour = drawn && ExportColorEncoding::isWideGamut(drawn->colorSpace);
+        key.keepsWideColour = drawn && drawn->keepsWideColour();
         const QString name = clip.name.isEmpty() ? QFileInfo(key.path).fileName() : clip.name;
         m_stillClips.push_back({key, {name, clip.startTime, clip.startTime + clip.duration, true, false}});
       }
