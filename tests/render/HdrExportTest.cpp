@@ -79,8 +79,15 @@ class HdrExportTest : public ::testing::Test {
     return pqBlocks(kBandNits, 0, QStringLiteral("band-pq-hot.png"), QPoint(kBlock / 2, kBandSize.height() / 4));
   }
 
+  // The band as a 10-bit HEIC whose PQ and BT.2020 tags are in its coded HEVC stream alone, without a colour box, as
+  // libheif writes one by default and some phones write their HDR pictures.
+  QString pqStreamTaggedHeic() {
+    return pqBlocks(kBandNits, 0, QStringLiteral("band-pq.heic"), std::nullopt, test::TestPictureFormat::heic10, true);
+  }
+
   QString pqBlocks(const std::array<double, 8>& blocks, int contentLightLevel, const QString& name,
-                   std::optional<QPoint> hotPixel = std::nullopt) {
+                   std::optional<QPoint> hotPixel = std::nullopt,
+                   test::TestPictureFormat format = test::TestPictureFormat::png16, bool tagsInStreamOnly = false) {
     QImage band(kBandSize, QImage::Format_RGBX64);
     for (int y = 0; y < kBandSize.height(); ++y) {
       auto* row = reinterpret_cast<std::uint16_t*>(band.scanLine(y));
@@ -95,8 +102,8 @@ class HdrExportTest : public ::testing::Test {
       hot[0] = hot[1] = hot[2] = 0xFFFF;
     }
     const QString path = m_dir.path(name);
-    EXPECT_EQ(test::writeTestPicture(path, band, test::TestPictureFormat::png16, 1,
-                                     {{}, kBt2020Primaries, kPqTransfer, false, contentLightLevel}),
+    EXPECT_EQ(test::writeTestPicture(path, band, format, 1,
+                                     {{}, kBt2020Primaries, kPqTransfer, false, contentLightLevel, tagsInStreamOnly}),
               QString());
     return path;
   }
@@ -239,7 +246,10 @@ TEST_F(HdrExportTest, AnHdrExportKeepsTheLightOfItsHdrSources) {
     bool picture;
     bool sdr;
   };
-  std::vector<Source> sources = {{"a PQ PNG", pqStill(), true, false}, {"an SDR PNG of white", sdrWhite(), true, true}};
+  std::vector<Source> sources = {
+      {"a PQ PNG", pqStill(), true, false},
+      {"a PQ HEIC whose transfer only its HEVC stream names", pqStreamTaggedHeic(), true, false},
+      {"an SDR PNG of white", sdrWhite(), true, true}};
   if (const QString movie = pqMovie(); !movie.isEmpty()) sources.push_back({"a PQ HEVC movie", movie, false, false});
   for (const ExportColorSpace space : {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG}) {
     for (const Source& source : sources) {
@@ -593,6 +603,11 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
         test::kDisplayP3Primaries, true);
   still("a PQ PNG in BT.2020", pqNumbers, test::TestPictureFormat::png16, {{}, kBt2020Primaries, kPqTransfer},
         test::kBt2020Primaries, true);
+  constexpr int kSrgbTransfer = 13;
+  still("a Display P3 HEIF naming its colours by an nclx box alone", numbers, test::TestPictureFormat::heic10,
+        {{}, kP3Primaries, kSrgbTransfer}, test::kDisplayP3Primaries, false);
+  still("a PQ HEIF in BT.2020 whose tags only its HEVC stream names", pqNumbers, test::TestPictureFormat::heic10,
+        {{}, kBt2020Primaries, kPqTransfer, false, 0, true}, test::kBt2020Primaries, true);
   if (test::hasEncoder(QStringLiteral("libx265"))) {
     for (const bool hlg : {false, true}) {
       test::TestClipRecipe desc;

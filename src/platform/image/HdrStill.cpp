@@ -110,7 +110,8 @@ QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer, 
 }
 
 QImage HdrStill::toneMappedKeepingGamut(const QImage& signals, int primaries, int transfer, double peakNits) {
-  if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
+  if (signals.isNull()) return {};
+  if (!VideoColorMapper::isHdrTransfer(transfer) && !CodedColor::toWorkingSpace(primaries, transfer)) return {};
   const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
   const std::unique_ptr<VideoColorMapper> mapper =
       VideoColorMapper::forTags(primaries, transfer, stillPeakNits(deep, transfer, peakNits));

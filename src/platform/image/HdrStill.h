@@ -37,8 +37,9 @@ bool isHdr(const CodingTags& tags);
 // 1000 cd/m² a movie that states none is taken to reach.
 QImage toneMapped(const QImage& signals, int primaries, int transfer, double peakNits = 0);
 // The same for an SDR output of wider primaries than BT.709's (Display P3): RGBA32FPx4_Premultiplied, alpha kept, the
-// values toneMapped() gives with the colours outside BT.709's gamut kept as negative parts
-// (VideoColorMapper::mapKeepingGamut).
+// values toneMapped() gives with the colours outside BT.709's gamut kept (VideoColorMapper::mapKeepingGamut). Tags
+// of an SDR transfer in other primaries than BT.709's (an nclx colour box's Display P3) give the change of primaries
+// alone, so kept; null for tags of neither.
 QImage toneMappedKeepingGamut(const QImage& signals, int primaries, int transfer, double peakNits = 0);
 // Whether a picture tagged with these H.273 primaries may hold colours outside BT.709's gamut.
 bool primariesAreWide(int primaries);

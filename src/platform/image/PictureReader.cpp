@@ -272,7 +272,8 @@ bool PictureReader::readsWideColours() {
   inspect();
   if (!m_keepsWideColour) return false;
   if (m_heif) {
-    if (!m_wideProfile) m_wideProfile = PictureProfile::holdsWideColours(m_heif->iccProfile());
+    if (!m_wideProfile)
+      m_wideProfile = m_heif->tagsHoldWideColours() || PictureProfile::holdsWideColours(m_heif->iccProfile());
     return *m_wideProfile;
   }
   if (!m_qt || m_cmykTiff || m_cmykJpeg) return false;
@@ -304,7 +305,7 @@ QImage PictureReader::read() {
       if (readsWideColours()) {
         // Its wide colours are a decode of their own, for the wide output alone: the one every other reader shares
         // has them cut.
-        QImage picture = decodedHeif(m_error);
+        QImage picture = decodedHeif(m_error, true);
         if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), true);
         return scaledAsAsked(std::move(picture));
       }
@@ -313,7 +314,7 @@ QImage PictureReader::read() {
       return scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, lightKept, [this](QString& error) {
         qCInfo(logMedia).noquote()
             << QStringLiteral("Decoding a %1x%2 HEIF picture").arg(m_heif->size().width()).arg(m_heif->size().height());
-        QImage picture = decodedHeif(error);
+        QImage picture = decodedHeif(error, false);
         // Converted as it is decoded, so shared as every reader of the file reads it without its wide colours.
         if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), false);
         return picture;
@@ -411,7 +412,7 @@ QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& p
   return inWorkingSpace(std::move(picture), profile, true);
 }
 
-QImage PictureReader::decodedHeif(QString& error) {
+QImage PictureReader::decodedHeif(QString& error, bool keepsWideColour) {
   // A file of the reader's own is read again through an opening of the call's own: the same file, whatever has
   // become of its name, at an offset nobody else moves. A device handed in cannot be: it is decoded here.
   const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
@@ -419,7 +420,10 @@ QImage PictureReader::decodedHeif(QString& error) {
                              ? ::open(QStringLiteral("/proc/self/fd/%1").arg(file->handle()).toLocal8Bit().constData(),
                                       O_RDONLY | O_CLOEXEC)
                              : -1;
-  if (descriptor < 0) return m_heif->decode(error);
+  if (descriptor < 0) {
+    m_heif->setKeepsWideColour(keepsWideColour);
+    return m_heif->decode(error);
+  }
   // Closed by whoever holds it last: the call, or its caller when the call never begins.
   const std::shared_ptr<int> opened(new int(descriptor), [](int* held) {
     if (*held >= 0) ::close(*held);
@@ -429,7 +433,7 @@ QImage PictureReader::decodedHeif(QString& error) {
   const double hdrOutputPeakNits = m_hdrOutputPeakNits;
   // libheif has no way to stop a decode part-way, and a large picture's takes seconds.
   return decodedLeftRunningAtTheEnd(
-      [opened, keepsHdrLight, hdrOutputPeakNits](QString& failure) -> QImage {
+      [opened, keepsHdrLight, hdrOutputPeakNits, keepsWideColour](QString& failure) -> QImage {
         const int taken = std::exchange(*opened, -1);
         QFile reading;
         if (!reading.open(taken, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -440,6 +444,7 @@ QImage PictureReader::decodedHeif(QString& error) {
         const std::unique_ptr<HeifPicture> heif = HeifPicture::open(reading, failure);
         if (!heif) return {};
         heif->setKeepsHdrLight(keepsHdrLight, hdrOutputPeakNits);
+        heif->setKeepsWideColour(keepsWideColour);
         return heif->decode(failure);
       },
       error);

@@ -90,9 +90,9 @@ class PictureReader {
   // A picture whose colours reach outside sRGB's gamut (its ICC profile's, or a PQ or HLG PNG's cICP primaries) is
   // read with them kept, for an output wider than sRGB (Display P3, BT.2020): float RGBA in BT.709's primaries, the
   // parts outside their gamut negative (PictureProfile::toWideWorkingSpace, HdrStill::toneMappedKeepingGamut), instead
-  // of cut into it; a HEIF picture's ICC profile counts too, its decode then its own rather than the one the file's
-  // other readers share. Every other picture is read as it is without, camera raw files and CMYK inks among them. Off
-  // by default.
+  // of cut into it; a HEIF picture's ICC profile or coding tags (its nclx box's, or its HEVC stream's) count too, its
+  // decode then its own rather than the one the file's other readers share. Every other picture is read as it is
+  // without, camera raw files and CMYK inks among them. Off by default.
   void setKeepsWideColour(bool keeps) { m_keepsWideColour = keeps; }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
@@ -143,8 +143,9 @@ class PictureReader {
   // The same for a CMYK TIFF's.
   QImage cmykTiff(const QByteArray& profile, QString& error);
   QImage scaledAsAsked(QImage picture) const;
-  // The HEIF picture's decode, as stored and in its own colours.
-  QImage decodedHeif(QString& error);
+  // The HEIF picture's decode, as stored and in its own colours; those its coding tags name outside BT.709's gamut kept
+  // with `keepsWideColour`.
+  QImage decodedHeif(QString& error, bool keepsWideColour);
   // The raw file's develop, shared with every other reader of the file as it is now.
   QImage developedRaw();
   // What `decode` gives (the picture whole, as stored), taken from the process's decodes of the file as it is now
