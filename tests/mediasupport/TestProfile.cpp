@@ -36,9 +36,27 @@ QByteArray savedProfile(cmsHPROFILE profile) {
   return bytes;
 }
 
-// sRGB to Lab (D50), for the lookup tables' grid points.
+// An RGB profile of `primaries`, white D65, with the curve `gamma` names (the sRGB curve for 0, else a power).
+cmsHPROFILE rgbProfileOf(const Primaries& primaries, double gamma) {
+  cmsCIExyY d65;
+  cmsWhitePointFromTemp(&d65, 6504);
+  const cmsCIExyYTRIPLE points{{primaries.redX, primaries.redY, 1},
+                               {primaries.greenX, primaries.greenY, 1},
+                               {primaries.blueX, primaries.blueY, 1}};
+  const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = gamma > 0 ? cmsBuildGamma(nullptr, gamma) : cmsBuildParametricToneCurve(nullptr, 4, srgb);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &points, curves);
+  cmsFreeToneCurve(curve);
+  return profile;
+}
+
+// RGB numbers to Lab (D50), for the lookup tables' grid points: sRGB's, or Display P3's for a press whose inks print
+// colours sRGB cannot show.
 struct SRgbToLab {
-  TestProfileHandle srgb{cmsCreate_sRGBProfile()};
+  explicit SRgbToLab(bool displayP3 = false)
+      : srgb(displayP3 ? rgbProfileOf(kDisplayP3Primaries, 0) : cmsCreate_sRGBProfile()) {}
+  TestProfileHandle srgb;
   TestProfileHandle lab{cmsCreateLab4Profile(nullptr)};
   TestTransform transform{cmsCreateTransform(srgb.get(), TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0)};
   void encoded(const double rgb[3], cmsUInt16Number out[3]) const {
@@ -75,8 +93,8 @@ int rgbSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
 }
 
 QByteArray lutProfile(cmsColorSpaceSignature space, cmsProfileClassSignature kind, int inputs, int gridPoints,
-                      cmsSAMPLER16 sampler) {
-  const SRgbToLab toLab;
+                      cmsSAMPLER16 sampler, bool displayP3 = false) {
+  const SRgbToLab toLab(displayP3);
   TestProfileHandle profile(cmsCreateProfilePlaceholder(nullptr));
   cmsSetProfileVersion(profile.get(), 4.3);
   cmsSetDeviceClass(profile.get(), kind);
@@ -153,6 +171,21 @@ QByteArray greyGamma18Profile() {
 QByteArray lutCmykProfile() { return lutProfile(cmsSigCmykData, cmsSigOutputClass, 4, 9, cmykSampler); }
 
 QByteArray lutRgbProfile() { return lutProfile(cmsSigRgbData, cmsSigInputClass, 3, 17, rgbSampler); }
+
+QByteArray wideLutCmykProfile() { return lutProfile(cmsSigCmykData, cmsSigOutputClass, 4, 9, cmykSampler, true); }
+
+Light littleCmsInksLight(const std::array<int, 4>& inks, const QByteArray& bytes, const Primaries& primaries) {
+  TestProfileHandle profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
+  TestProfileHandle linear(rgbProfileOf(primaries, 1.0));
+  TestTransform transform(
+      cmsCreateTransform(profile.get(), TYPE_CMYK_8, linear.get(), TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0));
+  const std::uint8_t values[4] = {std::uint8_t(inks[0]), std::uint8_t(inks[1]), std::uint8_t(inks[2]),
+                                  std::uint8_t(inks[3])};
+  Light light{};
+  cmsDoTransform(transform.get(), values, light.data(), 1);
+  for (double& channel : light) channel *= kReferenceWhiteNits;
+  return light;
+}
 
 QImage littleCmsToSRgb(const QImage& picture, const QByteArray& bytes) {
   TestProfileHandle profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));

@@ -6,12 +6,15 @@
 #include "mediasupport/HdrReference.h"
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestPicture.h"
+#include "mediasupport/TestProfile.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/TimelineExport.h"
 #include "render/frame/StillPictureCache.h"
 #include "support/TempDir.h"
 
 #include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPoint>
@@ -781,6 +784,64 @@ TEST_F(HdrExportTest, AStillExportWithAWideProfileKeepsTheColoursOfItsWideSource
         }
       }
       RecordProperty(std::string(source.name) + " as " + still.name, read.join(QStringLiteral(" ")).toStdString());
+    }
+  }
+}
+
+// A wide export keeps the colours a CMYK picture's inks print outside sRGB's gamut: a 16-bit CMYK TIFF and an 8-bit
+// CMYK JPEG (as Photoshop writes one) of paper, a grey, each ink and each pair, with a press profile whose cyan and
+// greens lie outside sRGB's, exported as Rec. 2020 PQ, Display P3 and sRGB: each patch read back, its light in cd/m² in
+// the export's primaries, is LittleCMS's own conversion of the inks within 3 % of white, cut only to the export's
+// gamut. The inks were converted into sRGB as they were read: cyan came out in Rec. 2020 PQ at (51.3, 126.2, 174.4)
+// cd/m², magenta and yellow's red at (126.4, 13.5, 3.3), where LittleCMS prints them at (33.7, 124.2, 176.4) and (122,
+// 7, 0).
+TEST_F(HdrExportTest, AWideExportKeepsTheColoursThatCmykInksPrint) {
+  const QList<std::array<int, 4>> blocks{{0, 0, 0, 0},   {0, 0, 0, 128},   {255, 0, 0, 0},   {0, 255, 0, 0},
+                                         {0, 0, 255, 0}, {255, 0, 255, 0}, {255, 255, 0, 0}, {0, 255, 255, 0}};
+  const QByteArray press = test::wideLutCmykProfile();
+  ASSERT_FALSE(press.isEmpty());
+  const QSize size(int(blocks.size()) * 16, 16);
+  const QString tiff = m_dir.path(QStringLiteral("inks.tif"));
+  ASSERT_EQ(test::writeCmykTiff(tiff, test::flatInkBlocks16(blocks), size, {16}, press), QString());
+  const QString jpeg = m_dir.path(QStringLiteral("inks.jpg"));
+  {
+    QFile file(jpeg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::cmykJpegWithProfile(test::flatInkBlocks(blocks), size, press));
+  }
+  const struct {
+    ExportColorSpace space;
+    const char* name;
+    test::VideoCoding coding;
+    test::Primaries primaries;
+  } exports[] = {{ExportColorSpace::rec2020PQ, "Rec. 2020 PQ", test::kBt2020PqCoding, test::kBt2020Primaries},
+                 {ExportColorSpace::displayP3, "Display P3", {}, test::kDisplayP3Primaries},
+                 {ExportColorSpace::sRGB, "sRGB", {}, test::kBt709Primaries}};
+  for (const auto& output : exports) {
+    for (const QString& source : {tiff, jpeg}) {
+      SCOPED_TRACE(testing::Message() << source.toStdString() << " as " << output.name);
+      const std::vector<std::array<int, 3>> codes =
+          test::codesRow(exported(source, true, output.space), 0, kBandSize.height() / 2);
+      ASSERT_EQ(int(codes.size()), kBandSize.width());
+      QStringList read;
+      for (int block = 0; block < int(blocks.size()); ++block) {
+        const test::Light shown = test::shownLight(codes[std::size_t(block * 16 + 8)], output.coding);
+        test::Light wanted = test::littleCmsInksLight(blocks[block], press, output.primaries);
+        if (!isHDR(output.space)) {
+          for (double& channel : wanted) channel = std::clamp(channel, 0.0, test::kReferenceWhiteNits);
+        }
+        read << QStringLiteral("(%1, %2, %3)")
+                    .arg(shown[0], 0, 'f', 1)
+                    .arg(shown[1], 0, 'f', 1)
+                    .arg(shown[2], 0, 'f', 1);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+              << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+              << wanted[std::size_t(c)];
+        }
+      }
+      RecordProperty(QFileInfo(source).fileName().toStdString() + " as " + output.name,
+                     read.join(QStringLiteral(" ")).toStdString());
     }
   }
 }

@@ -259,6 +259,8 @@ QImage::Format PictureReader::imageFormat() {
     return readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : m_heif->imageFormat();
   }
   if (m_raw) return QImage::Format_RGBX64;
+  // Inks printing colours sRGB cannot show are read in floats for a wide output.
+  if ((m_cmykTiff || m_cmykJpeg) && readsWideColours()) return QImage::Format_RGBA32FPx4_Premultiplied;
   if (m_cmykTiff) return m_cmykTiff->bitsPerSample > 8 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
   if (m_cmykJpeg) return QImage::Format_RGB888;
   // Tone-mapped as HDR video is, to 8-bit SDR, or with its light or its wide colours kept in floats.
@@ -276,7 +278,7 @@ bool PictureReader::readsWideColours() {
       m_wideProfile = m_heif->tagsHoldWideColours() || PictureProfile::holdsWideColours(m_heif->iccProfile());
     return *m_wideProfile;
   }
-  if (!m_qt || m_cmykTiff || m_cmykJpeg) return false;
+  if (!m_qt) return false;
   if (m_hdrPng) return HdrStill::primariesAreWide(m_hdrPng->primaries);
   if (!m_wideProfile) m_wideProfile = PictureProfile::holdsWideColours(PictureProfile::embeddedIn(*m_device));
   return *m_wideProfile;
@@ -335,21 +337,19 @@ QImage PictureReader::read() {
   const QImageIOHandler::Transformations turn =
       m_autoTransform ? transformation() : QImageIOHandler::TransformationNone;
   const QByteArray profile = PictureProfile::embeddedIn(*m_device);
-  if (m_cmykTiff) {
-    if (!fitsAllocationLimit()) {
+  if (m_cmykTiff || m_cmykJpeg) {
+    if (m_cmykTiff && !fitsAllocationLimit()) {
       m_error = QStringLiteral("the picture exceeds the allocation limit");
       return {};
     }
+    // Inks converted with their colours outside sRGB's gamut kept are a decode of their own, for the wide output
+    // alone: the one every other reader shares has them cut.
+    const bool wide = readsWideColours();
+    const auto decode = [this, &profile, wide](QString& error) {
+      return m_cmykTiff ? cmykTiff(profile, error, wide) : cmykJpeg(profile, error, wide);
+    };
     return PictureOrientation::applied(
-        scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, false,
-                                   [this, &profile](QString& error) { return cmykTiff(profile, error); })),
-        turn);
-  }
-  if (m_cmykJpeg) {
-    return PictureOrientation::applied(
-        scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, false,
-                                   [this, &profile](QString& error) { return cmykJpeg(profile, error); })),
-        turn);
+        scaledAsAsked(wide ? decode(m_error) : sharedDecode(PictureDecodeCache::Develop::full, false, decode)), turn);
   }
   m_qt->setAutoTransform(false);
   // Every picture is decoded whole once for every reader of the file, and scaled and turned for each, but for the
@@ -492,28 +492,32 @@ QImage PictureReader::scaledAsAsked(QImage picture) const {
   return picture;
 }
 
-QImage PictureReader::cmykJpeg(const QByteArray& profile, QString& error) {
+QImage PictureReader::cmykJpeg(const QByteArray& profile, QString& error, bool wide) {
   const qint64 start = m_device->pos();
   m_device->seek(0);
   const QByteArray bytes = m_device->readAll();
   m_device->seek(start);
   const std::optional<CmykJpeg::Inks> inks = CmykJpeg::decode(bytes, allocationLimitBytes(), error);
   if (!inks) return {};
-  QImage picture =
-      PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), inks->width,
-                                         inks->height, qsizetype(inks->width) * 4, 8, inks->inverted, profile);
+  const auto* values = reinterpret_cast<const uchar*>(inks->values.constData());
+  QImage picture = wide ? PictureProfile::cmykToWideWorkingSpace(values, inks->width, inks->height,
+                                                                 qsizetype(inks->width) * 4, 8, inks->inverted, profile)
+                        : PictureProfile::cmykToWorkingSpace(values, inks->width, inks->height,
+                                                             qsizetype(inks->width) * 4, 8, inks->inverted, profile);
   if (picture.isNull()) error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }
 
-QImage PictureReader::cmykTiff(const QByteArray& profile, QString& error) {
+QImage PictureReader::cmykTiff(const QByteArray& profile, QString& error, bool wide) {
   const std::optional<CmykTiff::Inks> inks = CmykTiff::decode(*m_device, allocationLimitBytes(), error);
   if (!inks) return {};
   const int bits = inks->layout.bitsPerSample;
   const QSize size = inks->layout.size;
+  const auto* values = reinterpret_cast<const uchar*>(inks->values.constData());
+  const qsizetype rowBytes = qsizetype(size.width()) * 4 * (bits / 8);
   QImage picture =
-      PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), size.width(),
-                                         size.height(), qsizetype(size.width()) * 4 * (bits / 8), bits, false, profile);
+      wide ? PictureProfile::cmykToWideWorkingSpace(values, size.width(), size.height(), rowBytes, bits, false, profile)
+           : PictureProfile::cmykToWorkingSpace(values, size.width(), size.height(), rowBytes, bits, false, profile);
   if (picture.isNull()) error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }

@@ -91,8 +91,9 @@ class PictureReader {
   // read with them kept, for an output wider than sRGB (Display P3, BT.2020): float RGBA in BT.709's primaries, the
   // parts outside their gamut negative (PictureProfile::toWideWorkingSpace, HdrStill::toneMappedKeepingGamut), instead
   // of cut into it; a HEIF picture's ICC profile or coding tags (its nclx box's, or its HEVC stream's) count too, its
-  // decode then its own rather than the one the file's other readers share. Every other picture is read as it is
-  // without, camera raw files and CMYK inks among them. Off by default.
+  // decode then its own rather than the one the file's other readers share, and so are CMYK inks whose profile prints
+  // colours sRGB cannot show (PictureProfile::cmykToWideWorkingSpace). Every other picture is read as it is without.
+  // Off by default.
   void setKeepsWideColour(bool keeps) { m_keepsWideColour = keeps; }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
@@ -138,10 +139,11 @@ class PictureReader {
   bool readsWideColours();
   // A Qt reader's picture as this reader gives it: an HDR PNG's signals mapped, any other's colours converted.
   QImage inWorkingSpaceOrMapped(QImage picture, const QByteArray& profile, QString& error);
-  // A CMYK JPEG's inks decoded and converted through its profile (or as untagged CMYK when it has none).
-  QImage cmykJpeg(const QByteArray& profile, QString& error);
+  // A CMYK JPEG's inks decoded and converted through its profile (or as untagged CMYK when it has none); with `wide`,
+  // with the colours outside sRGB's gamut its profile prints kept (PictureProfile::cmykToWideWorkingSpace).
+  QImage cmykJpeg(const QByteArray& profile, QString& error, bool wide);
   // The same for a CMYK TIFF's.
-  QImage cmykTiff(const QByteArray& profile, QString& error);
+  QImage cmykTiff(const QByteArray& profile, QString& error, bool wide);
   QImage scaledAsAsked(QImage picture) const;
   // The HEIF picture's decode, as stored and in its own colours; those its coding tags name outside BT.709's gamut kept
   // with `keepsWideColour`.
