@@ -5,6 +5,7 @@
 #include "TimelineFixtures.h"
 #include "mediasupport/HdrReference.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestProfile.h"
 #include "render/export/ExportEngine.h"
@@ -611,6 +612,15 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
         {{}, kP3Primaries, kSrgbTransfer}, test::kDisplayP3Primaries, false);
   still("a PQ HEIF in BT.2020 whose tags only its HEVC stream names", pqNumbers, test::TestPictureFormat::heic10,
         {{}, kBt2020Primaries, kPqTransfer, false, 0, true}, test::kBt2020Primaries, true);
+  {
+    // A wide-gamut camera's raw file of the patches, its colours Display P3's.
+    const QString path = m_dir.path(QStringLiteral("wide.dng"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::testDng(numbers, 1, {}, true));
+    file.close();
+    sources.push_back({"a wide-gamut camera's raw file", path, true, test::kDisplayP3Primaries, false});
+  }
   if (test::hasEncoder(QStringLiteral("libx265"))) {
     for (const bool hlg : {false, true}) {
       test::TestClipRecipe desc;

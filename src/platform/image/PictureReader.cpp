@@ -258,7 +258,7 @@ QImage::Format PictureReader::imageFormat() {
     m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
     return readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : m_heif->imageFormat();
   }
-  if (m_raw) return QImage::Format_RGBX64;
+  if (m_raw) return readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBX64;
   // Inks printing colours sRGB cannot show are read in floats for a wide output.
   if ((m_cmykTiff || m_cmykJpeg) && readsWideColours()) return QImage::Format_RGBA32FPx4_Premultiplied;
   if (m_cmykTiff) return m_cmykTiff->bitsPerSample > 8 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
@@ -273,6 +273,8 @@ QImage::Format PictureReader::imageFormat() {
 bool PictureReader::readsWideColours() {
   inspect();
   if (!m_keepsWideColour) return false;
+  // A camera's colours reach past sRGB's gamut, whatever the scene.
+  if (m_raw) return true;
   if (m_heif) {
     if (!m_wideProfile)
       m_wideProfile = m_heif->tagsHoldWideColours() || PictureProfile::holdsWideColours(m_heif->iccProfile());
@@ -321,6 +323,24 @@ QImage PictureReader::read() {
         if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), false);
         return picture;
       }));
+    }
+    if (readsWideColours()) {
+      // A wide output's develop keeps every colour the camera tells, in floats made once it is scaled: a decode of
+      // its own, as the one every other reader shares has them cut.
+      const QSize stored = m_raw->size();
+      const std::optional<RawPicture::WideDevelop> wide = leftRunningAtTheEnd<RawPicture::WideDevelop>(
+          [raw = m_raw, stored](QString& failure) {
+            qCInfo(logMedia).noquote() << QStringLiteral("Developing a %1x%2 camera raw picture with its wide colours")
+                                              .arg(stored.width())
+                                              .arg(stored.height());
+            return raw->decodeWide(failure);
+          },
+          m_error);
+      if (!wide || wide->linear.isNull()) return {};
+      QImage picture = RawPicture::wideInWorkingSpace(scaledAsAsked(wide->linear), wide->white);
+      if (picture.isNull()) m_error = QStringLiteral("out of memory");
+      if (m_autoTransform) picture = PictureOrientation::applied(std::move(picture), transformation());
+      return picture;
     }
     // LibRaw develops it in the working space already; it is scaled as stored and turned, as every other picture is.
     QImage picture = scaledAsAsked(developedRaw());

@@ -92,8 +92,8 @@ class PictureReader {
   // parts outside their gamut negative (PictureProfile::toWideWorkingSpace, HdrStill::toneMappedKeepingGamut), instead
   // of cut into it; a HEIF picture's ICC profile or coding tags (its nclx box's, or its HEVC stream's) count too, its
   // decode then its own rather than the one the file's other readers share, and so are CMYK inks whose profile prints
-  // colours sRGB cannot show (PictureProfile::cmykToWideWorkingSpace). Every other picture is read as it is without.
-  // Off by default.
+  // colours sRGB cannot show (PictureProfile::cmykToWideWorkingSpace) and a camera's raw file (developed in ProPhoto's
+  // primaries, RawPicture::decodeWide). Every other picture is read as it is without. Off by default.
   void setKeepsWideColour(bool keeps) { m_keepsWideColour = keeps; }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
