@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -160,6 +161,48 @@ bool writeCmykJpeg(const unsigned char* inverted, int width, int height, const Q
 }
 
 }  // namespace
+
+QByteArray bandedJpegWithProfile(QSize size, const QList<QRgb>& bands, const QByteArray& profile) {
+  jpeg_compress_struct info;
+  TestJpegFailure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = failTestJpeg;
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  if (setjmp(failure.back)) {
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return {};
+  }
+  jpeg_mem_dest(&info, &out, &outSize);
+  info.image_width = JDIMENSION(size.width());
+  info.image_height = JDIMENSION(size.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  // Every pixel keeps its own colour: no chroma is shared.
+  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  if (!profile.isEmpty()) {
+    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(profile.constData()), unsigned(profile.size()));
+  }
+  std::vector<unsigned char> row(std::size_t(size.width()) * 3);
+  for (int x = 0; x < size.width(); ++x) {
+    const QRgb colour = bands[qsizetype(x) * bands.size() / size.width()];
+    row[std::size_t(x) * 3] = std::uint8_t(qRed(colour));
+    row[std::size_t(x) * 3 + 1] = std::uint8_t(qGreen(colour));
+    row[std::size_t(x) * 3 + 2] = std::uint8_t(qBlue(colour));
+  }
+  JSAMPROW rows[1] = {row.data()};
+  while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
+  std::free(out);
+  return bytes;
+}
 
 QByteArray greyGamma18Profile() {
   cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);

@@ -42,6 +42,10 @@ Light littleCmsInksLight(const std::array<int, 4>& inks, const QByteArray& profi
 // A JPEG of `picture` (Qt's writer, at quality 100) with `profile` in its APP2 ICC_PROFILE segments, split over as
 // many as it needs.
 QByteArray jpegWithProfile(const QImage& picture, const QByteArray& profile);
+// A JPEG of `size` in vertical bands of `bands`' colours, left to right, at quality 100 with every pixel's own chroma,
+// with `profile` in its APP2 segments: written row by row with libjpeg, so that a picture of many millions of pixels
+// is made without holding them.
+QByteArray bandedJpegWithProfile(QSize size, const QList<QRgb>& bands, const QByteArray& profile);
 // A CMYK JPEG of `inks` (four a pixel, 0 for none) as Photoshop writes one: Adobe's APP14 segment and its inverted
 // values, with `profile` in its APP2 segments; written with libjpeg at quality 100.
 QByteArray cmykJpegWithProfile(const QByteArray& inks, QSize size, const QByteArray& profile);

@@ -182,18 +182,18 @@ class HdrExportTest : public ::testing::Test {
   }
 
   // Exports a second of `source` (a picture or a movie) in `space` as 10-bit HEVC; the written file.
-  QString exported(const QString& source, bool picture, ExportColorSpace space) {
+  QString exported(const QString& source, bool picture, ExportColorSpace space, QSize frame = kBandSize) {
     m_paths.insert(fixedId(1001), source);
     const Timeline timeline = [&] {
       Timeline made =
           makeTimeline({makeTrack(1, Track::TrackType::video,
                                   {makeClip(1, 0, 1, ClipKind::media, picture ? CardKind::image : CardKind::video)})});
-      made.settings.resolution = {kBandSize.width(), kBandSize.height()};
+      made.settings.resolution = {frame.width(), frame.height()};
       return made;
     }();
     ExportOptions options;
     options.useNativeAssetSize = true;
-    options.nativeAssetSize = QSizeF(kBandSize);
+    options.nativeAssetSize = QSizeF(frame);
     options.encoding = ExportEncoding::hevc;
     options.container = ExportContainer::mov;
     options.colorSpace = space;
@@ -854,6 +854,41 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursThatCmykInksPrint) {
                      read.join(QStringLiteral(" ")).toStdString());
     }
   }
+}
+
+// A picture of more than 67 million pixels keeps its wide colours in a wide export where the floats that keep them
+// fit at the size it is shown at: a 9000 × 8000 Display P3 JPEG of the patches, in a Display P3 export's frame of 256 ×
+// 228, shows each patch within 3 % of white, as a small one does. Its floats were counted at its own size, past the
+// decode limit, so it was read as for SDR, its colours cut to sRGB's gamut (P3 red at 167, 7, 4 cd/m² for 203, 0, 0).
+TEST_F(HdrExportTest, APictureOfMoreThan67MillionPixelsKeepsItsWideColoursWhereTheyFit) {
+  QList<QRgb> bands;
+  for (const std::array<int, 3>& codes : kWideCodes) bands.append(qRgb(codes[0], codes[1], codes[2]));
+  const QSize huge(9000, 8000);
+  const QString path = m_dir.path(QStringLiteral("huge-p3.jpg"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray jpeg = test::bandedJpegWithProfile(huge, bands, QColorSpace(QColorSpace::DisplayP3).iccProfile());
+    ASSERT_FALSE(jpeg.isEmpty());
+    file.write(jpeg);
+  }
+  const QSize frame(256, 228);
+  const WideSource source{"a 72 MP Display P3 JPEG", path, true, test::kDisplayP3Primaries, false};
+  const std::vector<std::array<int, 3>> codes =
+      test::codesRow(exported(path, true, ExportColorSpace::displayP3, frame), 0, frame.height() / 2);
+  ASSERT_EQ(int(codes.size()), frame.width());
+  QStringList read;
+  for (int block = 0; block < 8; ++block) {
+    const test::Light shown = test::shownLight(codes[std::size_t(block * 32 + 16)], {});
+    const test::Light wanted = shownPatch(source, block, ExportColorSpace::displayP3);
+    read << QStringLiteral("(%1, %2, %3)").arg(shown[0], 0, 'f', 1).arg(shown[1], 0, 'f', 1).arg(shown[2], 0, 'f', 1);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+          << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+          << wanted[std::size_t(c)];
+    }
+  }
+  RecordProperty("a 72 MP Display P3 JPEG as Display P3", read.join(QStringLiteral(" ")).toStdString());
 }
 
 }  // namespace

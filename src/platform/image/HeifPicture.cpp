@@ -141,6 +141,9 @@ struct ItemTurn {
   int quarterTurns = 0;
 };
 
+// H.273's PQ transfer.
+constexpr int kHeifPqTransfer = 16;
+
 // Past this a colour profile is taken for none.
 constexpr qsizetype kMostIccBytes = 8 << 20;
 
@@ -461,9 +464,9 @@ QImage HeifPicture::decode(QString& error) const {
     masteringPeak = volume.max_display_mastering_luminance / 10000.0;
   }
   // None stated: the brightest the picture holds (HdrStill::toneMapped).
-  const double peakNits = contentLightLevel > 0 || masteringPeak > 0
-                              ? VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak)
-                              : 0;
+  double peakNits = contentLightLevel > 0 || masteringPeak > 0
+                        ? VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak)
+                        : 0;
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int width = heif_image_get_primary_width(image.get());
@@ -510,6 +513,16 @@ QImage HeifPicture::decode(QString& error) const {
     picture = turned(std::move(picture), *turns);
     if (picture.size() != m_size) {
       error = QStringLiteral("the picture's turns do not give its size");
+      return {};
+    }
+  }
+  if (m_scaledSize.isValid() && !m_scaledSize.isEmpty() && m_scaledSize != picture.size()) {
+    // A PQ picture stating no peak rolls off from its whole picture's, at every size it is shown at.
+    if (!(peakNits > 0) && m_tags && m_tags->transfer == kHeifPqTransfer)
+      peakNits = HdrStill::signalPeakNits(picture, HdrStill::CodingTags{m_tags->primaries, m_tags->transfer});
+    picture = picture.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (picture.isNull()) {
+      error = QStringLiteral("out of memory");
       return {};
     }
   }

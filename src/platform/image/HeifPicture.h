@@ -51,6 +51,10 @@ class HeifPicture {
   // A picture whose coding tags name primaries wider than BT.709's (tagsHoldWideColours) decodes with its colours
   // outside BT.709's gamut kept, for an output wider than sRGB: float RGBA (HdrStill::toneMappedKeepingGamut).
   void setKeepsWideColour(bool keeps) { m_keepsWideColour = keeps; }
+  // The picture scaled to `size` as it is decoded, before its colours are mapped (floats keeping its light or wide
+  // colours then take that size's memory, not the whole picture's); its peak is still read from the whole picture.
+  // None, an invalid size, keeps its own size.
+  void setScaledSize(QSize size) { m_scaledSize = size; }
   // Whether the coding tags its colours are taken to the working space by (an nclx colour box's, or where the file
   // has no colour box its HEVC stream's) name primaries wider than BT.709's (Display P3's, BT.2020's). A picture with
   // an ICC profile has none: the profile says.
@@ -79,11 +83,12 @@ class HeifPicture {
   // Whether this build holds a HEIC encoder.
   static bool canWrite();
 
+  // The layout the coded pixels are decoded into, before any tone mapping.
+  QImage::Format codedFormat() const;
+
  private:
   struct Handle;
   explicit HeifPicture(std::unique_ptr<Handle> handle);
-  // The layout the coded pixels are decoded into, before any tone mapping.
-  QImage::Format codedFormat() const;
 
   std::unique_ptr<Handle> m_handle;
   QSize m_size;
@@ -99,6 +104,7 @@ class HeifPicture {
   bool m_keepsHdrLight = false;
   double m_hdrOutputPeakNits = 0;
   bool m_keepsWideColour = false;
+  QSize m_scaledSize;
 };
 
 }  // namespace vorn

@@ -289,7 +289,18 @@ bool PictureReader::readsWideColours() {
 bool PictureReader::fitsAllocationLimit() {
   const QSize stored = size();
   if (!stored.isValid()) return false;
-  return decodedBytes(stored, imageFormat()) <= allocationLimitBytes();
+  const QImage::Format format = imageFormat();
+  // A picture's light or wide colours are kept in floats made at the size it is asked for, once scaled from its decode
+  // at its own depth, for a Qt reader's picture, a camera's raw file and a HEIF picture (CMYK inks' are made whole):
+  // the decode and those floats must each fit, which leaves a picture of more than 67 million pixels room to keep
+  // them wherever it is shown smaller.
+  const bool floatsOnceScaled =
+      format == QImage::Format_RGBA32FPx4_Premultiplied && !m_cmykTiff && !m_cmykJpeg && (m_raw || m_heif || m_qt);
+  if (!floatsOnceScaled) return decodedBytes(stored, format) <= allocationLimitBytes();
+  const QImage::Format decoded = m_raw ? QImage::Format_RGBX64 : m_heif ? m_heif->codedFormat() : m_qt->imageFormat();
+  const QSize shown = m_scaledSize.isValid() && !m_scaledSize.isEmpty() ? m_scaledSize : stored;
+  return decodedBytes(stored, decoded) <= allocationLimitBytes() &&
+         decodedBytes(shown, format) <= allocationLimitBytes();
 }
 
 void PictureReader::setAutoTransform(bool enabled) { m_autoTransform = enabled; }
@@ -306,19 +317,24 @@ QImage PictureReader::read() {
     }
     if (m_heif) {
       m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
-      if (readsWideColours()) {
-        // Its wide colours are a decode of their own, for the wide output alone: the one every other reader shares
-        // has them cut.
-        QImage picture = decodedHeif(m_error, true);
-        if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), true);
-        return scaledAsAsked(std::move(picture));
-      }
       // Its light kept or not is part of the decode: libheif's pictures are converted as they are decoded.
       const bool lightKept = m_heif->imageFormat() == QImage::Format_RGBA32FPx4_Premultiplied;
+      // Floats of the whole picture past the limit are made at the size asked for, by a decode for this reader alone.
+      const bool floatsOnceScaled =
+          (lightKept || readsWideColours()) &&
+          decodedBytes(m_heif->size(), QImage::Format_RGBA32FPx4_Premultiplied) > allocationLimitBytes();
+      if (readsWideColours() || floatsOnceScaled) {
+        // Its wide colours are a decode of their own, for the wide output alone: the one every other reader shares
+        // has them cut. An ICC profile's are converted once scaled.
+        QImage picture = decodedHeif(m_error, readsWideColours(), floatsOnceScaled ? m_scaledSize : QSize());
+        if (!picture.isNull())
+          picture = inWorkingSpace(scaledAsAsked(std::move(picture)), m_heif->iccProfile(), readsWideColours());
+        return scaledAsAsked(std::move(picture));
+      }
       return scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, lightKept, [this](QString& error) {
         qCInfo(logMedia).noquote()
             << QStringLiteral("Decoding a %1x%2 HEIF picture").arg(m_heif->size().width()).arg(m_heif->size().height());
-        QImage picture = decodedHeif(error, false);
+        QImage picture = decodedHeif(error, false, QSize());
         // Converted as it is decoded, so shared as every reader of the file reads it without its wide colours.
         if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), false);
         return picture;
@@ -432,7 +448,7 @@ QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& p
   return inWorkingSpace(std::move(picture), profile, true);
 }
 
-QImage PictureReader::decodedHeif(QString& error, bool keepsWideColour) {
+QImage PictureReader::decodedHeif(QString& error, bool keepsWideColour, QSize scaledSize) {
   // A file of the reader's own is read again through an opening of the call's own: the same file, whatever has
   // become of its name, at an offset nobody else moves. A device handed in cannot be: it is decoded here.
   const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
@@ -442,6 +458,7 @@ QImage PictureReader::decodedHeif(QString& error, bool keepsWideColour) {
                              : -1;
   if (descriptor < 0) {
     m_heif->setKeepsWideColour(keepsWideColour);
+    m_heif->setScaledSize(scaledSize);
     return m_heif->decode(error);
   }
   // Closed by whoever holds it last: the call, or its caller when the call never begins.
@@ -453,7 +470,7 @@ QImage PictureReader::decodedHeif(QString& error, bool keepsWideColour) {
   const double hdrOutputPeakNits = m_hdrOutputPeakNits;
   // libheif has no way to stop a decode part-way, and a large picture's takes seconds.
   return decodedLeftRunningAtTheEnd(
-      [opened, keepsHdrLight, hdrOutputPeakNits, keepsWideColour](QString& failure) -> QImage {
+      [opened, keepsHdrLight, hdrOutputPeakNits, keepsWideColour, scaledSize](QString& failure) -> QImage {
         const int taken = std::exchange(*opened, -1);
         QFile reading;
         if (!reading.open(taken, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -465,6 +482,7 @@ QImage PictureReader::decodedHeif(QString& error, bool keepsWideColour) {
         if (!heif) return {};
         heif->setKeepsHdrLight(keepsHdrLight, hdrOutputPeakNits);
         heif->setKeepsWideColour(keepsWideColour);
+        heif->setScaledSize(scaledSize);
         return heif->decode(failure);
       },
       error);

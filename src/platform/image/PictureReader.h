@@ -75,7 +75,8 @@ class PictureReader {
   QSize uprightSize();
   // The layout read() gives.
   QImage::Format imageFormat();
-  // Whether the decoded pixels would fit the limit; the reader refuses to decode what does not.
+  // Whether the decoded pixels would fit the limit; the reader refuses to decode what does not. Floats keeping a
+  // picture's light or wide colours, made once it is scaled (setScaledSize), count at that size.
   bool fitsAllocationLimit();
 
   // Whether read() turns the picture upright (false by default, as Qt's readers).
@@ -146,8 +147,8 @@ class PictureReader {
   QImage cmykTiff(const QByteArray& profile, QString& error, bool wide);
   QImage scaledAsAsked(QImage picture) const;
   // The HEIF picture's decode, as stored and in its own colours; those its coding tags name outside BT.709's gamut kept
-  // with `keepsWideColour`.
-  QImage decodedHeif(QString& error, bool keepsWideColour);
+  // with `keepsWideColour`; scaled to `scaledSize` before its colours are mapped where one is given.
+  QImage decodedHeif(QString& error, bool keepsWideColour, QSize scaledSize);
   // The raw file's develop, shared with every other reader of the file as it is now.
   QImage developedRaw();
   // What `decode` gives (the picture whole, as stored), taken from the process's decodes of the file as it is now
