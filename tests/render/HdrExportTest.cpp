@@ -182,13 +182,16 @@ class HdrExportTest : public ::testing::Test {
   }
 
   // Exports a second of `source` (a picture or a movie) in `space` as 10-bit HEVC; the written file.
-  QString exported(const QString& source, bool picture, ExportColorSpace space, QSize frame = kBandSize) {
+  // The clip graded with `modifiers`.
+  QString exported(const QString& source, bool picture, ExportColorSpace space, QSize frame = kBandSize,
+                   const QList<Modifier>& modifiers = {}) {
     m_paths.insert(fixedId(1001), source);
     const Timeline timeline = [&] {
       Timeline made =
           makeTimeline({makeTrack(1, Track::TrackType::video,
                                   {makeClip(1, 0, 1, ClipKind::media, picture ? CardKind::image : CardKind::video)})});
       made.settings.resolution = {frame.width(), frame.height()};
+      made.tracks[0].clips[0].modifiers = modifiers;
       return made;
     }();
     ExportOptions options;
@@ -889,6 +892,79 @@ TEST_F(HdrExportTest, APictureOfMoreThan67MillionPixelsKeepsItsWideColoursWhereT
     }
   }
   RecordProperty("a 72 MP Display P3 JPEG as Display P3", read.join(QStringLiteral(" ")).toStdString());
+}
+
+// A clip graded with curves or keyed keeps its wide colours and its HDR light in a wide or HDR export where its grading
+// leaves them be: a Display P3 PNG under a master curve that lifts the mid-tones and leaves black and white where they
+// are, and under a chroma key of magenta that none of its patches is near, exported as Display P3 and Rec. 2020 PQ:
+// P3's primaries and their mixtures come out as they went in (the key's every patch), within 3 % of white; and a PQ
+// band keeps its light above SDR white. The colour cube both are drawn with spans SDR's range alone and cut every
+// colour to it: P3 red came out as sRGB red (167, 7, 4 cd/m² for 203, 0, 0 in Display P3), the band at 203 cd/m². The
+// built-in looks of the LUT modifier are colour controls and a hue turn, which hold them already.
+TEST_F(HdrExportTest, AGradedClipKeepsTheWideColoursItsGradingLeavesBe) {
+  QImage numbers(kBandSize, QImage::Format_RGBX64);
+  for (int y = 0; y < kBandSize.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(numbers.scanLine(y));
+    for (int x = 0; x < kBandSize.width(); ++x) {
+      const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = std::uint16_t(codes[std::size_t(c)] * 257);
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  const QString png = m_dir.path(QStringLiteral("graded-p3.png"));
+  ASSERT_EQ(
+      test::writeTestPicture(png, numbers, test::TestPictureFormat::png8, 1, {QColorSpace(QColorSpace::DisplayP3)}),
+      QString());
+  const WideSource source{"a Display P3 PNG", png, true, test::kDisplayP3Primaries, false};
+  Modifier curves = test::makeModifier(1, QStringLiteral("image.curves"));
+  CurveData lifted = CurveData::identity();
+  lifted.master = {{0, 0}, {0.5, 0.56}, {1, 1}};
+  curves.parameters.setValue(QStringLiteral("curves"), ModifierValue::makeCurve(lifted));
+  Modifier key = test::makeModifier(2, QStringLiteral("filter.chromaKey"));
+  key.parameters.setValue(QStringLiteral("keyColor"), ModifierValue::makeColor(ModifierColor{1, 0, 1, 1}));
+  key.parameters.setValue(QStringLiteral("tolerance"), ModifierValue::makeDouble(0.1));
+  key.parameters.setValue(QStringLiteral("softness"), ModifierValue::makeDouble(0.1));
+  const struct {
+    const char* name;
+    Modifier grading;
+    // The first patch the grading leaves as it is: a curve changes white's and grey's mixtures, not the primaries'.
+    int firstKept;
+  } gradings[] = {{"a lifting master curve", curves, 3}, {"a chroma key of magenta", key, 0}};
+  const struct {
+    ExportColorSpace space;
+    const char* name;
+    test::VideoCoding coding;
+  } exports[] = {{ExportColorSpace::displayP3, "Display P3", {}},
+                 {ExportColorSpace::rec2020PQ, "Rec. 2020 PQ", test::kBt2020PqCoding}};
+  for (const auto& grading : gradings) {
+    for (const auto& output : exports) {
+      SCOPED_TRACE(testing::Message() << grading.name << " as " << output.name);
+      const std::vector<std::array<int, 3>> codes =
+          test::codesRow(exported(png, true, output.space, kBandSize, {grading.grading}), 0, kBandSize.height() / 2);
+      ASSERT_EQ(int(codes.size()), kBandSize.width());
+      QStringList read;
+      for (int block = grading.firstKept; block < 8; ++block) {
+        const test::Light shown = test::shownLight(codes[std::size_t(block * kBlock + kBlock / 2)], output.coding);
+        const test::Light wanted = shownPatch(source, block, output.space);
+        read << QStringLiteral("(%1, %2, %3)")
+                    .arg(shown[0], 0, 'f', 1)
+                    .arg(shown[1], 0, 'f', 1)
+                    .arg(shown[2], 0, 'f', 1);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+              << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+              << wanted[std::size_t(c)];
+        }
+      }
+      RecordProperty(std::string(grading.name) + " as " + output.name, read.join(QStringLiteral(" ")).toStdString());
+    }
+    // Light above SDR white, beyond the cube's range as wide colours are, is carried on alike: a PQ band from 203 to
+    // 920 cd/m² keeps its light in a PQ export through either grading (it was cut to SDR white, 203 cd/m²).
+    SCOPED_TRACE(testing::Message() << grading.name << " over a PQ band");
+    const QString band = exported(pqStill(), true, ExportColorSpace::rec2020PQ, kBandSize, {grading.grading});
+    RecordProperty(std::string(grading.name) + " over a PQ band",
+                   expectBand(band, ExportColorSpace::rec2020PQ, kBandNits, 0.04).toStdString());
+  }
 }
 
 }  // namespace

@@ -151,7 +151,10 @@ Image MultiTrackCompositor::composeLocked(const VideoCompositionRequest& request
   }
   m_lastResolvedLayers = resolved;
   m_lastCompositionTime = t;
-  const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, t, m_renderSize);
+  QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, t, m_renderSize);
+  if (keepsBeyondSdr()) {
+    for (ActiveVideoClip& clip : clips) clip.keepsBeyondSdr = true;
+  }
   return compositeActiveClips(clips, t, transparent, m_renderSize);
 }
 
@@ -267,7 +270,8 @@ Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterv
   const RenderTransitionSide outgoingSide = desc.outgoing.value_or(RenderTransitionSide{});
   const RenderTransitionSide incomingSide = desc.incoming.value_or(RenderTransitionSide{});
   const auto drawn = [&](const RenderTransitionSide& side, const Image& picture) {
-    return RenderPlanInterpreter::transitionSidePicture(side, picture, request.compositionTime, m_renderSize);
+    return RenderPlanInterpreter::transitionSidePicture(side, picture, request.compositionTime, m_renderSize, 1,
+                                                        keepsBeyondSdr());
   };
 
   // The endpoint stills are decoded only when a frame falls back to them.

@@ -102,6 +102,8 @@ class MultiTrackCompositor {
   }
   // An export wider than sRGB keeps its picture files' colours outside sRGB's gamut.
   bool keepsWideColour() const { return m_exportRenderConfig && m_exportRenderConfig->keepsWideColour(); }
+  // Such an export's gradings carry its sources' colours beyond SDR's range on (VideoModifierKernelContext).
+  bool keepsBeyondSdr() const { return keepsWideColour() || keepsHdrLight(); }
   struct HeldFrame {
     double bucketTime = 0;
     Image image;
