@@ -861,8 +861,10 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursThatCmykInksPrint) {
 
 // A picture of more than 67 million pixels keeps its wide colours in a wide export where the floats that keep them
 // fit at the size it is shown at: a 9000 × 8000 Display P3 JPEG of the patches, in a Display P3 export's frame of 256 ×
-// 228, shows each patch within 3 % of white, as a small one does. Its floats were counted at its own size, past the
-// decode limit, so it was read as for SDR, its colours cut to sRGB's gamut (P3 red at 167, 7, 4 cd/m² for 203, 0, 0).
+// 228, shows each patch within 3 % of white, as a small one does; where they do not fit (a still of it at its own
+// size) the export names it as one it takes into sRGB's colours. Its floats were counted at its own size, past the
+// decode limit, so it was read as for SDR, its colours cut to sRGB's gamut (P3 red at 167, 7, 4 cd/m² for 203, 0, 0),
+// and nothing said so.
 TEST_F(HdrExportTest, APictureOfMoreThan67MillionPixelsKeepsItsWideColoursWhereTheyFit) {
   QList<QRgb> bands;
   for (const std::array<int, 3>& codes : kWideCodes) bands.append(qRgb(codes[0], codes[1], codes[2]));
@@ -892,6 +894,32 @@ TEST_F(HdrExportTest, APictureOfMoreThan67MillionPixelsKeepsItsWideColoursWhereT
     }
   }
   RecordProperty("a 72 MP Display P3 JPEG as Display P3", read.join(QStringLiteral(" ")).toStdString());
+
+  // Where they do not fit, a Display P3 still of the picture at its own size, the picture is read as for SDR and the
+  // export names it; the movie above names nothing.
+  m_paths.insert(fixedId(1001), path);
+  Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1, ClipKind::media, CardKind::image)})});
+  timeline.settings.resolution = {huge.width(), huge.height()};
+  ExportOptions still;
+  still.outputType = ExportOutputType::image;
+  still.useNativeAssetSize = true;
+  still.nativeAssetSize = QSizeF(huge);
+  still.playheadTime = 0.0;
+  still.image = {ExportImageFormat::png, ExportImageColorProfile::displayP3, false};
+  const auto resolve = [paths = m_paths](const QUuid& id) -> std::optional<QUrl> {
+    if (!paths.contains(id)) return std::nullopt;
+    return QUrl::fromLocalFile(paths.value(id));
+  };
+  EXPECT_EQ(TimelineExport(timeline, still, resolve).request(m_dir.path(QStringLiteral("huge.png"))).narrowedColours,
+            QStringList{QStringLiteral("huge-p3.jpg")});
+  ExportOptions movie = still;
+  movie.outputType = ExportOutputType::video;
+  movie.nativeAssetSize = QSizeF(frame);
+  movie.colorSpace = ExportColorSpace::displayP3;
+  timeline.settings.resolution = {frame.width(), frame.height()};
+  EXPECT_EQ(TimelineExport(timeline, movie, resolve).request(m_dir.path(QStringLiteral("huge.mov"))).narrowedColours,
+            QStringList());
 }
 
 // A clip graded with curves or keyed keeps its wide colours and its HDR light in a wide or HDR export where its grading

@@ -21,6 +21,7 @@ constexpr qsizetype kMostPathsKnown = 4096;
 std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
+  bool narrowed = false;
   // Read at the size it is held at: a JPEG reduced as it decodes, at a fraction of a whole decode's cost, any other
   // picture scaled once from the decode every reader of the file shares. The reader is asked in the picture's stored
   // orientation, and keeps its colour conversion and its turn upright.
@@ -39,12 +40,14 @@ std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& k
     if (!reader.fitsAllocationLimit()) {
       reader.setKeepsHdrLight(false);
       reader.setKeepsWideColour(false);
+      narrowed = true;
     }
   }
   const QImage decoded = reader.read();
   if (decoded.isNull()) return std::nullopt;
   StillPictureCache::Picture picture;
   picture.natural = scaledAsRead ? upright : decoded.size();
+  picture.narrowed = narrowed;
   picture.held = StillPicture::held(decoded, scaledAsRead && decoded.size() == heldSize ? std::nullopt : key.limit());
   if (picture.held.isNull()) return std::nullopt;
   picture.drawn = StillPicture::withNaturalShape(picture.held, QSizeF(picture.natural));
