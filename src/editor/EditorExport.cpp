@@ -433,6 +433,11 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
       }
     });
   };
+  job.onNarrowedColours = [relay](QStringList names) {
+    postToMainThread([relay, names = std::move(names)] {
+      if (!relay->outliving && relay->editor) relay->editor->updateNarrowedColours(relay->generation, names);
+    });
+  };
   job.onFinished = [relay](std::optional<QUrl> file, std::exception_ptr error) {
     postToMainThread([relay, file = std::move(file), error] {
       if (relay->outliving) {
@@ -469,7 +474,9 @@ void EditorExport::updateExportProgress(std::uint64_t generation, double progres
   if (!m_exportTask || m_exportTask->generation != generation) return;
   // A late report never revives a finished, failed or cancelled export.
   if (!m_exportState.isRunning()) return;
-  setExportState(ExportState::exporting(progress, options, startedAt).withMissingMedia(m_exportTask->missingMedia));
+  setExportState(ExportState::exporting(progress, options, startedAt)
+                     .withMissingMedia(m_exportTask->missingMedia)
+                     .withNarrowedColours(m_exportTask->narrowedColours));
 }
 
 bool EditorExport::isCheckingExportMedia() const { return m_exportTask && !m_exportTask->mediaChecked; }
@@ -514,6 +521,12 @@ void EditorExport::updateMissingMedia(std::uint64_t generation, const QStringLis
   if (m_exportState.isRunning()) setExportState(m_exportState.withMissingMedia(names));
 }
 
+void EditorExport::updateNarrowedColours(std::uint64_t generation, const QStringList& names) {
+  if (!m_exportTask || m_exportTask->generation != generation || names == m_exportTask->narrowedColours) return;
+  m_exportTask->narrowedColours = names;
+  if (m_exportState.isRunning()) setExportState(m_exportState.withNarrowedColours(names));
+}
+
 void EditorExport::finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
                                 const ExportOptions& options, const QDateTime& startedAt) {
   // The end of an export that a later one replaced must not overwrite the later one's state.
@@ -523,7 +536,9 @@ void EditorExport::finishExport(std::uint64_t generation, const std::optional<QU
   }
   const QStringList missingMedia = m_exportTask->missingMedia;
   if (!error) {
-    setExportState(ExportState::finished(file.value_or(QUrl()), options).withMissingMedia(missingMedia));
+    setExportState(ExportState::finished(file.value_or(QUrl()), options)
+                       .withMissingMedia(missingMedia)
+                       .withNarrowedColours(m_exportTask->narrowedColours));
     VornObservability::record(
         observability::ExportCompleted{outputTypeName(options.outputType), analyticsCodecName(options),
                                        analyticsContainerName(options), startedAt.msecsTo(exportClockNow())});

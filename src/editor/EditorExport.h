@@ -74,24 +74,32 @@ class EditorExport : public QObject {
     // The files whose clips the export leaves as gaps (black, silent), named before it starts and until
     // it is dismissed; a finished export with any is not a plain success.
     QStringList missingMedia;
+    // The files of the pictures the export takes into sRGB's colours though it holds wider ones, once it has read
+    // them (ExportRequest::narrowedColours), until it is dismissed.
+    QStringList narrowedColours;
 
     static ExportState idle() { return {}; }
     static ExportState preparing(const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::preparing, 0, options, startedAt, {}, {}, {}};
+      return {Kind::preparing, 0, options, startedAt, {}, {}, {}, {}};
     }
     static ExportState exporting(double progress, const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::exporting, progress, options, startedAt, {}, {}, {}};
+      return {Kind::exporting, progress, options, startedAt, {}, {}, {}, {}};
     }
     static ExportState finished(const QUrl& file, const ExportOptions& options) {
-      return {Kind::finished, 0, options, {}, file, {}, {}};
+      return {Kind::finished, 0, options, {}, file, {}, {}, {}};
     }
     static ExportState failed(const QString& message, const std::optional<ExportOptions>& options) {
-      return {Kind::failed, 0, options, {}, {}, message, {}};
+      return {Kind::failed, 0, options, {}, {}, message, {}, {}};
     }
     bool isRunning() const { return kind == Kind::preparing || kind == Kind::exporting; }
     ExportState withMissingMedia(QStringList names) const {
       ExportState state = *this;
       state.missingMedia = std::move(names);
+      return state;
+    }
+    ExportState withNarrowedColours(QStringList names) const {
+      ExportState state = *this;
+      state.narrowedColours = std::move(names);
       return state;
     }
     friend bool operator==(const ExportState&, const ExportState&) = default;
@@ -187,6 +195,8 @@ class EditorExport : public QObject {
     std::optional<EditorExportJob> unstarted;
     // The files whose clips this export leaves as gaps.
     QStringList missingMedia;
+    // The files of the pictures it takes into sRGB's colours.
+    QStringList narrowedColours;
     // The check before the export has come back; the exporter's own reading of the media has named the gaps (it
     // sees more than the check, which then no longer replaces them).
     bool mediaChecked = false;
@@ -203,6 +213,8 @@ class EditorExport : public QObject {
                             const QDateTime& startedAt);
   // The names of the clips the running export leaves as gaps, as its own reading of the media found them.
   void updateMissingMedia(std::uint64_t generation, const QStringList& names);
+  // The files of the pictures the running export takes into sRGB's colours, as it found them.
+  void updateNarrowedColours(std::uint64_t generation, const QStringList& names);
   void finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
                     const ExportOptions& options, const QDateTime& startedAt);
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;

@@ -597,16 +597,21 @@ TEST_F(ApplicationPortraitPhoto, ACmykTiffAnUntaggedCmykJpegAndAnHdrPngShowOnEve
 // An HDR photograph's highlights, a grey band rising evenly as a 16-bit PQ PNG, keep their shape on every path that
 // shows it (the card, the agent's render_frame, the paused monitor and the export's still): the band rises all the way
 // across and at most a tenth of it is white, as the standards' curves (ST 2084, BT.2390's shoulder from the picture's
-// peak, BT.1886) compute it. Neither band states its peak: a still holds all its pixels, so its peak is the brightest
-// of them. The band to 1000 cd/m² was four fifths white, clipped from 354 cd/m² on; the band to 4000 cd/m², taken to
-// end at 1000 as a movie stating none is, was white from 1000 cd/m² on, 554 of its 640 columns.
+// peak, BT.1886) compute it. No band states its peak: a still holds all its pixels, so its peak is the brightest
+// of them, but for a sliver, so that one hot pixel at 10,000 cd/m² above the third band leaves it as the first. The
+// band to 1000 cd/m² was four fifths white, clipped from 354 cd/m² on; the band to 4000 cd/m², taken to end at 1000 as
+// a movie stating none is, was white from 1000 cd/m² on, 554 of its 640 columns; the band under a hot pixel rolled off
+// from 10,000 cd/m², its reference white drawn darker.
 TEST_F(ApplicationPortraitPhoto, AnHdrPhotosHighlightsKeepTheirShapeInRenderFrameAndTheExportedStill) {
   QDir().mkpath(home.path("media"));
   const struct {
     const char* name;
     double lowestNits;
     double peakNits;
-  } bands[] = {{"hdr ramp to 1000", 203.0, 1000.0}, {"hdr ramp to 4000", 500.0, 4000.0}};
+    bool hotPixel;
+  } bands[] = {{"hdr ramp to 1000", 203.0, 1000.0, false},
+               {"hdr ramp to 4000", 500.0, 4000.0, false},
+               {"hdr ramp to 1000 under a hot pixel", 203.0, 1000.0, true}};
   std::vector<Photo> photos;
   std::vector<std::vector<int>> expected;
   for (const auto& band : bands) {
@@ -621,6 +626,10 @@ TEST_F(ApplicationPortraitPhoto, AnHdrPhotosHighlightsKeepTheirShapeInRenderFram
         pixel[0] = pixel[1] = pixel[2] = code;
         pixel[3] = 0xFFFF;
       }
+    }
+    if (band.hotPixel) {
+      auto* hot = reinterpret_cast<std::uint16_t*>(ramp.scanLine(2)) + kUpright.width() / 4 * 4;
+      hot[0] = hot[1] = hot[2] = 0xFFFF;
     }
     const QString png = home.path(QStringLiteral("media/ramp-%1.png").arg(photos.size()));
     constexpr int kBt2020Primaries = 9, kPqTransfer = 16;

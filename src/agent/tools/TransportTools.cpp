@@ -186,6 +186,9 @@ QJsonObject exportStatusObject(EditorState& editor) {
     status.insert(QStringLiteral("missingMedia"), QJsonArray::fromStringList(state.missingMedia));
     if (state.kind != Kind::failed) warnings.append(ExportEngine::missingMediaWarning(state.missingMedia));
   }
+  if (state.kind != Kind::failed && !state.narrowedColours.isEmpty()) {
+    warnings.append(ExportEngine::narrowedColoursWarning(state.narrowedColours));
+  }
   if (mixIsEmpty(editor.timelineState().timeline())) {
     status.insert(QStringLiteral("mixIsEmpty"), true);
     warnings.append(QStringLiteral("Nothing on the timeline is audible (every clip with sound is muted, disabled or on "
@@ -370,8 +373,10 @@ AgentTool exportStatus() {
       "Current export state: idle, preparing, exporting (with progress), finished (with the written path), or "
       "failed (with a message). Once an export has started: `missingMedia` lists the files of the clips it leaves as "
       "gaps (black and silent), from the moment its check of the timeline's media is back; `mixIsEmpty` is true when "
-      "nothing on the timeline is audible, so the file has no sound stream; and `warning` says either in words (a "
-      "failed export's missing files are named in `missingMedia` only).");
+      "nothing on the timeline is audible, so the file has no sound stream; and `warning` says either in words, and "
+      "names the pictures the export takes into sRGB's colours though it holds wider ones (those too large to keep "
+      "them in memory at the size they are drawn); a failed export's missing files are named in `missingMedia` "
+      "only.");
   tool.inputSchema = objectSchema({}, {});
   tool.readOnly = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) {

@@ -152,9 +152,16 @@ QString missingMedia(const EditorExport::ExportState& state) {
   return ExportEngine::missingMediaWarning(state.missingMedia);
 }
 
+QString narrowedColours(const EditorExport::ExportState& state) {
+  if (state.kind == Kind::failed || state.kind == Kind::idle) return {};
+  return ExportEngine::narrowedColoursWarning(state.narrowedColours);
+}
+
 QString accessibilityValue(const EditorExport::ExportState& state) {
-  const QString missing = missingMedia(state);
-  const QString warning = missing.isEmpty() ? QString() : QStringLiteral(". ") + missing;
+  QString warning;
+  for (const QString& said : {missingMedia(state), narrowedColours(state)}) {
+    if (!said.isEmpty()) warning += QStringLiteral(". ") + said;
+  }
   switch (state.kind) {
     case Kind::preparing:
       return QStringLiteral("Preparing") + warning;
@@ -304,6 +311,12 @@ void ExportProgressView::rebuild() {
   if (const QString missing = ExportProgressTexts::missingMedia(state); !missing.isEmpty()) {
     QLabel* warning = cardText(missing, VornTypography::caption, Palette::warning(), this);
     warning->setObjectName(QStringLiteral("editor.export.progress.missingMedia"));
+    warning->setWordWrap(true);
+    m_layout->addWidget(warning);
+  }
+  if (const QString narrowed = ExportProgressTexts::narrowedColours(state); !narrowed.isEmpty()) {
+    QLabel* warning = cardText(narrowed, VornTypography::caption, Palette::warning(), this);
+    warning->setObjectName(QStringLiteral("editor.export.progress.narrowedColours"));
     warning->setWordWrap(true);
     m_layout->addWidget(warning);
   }

@@ -258,7 +258,9 @@ QImage::Format PictureReader::imageFormat() {
     m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
     return readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : m_heif->imageFormat();
   }
-  if (m_raw) return QImage::Format_RGBX64;
+  if (m_raw) return readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBX64;
+  // Inks printing colours sRGB cannot show are read in floats for a wide output.
+  if ((m_cmykTiff || m_cmykJpeg) && readsWideColours()) return QImage::Format_RGBA32FPx4_Premultiplied;
   if (m_cmykTiff) return m_cmykTiff->bitsPerSample > 8 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
   if (m_cmykJpeg) return QImage::Format_RGB888;
   // Tone-mapped as HDR video is, to 8-bit SDR, or with its light or its wide colours kept in floats.
@@ -271,11 +273,14 @@ QImage::Format PictureReader::imageFormat() {
 bool PictureReader::readsWideColours() {
   inspect();
   if (!m_keepsWideColour) return false;
+  // A camera's colours reach past sRGB's gamut, whatever the scene.
+  if (m_raw) return true;
   if (m_heif) {
-    if (!m_wideProfile) m_wideProfile = PictureProfile::holdsWideColours(m_heif->iccProfile());
+    if (!m_wideProfile)
+      m_wideProfile = m_heif->tagsHoldWideColours() || PictureProfile::holdsWideColours(m_heif->iccProfile());
     return *m_wideProfile;
   }
-  if (!m_qt || m_cmykTiff || m_cmykJpeg) return false;
+  if (!m_qt) return false;
   if (m_hdrPng) return HdrStill::primariesAreWide(m_hdrPng->primaries);
   if (!m_wideProfile) m_wideProfile = PictureProfile::holdsWideColours(PictureProfile::embeddedIn(*m_device));
   return *m_wideProfile;
@@ -284,7 +289,18 @@ bool PictureReader::readsWideColours() {
 bool PictureReader::fitsAllocationLimit() {
   const QSize stored = size();
   if (!stored.isValid()) return false;
-  return decodedBytes(stored, imageFormat()) <= allocationLimitBytes();
+  const QImage::Format format = imageFormat();
+  // A picture's light or wide colours are kept in floats made at the size it is asked for, once scaled from its decode
+  // at its own depth, for a Qt reader's picture, a camera's raw file and a HEIF picture (CMYK inks' are made whole):
+  // the decode and those floats must each fit, which leaves a picture of more than 67 million pixels room to keep
+  // them wherever it is shown smaller.
+  const bool floatsOnceScaled =
+      format == QImage::Format_RGBA32FPx4_Premultiplied && !m_cmykTiff && !m_cmykJpeg && (m_raw || m_heif || m_qt);
+  if (!floatsOnceScaled) return decodedBytes(stored, format) <= allocationLimitBytes();
+  const QImage::Format decoded = m_raw ? QImage::Format_RGBX64 : m_heif ? m_heif->codedFormat() : m_qt->imageFormat();
+  const QSize shown = m_scaledSize.isValid() && !m_scaledSize.isEmpty() ? m_scaledSize : stored;
+  return decodedBytes(stored, decoded) <= allocationLimitBytes() &&
+         decodedBytes(shown, format) <= allocationLimitBytes();
 }
 
 void PictureReader::setAutoTransform(bool enabled) { m_autoTransform = enabled; }
@@ -301,23 +317,46 @@ QImage PictureReader::read() {
     }
     if (m_heif) {
       m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
-      if (readsWideColours()) {
-        // Its wide colours are a decode of their own, for the wide output alone: the one every other reader shares
-        // has them cut.
-        QImage picture = decodedHeif(m_error);
-        if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), true);
-        return scaledAsAsked(std::move(picture));
-      }
       // Its light kept or not is part of the decode: libheif's pictures are converted as they are decoded.
       const bool lightKept = m_heif->imageFormat() == QImage::Format_RGBA32FPx4_Premultiplied;
+      // Floats of the whole picture past the limit are made at the size asked for, by a decode for this reader alone.
+      const bool floatsOnceScaled =
+          (lightKept || readsWideColours()) &&
+          decodedBytes(m_heif->size(), QImage::Format_RGBA32FPx4_Premultiplied) > allocationLimitBytes();
+      if (readsWideColours() || floatsOnceScaled) {
+        // Its wide colours are a decode of their own, for the wide output alone: the one every other reader shares
+        // has them cut. An ICC profile's are converted once scaled.
+        QImage picture = decodedHeif(m_error, readsWideColours(), floatsOnceScaled ? m_scaledSize : QSize());
+        if (!picture.isNull())
+          picture = inWorkingSpace(scaledAsAsked(std::move(picture)), m_heif->iccProfile(), readsWideColours());
+        return scaledAsAsked(std::move(picture));
+      }
       return scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, lightKept, [this](QString& error) {
         qCInfo(logMedia).noquote()
             << QStringLiteral("Decoding a %1x%2 HEIF picture").arg(m_heif->size().width()).arg(m_heif->size().height());
-        QImage picture = decodedHeif(error);
+        QImage picture = decodedHeif(error, false, QSize());
         // Converted as it is decoded, so shared as every reader of the file reads it without its wide colours.
         if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), false);
         return picture;
       }));
+    }
+    if (readsWideColours()) {
+      // A wide output's develop keeps every colour the camera tells, in floats made once it is scaled: a decode of
+      // its own, as the one every other reader shares has them cut.
+      const QSize stored = m_raw->size();
+      const std::optional<RawPicture::WideDevelop> wide = leftRunningAtTheEnd<RawPicture::WideDevelop>(
+          [raw = m_raw, stored](QString& failure) {
+            qCInfo(logMedia).noquote() << QStringLiteral("Developing a %1x%2 camera raw picture with its wide colours")
+                                              .arg(stored.width())
+                                              .arg(stored.height());
+            return raw->decodeWide(failure);
+          },
+          m_error);
+      if (!wide || wide->linear.isNull()) return {};
+      QImage picture = RawPicture::wideInWorkingSpace(scaledAsAsked(wide->linear), wide->white);
+      if (picture.isNull()) m_error = QStringLiteral("out of memory");
+      if (m_autoTransform) picture = PictureOrientation::applied(std::move(picture), transformation());
+      return picture;
     }
     // LibRaw develops it in the working space already; it is scaled as stored and turned, as every other picture is.
     QImage picture = scaledAsAsked(developedRaw());
@@ -334,21 +373,19 @@ QImage PictureReader::read() {
   const QImageIOHandler::Transformations turn =
       m_autoTransform ? transformation() : QImageIOHandler::TransformationNone;
   const QByteArray profile = PictureProfile::embeddedIn(*m_device);
-  if (m_cmykTiff) {
-    if (!fitsAllocationLimit()) {
+  if (m_cmykTiff || m_cmykJpeg) {
+    if (m_cmykTiff && !fitsAllocationLimit()) {
       m_error = QStringLiteral("the picture exceeds the allocation limit");
       return {};
     }
+    // Inks converted with their colours outside sRGB's gamut kept are a decode of their own, for the wide output
+    // alone: the one every other reader shares has them cut.
+    const bool wide = readsWideColours();
+    const auto decode = [this, &profile, wide](QString& error) {
+      return m_cmykTiff ? cmykTiff(profile, error, wide) : cmykJpeg(profile, error, wide);
+    };
     return PictureOrientation::applied(
-        scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, false,
-                                   [this, &profile](QString& error) { return cmykTiff(profile, error); })),
-        turn);
-  }
-  if (m_cmykJpeg) {
-    return PictureOrientation::applied(
-        scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, false,
-                                   [this, &profile](QString& error) { return cmykJpeg(profile, error); })),
-        turn);
+        scaledAsAsked(wide ? decode(m_error) : sharedDecode(PictureDecodeCache::Develop::full, false, decode)), turn);
   }
   m_qt->setAutoTransform(false);
   // Every picture is decoded whole once for every reader of the file, and scaled and turned for each, but for the
@@ -411,7 +448,7 @@ QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& p
   return inWorkingSpace(std::move(picture), profile, true);
 }
 
-QImage PictureReader::decodedHeif(QString& error) {
+QImage PictureReader::decodedHeif(QString& error, bool keepsWideColour, QSize scaledSize) {
   // A file of the reader's own is read again through an opening of the call's own: the same file, whatever has
   // become of its name, at an offset nobody else moves. A device handed in cannot be: it is decoded here.
   const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
@@ -419,7 +456,11 @@ QImage PictureReader::decodedHeif(QString& error) {
                              ? ::open(QStringLiteral("/proc/self/fd/%1").arg(file->handle()).toLocal8Bit().constData(),
                                       O_RDONLY | O_CLOEXEC)
                              : -1;
-  if (descriptor < 0) return m_heif->decode(error);
+  if (descriptor < 0) {
+    m_heif->setKeepsWideColour(keepsWideColour);
+    m_heif->setScaledSize(scaledSize);
+    return m_heif->decode(error);
+  }
   // Closed by whoever holds it last: the call, or its caller when the call never begins.
   const std::shared_ptr<int> opened(new int(descriptor), [](int* held) {
     if (*held >= 0) ::close(*held);
@@ -429,7 +470,7 @@ QImage PictureReader::decodedHeif(QString& error) {
   const double hdrOutputPeakNits = m_hdrOutputPeakNits;
   // libheif has no way to stop a decode part-way, and a large picture's takes seconds.
   return decodedLeftRunningAtTheEnd(
-      [opened, keepsHdrLight, hdrOutputPeakNits](QString& failure) -> QImage {
+      [opened, keepsHdrLight, hdrOutputPeakNits, keepsWideColour, scaledSize](QString& failure) -> QImage {
         const int taken = std::exchange(*opened, -1);
         QFile reading;
         if (!reading.open(taken, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -440,6 +481,8 @@ QImage PictureReader::decodedHeif(QString& error) {
         const std::unique_ptr<HeifPicture> heif = HeifPicture::open(reading, failure);
         if (!heif) return {};
         heif->setKeepsHdrLight(keepsHdrLight, hdrOutputPeakNits);
+        heif->setKeepsWideColour(keepsWideColour);
+        heif->setScaledSize(scaledSize);
         return heif->decode(failure);
       },
       error);
@@ -487,28 +530,32 @@ QImage PictureReader::scaledAsAsked(QImage picture) const {
   return picture;
 }
 
-QImage PictureReader::cmykJpeg(const QByteArray& profile, QString& error) {
+QImage PictureReader::cmykJpeg(const QByteArray& profile, QString& error, bool wide) {
   const qint64 start = m_device->pos();
   m_device->seek(0);
   const QByteArray bytes = m_device->readAll();
   m_device->seek(start);
   const std::optional<CmykJpeg::Inks> inks = CmykJpeg::decode(bytes, allocationLimitBytes(), error);
   if (!inks) return {};
-  QImage picture =
-      PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), inks->width,
-                                         inks->height, qsizetype(inks->width) * 4, 8, inks->inverted, profile);
+  const auto* values = reinterpret_cast<const uchar*>(inks->values.constData());
+  QImage picture = wide ? PictureProfile::cmykToWideWorkingSpace(values, inks->width, inks->height,
+                                                                 qsizetype(inks->width) * 4, 8, inks->inverted, profile)
+                        : PictureProfile::cmykToWorkingSpace(values, inks->width, inks->height,
+                                                             qsizetype(inks->width) * 4, 8, inks->inverted, profile);
   if (picture.isNull()) error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }
 
-QImage PictureReader::cmykTiff(const QByteArray& profile, QString& error) {
+QImage PictureReader::cmykTiff(const QByteArray& profile, QString& error, bool wide) {
   const std::optional<CmykTiff::Inks> inks = CmykTiff::decode(*m_device, allocationLimitBytes(), error);
   if (!inks) return {};
   const int bits = inks->layout.bitsPerSample;
   const QSize size = inks->layout.size;
+  const auto* values = reinterpret_cast<const uchar*>(inks->values.constData());
+  const qsizetype rowBytes = qsizetype(size.width()) * 4 * (bits / 8);
   QImage picture =
-      PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), size.width(),
-                                         size.height(), qsizetype(size.width()) * 4 * (bits / 8), bits, false, profile);
+      wide ? PictureProfile::cmykToWideWorkingSpace(values, size.width(), size.height(), rowBytes, bits, false, profile)
+           : PictureProfile::cmykToWorkingSpace(values, size.width(), size.height(), rowBytes, bits, false, profile);
   if (picture.isNull()) error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }

@@ -21,15 +21,7 @@ constexpr qsizetype kMostPathsKnown = 4096;
 std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
-  if (key.keepsHdrLight || key.keepsWideColour) {
-    reader.setKeepsHdrLight(key.keepsHdrLight, key.hdrOutputPeakNits);
-    reader.setKeepsWideColour(key.keepsWideColour);
-    // Four floats a pixel take four times the bytes: a picture past the limit so is read as for SDR instead.
-    if (!reader.fitsAllocationLimit()) {
-      reader.setKeepsHdrLight(false);
-      reader.setKeepsWideColour(false);
-    }
-  }
+  bool narrowed = false;
   // Read at the size it is held at: a JPEG reduced as it decodes, at a fraction of a whole decode's cost, any other
   // picture scaled once from the decode every reader of the file shares. The reader is asked in the picture's stored
   // orientation, and keeps its colour conversion and its turn upright.
@@ -40,10 +32,22 @@ std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& k
     reader.setScaledSize(
         reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? heldSize.transposed() : heldSize);
   }
+  if (key.keepsHdrLight || key.keepsWideColour) {
+    reader.setKeepsHdrLight(key.keepsHdrLight, key.hdrOutputPeakNits);
+    reader.setKeepsWideColour(key.keepsWideColour);
+    // Four floats a pixel take four times the bytes, counted at the size the picture is held at: a picture past the
+    // limit so is read as for SDR instead, its colours taken into sRGB's gamut.
+    if (!reader.fitsAllocationLimit()) {
+      reader.setKeepsHdrLight(false);
+      reader.setKeepsWideColour(false);
+      narrowed = true;
+    }
+  }
   const QImage decoded = reader.read();
   if (decoded.isNull()) return std::nullopt;
   StillPictureCache::Picture picture;
   picture.natural = scaledAsRead ? upright : decoded.size();
+  picture.narrowed = narrowed;
   picture.held = StillPicture::held(decoded, scaledAsRead && decoded.size() == heldSize ? std::nullopt : key.limit());
   if (picture.held.isNull()) return std::nullopt;
   picture.drawn = StillPicture::withNaturalShape(picture.held, QSizeF(picture.natural));

@@ -62,6 +62,9 @@ class StillPictureCache final : public VornCache {
     Image drawn;
     // The decoded picture's size, upright.
     QSize natural;
+    // Asked for with its light or wide colours kept, it was read as for SDR instead, taken into sRGB's gamut (and an
+    // HDR picture tone-mapped): the floats that keep them would not fit the decode limit at the size it is held at.
+    bool narrowed = false;
   };
 
   struct Counters {
