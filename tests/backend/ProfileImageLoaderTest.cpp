@@ -1,6 +1,6 @@
 #include "backend/ProfileImageLoader.h"
 #include "mediasupport/OpenedFiles.h"
-#include "mediasupport/OutsideFiles.h"
+#include "mediasupport/TestDrawing.h"
 #include "support/FakeHttpServer.h"
 #include "support/TempDir.h"
 

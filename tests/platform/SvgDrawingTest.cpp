@@ -1,5 +1,5 @@
 #include "mediasupport/OpenedFiles.h"
-#include "mediasupport/OutsideFiles.h"
+#include "mediasupport/TestDrawing.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"

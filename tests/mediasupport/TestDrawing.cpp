@@ -1,4 +1,4 @@
-#include "mediasupport/OutsideFiles.h"
+#include "mediasupport/TestDrawing.h"
 
 #include <QBuffer>
 #include <QDir>
