@@ -7,6 +7,7 @@
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "mediasupport/TestDng.h"
+#include "mediasupport/TestDrawing.h"
 #include "mediasupport/TestHeifGrid.h"
 #include "model/Project.h"
 #include "storage/BundleFiles.h"
@@ -404,9 +405,10 @@ TEST_P(ProcessEnding, ACloudProjectsLastEditWaitsForTheNextSignIn) {
             QLatin1String(FakeBackend::kFirstAccountID));
 }
 
-// A picture of the size cameras and phones make, whose decode takes seconds on one core, decoded for a look the agent
-// asked for (render_frame of the timeline it was placed on, canvas_render_card of its card) as the program ends.
-enum class LargePicture { cameraRaw, heif };
+// A picture of the size cameras and phones make, or a drawing of a million elements, whose decode or parse takes
+// seconds on one core, decoded for a look the agent asked for (render_frame of the timeline it was placed on,
+// canvas_render_card of its card) as the program ends.
+enum class LargePicture { cameraRaw, heif, svg };
 enum class PictureLook { renderFrame, cardLook };
 struct DecodeEnding {
   LargePicture picture;
@@ -416,7 +418,9 @@ struct DecodeEnding {
 };
 
 std::string decodeEndingName(const DecodeEnding& ending) {
-  return std::string(ending.picture == LargePicture::cameraRaw ? "ACameraRaw" : "ALargeHeif") +
+  return std::string(ending.picture == LargePicture::cameraRaw ? "ACameraRaw"
+                     : ending.picture == LargePicture::heif    ? "ALargeHeif"
+                                                               : "ALargeSvg") +
          (ending.look == PictureLook::renderFrame ? "ForRenderFrame" : "ForACardLook") +
          (ending.displayGoesAway ? "WhenTheDisplayGoesAway" : "OnSigterm");
 }
@@ -462,14 +466,15 @@ qint64 processorMilliseconds(qint64 pid) {
 
 class ProcessEndingDuringADecode : public testing::TestWithParam<DecodeEnding> {};
 
-// On one core, a 50-megapixel camera raw or a 12000x9000 HEIF imported into the Library and placed on the timeline
-// or the canvas (the agent told the placement is done), then looked at through render_frame or canvas_render_card;
-// while the look decodes it, the display goes away or a SIGTERM comes. The end cancels the raw's develop as it
-// begins and leaves libheif's decode, which nothing can stop, running where it waits for it nowhere: the program is
-// gone at once with status 0 and its clean-up run, the placement in the saved project. The save had queued on the
-// quick jobs' two threads behind the decode and a job waiting on it, and the end waited for the decode: with the
-// display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on SIGTERM,
-// the quit's flush passed its deadline and the program went only once the decode had ended.
+// On one core, a 50-megapixel camera raw, a 12000x9000 HEIF or an SVG drawing of a million elements imported into the
+// Library and placed on the timeline or the canvas (the agent told the placement is done), then looked at through
+// render_frame or canvas_render_card; while the look decodes it, the display goes away or a SIGTERM comes. The end
+// cancels the raw's develop as it begins and leaves libheif's decode and Qt's parse of the drawing, which nothing can
+// stop, running where it waits for them nowhere: the program is gone at once with status 0 and its clean-up run, the
+// placement in the saved project. The save had queued on the quick jobs' two threads behind the decode and a job
+// waiting on it (for the drawing, both threads parsed all of it to learn its size), and the end waited for the decode:
+// with the display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on
+// SIGTERM, the quit's flush passed its deadline and the program went only once the decode had ended.
 TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   const DecodeEnding ending = GetParam();
   const int processor = firstProcessor();
@@ -484,11 +489,13 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     QImage scene(8660, 5774, QImage::Format_RGB32);
     scene.fill(qRgb(200, 40, 30));
     picture = home.write(QStringLiteral("media/CAMERA.DNG"), testDng(scene));
-  } else {
+  } else if (ending.picture == LargePicture::heif) {
     QString failure;
     const QByteArray heif = testHeifGrid(detailedHeifTile(512), 24, 18, QSize(12000, 9000), failure);
     ASSERT_FALSE(heif.isEmpty()) << failure.toStdString();
     picture = home.write(QStringLiteral("media/LARGE.heic"), heif);
+  } else {
+    picture = home.write(QStringLiteral("media/LARGE.svg"), svgOfManyElements(QSize(1920, 1080), 1'000'000));
   }
   vorn::Project project;
   project.name = QStringLiteral("Pictures");
@@ -549,7 +556,8 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   ASSERT_NE(look, nullptr);
   // A raw file's whole develop, the one render_frame needs, rather than the card's quick one at half its size.
   const QString decoding = ending.picture == LargePicture::cameraRaw ? QStringLiteral(" camera raw picture\n")
-                                                                     : QStringLiteral(" HEIF picture\n");
+                           : ending.picture == LargePicture::heif    ? QStringLiteral(" HEIF picture\n")
+                                                                     : QStringLiteral(" SVG picture\n");
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         readOutput();
@@ -613,7 +621,11 @@ INSTANTIATE_TEST_SUITE_P(Looks, ProcessEndingDuringADecode,
                                          DecodeEnding{LargePicture::heif, PictureLook::renderFrame, true},
                                          DecodeEnding{LargePicture::heif, PictureLook::renderFrame, false},
                                          DecodeEnding{LargePicture::heif, PictureLook::cardLook, true},
-                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, false}),
+                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, false},
+                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, true},
+                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, false},
+                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, true},
+                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, false}),
                          [](const testing::TestParamInfo<DecodeEnding>& info) { return decodeEndingName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,
