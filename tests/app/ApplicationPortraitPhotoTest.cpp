@@ -719,8 +719,8 @@ TEST_F(ApplicationPortraitPhoto, AnSvgIsDrawnOnEveryPathAsItHoldsItselfAndNothin
     if (!taken.contains(drawing.fileName)) continue;
     SCOPED_TRACE(drawing.name);
     const QString path = home.write(QStringLiteral("media/") + drawing.fileName, drawing.bytes);
-    const QJsonObject imported =
-        rpc(QStringLiteral("tools/call"), {{"name", "library_import_file"}, {"arguments", QJsonObject{{"path", path}}}});
+    const QJsonObject imported = rpc(QStringLiteral("tools/call"),
+                                     {{"name", "library_import_file"}, {"arguments", QJsonObject{{"path", path}}}});
     ASSERT_FALSE(imported.value("isError").toBool())
         << imported.value("content").toArray().at(0).toObject().value("text").toString().toStdString();
     const QString itemID = imported.value("structuredContent").toObject().value("id").toString();
@@ -749,7 +749,8 @@ TEST_F(ApplicationPortraitPhoto, AnSvgIsDrawnOnEveryPathAsItHoldsItselfAndNothin
     ASSERT_NE(asset, nullptr);
     {
       SCOPED_TRACE("the card's face");
-      expectOnlyWhatTheDrawingHolds(cardFace({"svg", 1, asset->url.value_or(QUrl()).toLocalFile(), {}, asset->id}, 320), 4);
+      expectOnlyWhatTheDrawingHolds(cardFace({"svg", 1, asset->url.value_or(QUrl()).toLocalFile(), {}, asset->id}, 320),
+                                    4);
     }
 
     call(QStringLiteral("library_add_to_timeline"), {{"itemID", itemID}, {"atTime", time - 0.5}});

@@ -14,12 +14,13 @@
 #include "model/Project.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
 #include "support/PrivateSecretService.h"
-#include "support/ChildTestRun.h"
 #include "support/TempDir.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,7 +32,6 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QAction>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>

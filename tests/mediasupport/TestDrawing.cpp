@@ -40,8 +40,7 @@ QString colourName(QRgb colour) { return QStringLiteral("#%1").arg(colour & 0xFF
 QByteArray drawing(QSize size, const QString& content, const QString& prolog = {}) {
   const int w = size.width(), h = size.height();
   const QRect held = heldPictureRect(size);
-  const QString heldPicture =
-      QString::fromLatin1(png(filled(QSize(16, 16), kHeldGreen)).toBase64());
+  const QString heldPicture = QString::fromLatin1(png(filled(QSize(16, 16), kHeldGreen)).toBase64());
   return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + prolog +
           QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                          "width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">\n"
@@ -62,8 +61,9 @@ QByteArray drawing(QSize size, const QString& content, const QString& prolog = {
 
 // An <image> over the whole field naming `href`.
 QString imageOver(QSize size, const QString& href) {
-  return QStringLiteral("  <image x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" preserveAspectRatio=\"none\" "
-                        "xlink:href=\"%3\"/>")
+  return QStringLiteral(
+             "  <image x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" preserveAspectRatio=\"none\" "
+             "xlink:href=\"%3\"/>")
       .arg(size.width())
       .arg(size.height())
       .arg(href.toHtmlEscaped());
@@ -90,15 +90,18 @@ std::vector<NamedFile> drawingsNamingOutside(const OutsideFiles& outside, const 
   const QString relative = QDir(drawingFolder).relativeFilePath(outside.picture);
   const QString fromTheWorkingFolder = QDir::current().relativeFilePath(outside.picture);
   const QByteArray dataDrawing =
-      QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                     "width=\"%1\" height=\"%2\">%3</svg>")
+      QStringLiteral(
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+          "width=\"%1\" height=\"%2\">%3</svg>")
           .arg(size.width())
           .arg(size.height())
           .arg(imageOver(size, outside.picture))
           .toUtf8();
-  const QString over = QStringLiteral("x=\"0\" y=\"0\" width=\"%1\" height=\"%2\"").arg(size.width()).arg(size.height());
+  const QString over =
+      QStringLiteral("x=\"0\" y=\"0\" width=\"%1\" height=\"%2\"").arg(size.width()).arg(size.height());
   return {
-      {"an image by its absolute path", QStringLiteral("absolute.svg"), drawing(size, imageOver(size, outside.picture))},
+      {"an image by its absolute path", QStringLiteral("absolute.svg"),
+       drawing(size, imageOver(size, outside.picture))},
       {"an image by a relative path", QStringLiteral("relative.svg"), drawing(size, imageOver(size, relative))},
       {"an image by a path relative to the working folder", QStringLiteral("working.svg"),
        drawing(size, imageOver(size, fromTheWorkingFolder))},
@@ -108,8 +111,7 @@ std::vector<NamedFile> drawingsNamingOutside(const OutsideFiles& outside, const 
       {"a use of another drawing by its address", QStringLiteral("use-address.svg"),
        drawing(size, QStringLiteral("  <use xlink:href=\"%1#field\"/>").arg(drawingAddress))},
       {"a style sheet by an xml-stylesheet instruction", QStringLiteral("stylesheet.svg"),
-       drawing(size, {},
-               QStringLiteral("<?xml-stylesheet type=\"text/css\" href=\"%1\"?>\n").arg(outside.styleSheet))},
+       drawing(size, {}, QStringLiteral("<?xml-stylesheet type=\"text/css\" href=\"%1\"?>\n").arg(outside.styleSheet))},
       {"a style sheet by an import", QStringLiteral("import.svg"),
        drawing(size, QStringLiteral("  <style>@import url(\"%1\");</style>").arg(outside.styleSheet))},
       {"a picture as a url fill", QStringLiteral("url-fill.svg"),
@@ -138,9 +140,9 @@ int pixelsOfTheOutsideColour(const QImage& picture) {
     const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
     for (int x = 0; x < pixels.width(); ++x) {
       const QRgb seen = line[x];
-      const int off = std::max({std::abs(qRed(seen) - qRed(kOutsideColour)),
-                                std::abs(qGreen(seen) - qGreen(kOutsideColour)),
-                                std::abs(qBlue(seen) - qBlue(kOutsideColour))});
+      const int off =
+          std::max({std::abs(qRed(seen) - qRed(kOutsideColour)), std::abs(qGreen(seen) - qGreen(kOutsideColour)),
+                    std::abs(qBlue(seen) - qBlue(kOutsideColour))});
       if (off < 64) ++count;
     }
   }
@@ -149,8 +151,9 @@ int pixelsOfTheOutsideColour(const QImage& picture) {
 
 QByteArray svgOfManyElements(QSize size, int elements, bool whole) {
   const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
-  QByteArray svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
-                                  "viewBox=\"0 0 %1 %2\">\n<rect width=\"%1\" height=\"%2\" fill=\"%3\"/>\n")
+  QByteArray svg = QStringLiteral(
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+                       "viewBox=\"0 0 %1 %2\">\n<rect width=\"%1\" height=\"%2\" fill=\"%3\"/>\n")
                        .arg(w)
                        .arg(h)
                        .arg(colourName(kDrawingGrey))

@@ -37,10 +37,10 @@ struct NamedFile {
 
 // SVG drawings of `size`, each the grey field with its green picture, and each naming `outside`'s files over the whole
 // field in one way: an <image> by its absolute path, by a path relative to `drawingFolder` (where the drawing is
-// read) and relative to the working folder, by a file: address; a <use> of the other drawing's element by its path and by its address; the style sheet
-// by an xml-stylesheet instruction, by CSS's @import and as a url() fill; the other drawing as an external entity;
-// an <image> of a data: drawing that names the picture in turn; an <image> whose href is a default the DTD gives;
-// and an .svgz naming the picture by its absolute path.
+// read) and relative to the working folder, by a file: address; a <use> of the other drawing's element by its path and
+// by its address; the style sheet by an xml-stylesheet instruction, by CSS's @import and as a url() fill; the other
+// drawing as an external entity; an <image> of a data: drawing that names the picture in turn; an <image> whose href is
+// a default the DTD gives; and an .svgz naming the picture by its absolute path.
 std::vector<NamedFile> drawingsNamingOutside(const OutsideFiles& outside, const QString& drawingFolder, QSize size);
 
 // Where the green picture of those drawings is, in a drawing of `size`.

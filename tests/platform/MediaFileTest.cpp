@@ -201,7 +201,8 @@ TEST(MediaFile, AFileThatNamesOthersIsNotReadAsMedia) {
        "ffconcat version 1.0\nfile outside.mp4\n"},
       {"a numbered sequence's pattern", outside + QStringLiteral("/frame%d.dpx"), QByteArray(2048, '\0')},
       {"a downloaded sound that is a playlist naming a movie", {}, playlist(movie)},
-      {"a downloaded sound that is a playlist naming an address", {},
+      {"a downloaded sound that is a playlist naming an address",
+       {},
        playlist(QStringLiteral("http://127.0.0.1:%1/segment.ts").arg(server.serverPort()))},
   };
   test::OpenedFiles opens({outside});
@@ -222,9 +223,8 @@ TEST(MediaFile, AFileThatNamesOthersIsNotReadAsMedia) {
       const MediaResult<MediaFile> file = MediaFile::open(c.path);
       return file.ok() ? std::nullopt : std::optional(file.error());
     });
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        test::kHangMilliseconds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                test::kHangMilliseconds));
     const std::optional<MediaError> refused = opening.get();
     EXPECT_TRUE(refused.has_value()) << "opened as media";
     if (refused) {

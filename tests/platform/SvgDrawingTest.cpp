@@ -6,9 +6,9 @@
 #include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QImage>
 #include <QImageReader>
-#include <QIODevice>
 
 #include <gtest/gtest.h>
 
@@ -79,8 +79,8 @@ TEST(SvgDrawing, ADrawingThatIsBrokenOrUnboundedIsRefused) {
     laughs += "\">";
   }
   laughs += "]>" + root + "<text>&j;</text></svg>";
-  QByteArray widening = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY w \"" + QByteArray(4000, 'w') + "\">]>" +
-                        root + "<text>";
+  QByteArray widening =
+      "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY w \"" + QByteArray(4000, 'w') + "\">]>" + root + "<text>";
   for (int i = 0; i < 10000; ++i) widening += "&w;";
   widening += "</text></svg>";
   const QByteArray whole = test::svgOfManyElements({64, 48}, 200);
@@ -156,9 +156,8 @@ TEST(SvgDrawing, ADrawingsSizeIsReadFromItsRootElementAlone) {
   };
   for (const char* root : roots) {
     SCOPED_TRACE(root);
-    const QByteArray drawing =
-        QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + root +
-        "><rect x=\"10\" y=\"20\" width=\"400\" height=\"300\" fill=\"#808080\"/></svg>";
+    const QByteArray drawing = QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + root +
+                               "><rect x=\"10\" y=\"20\" width=\"400\" height=\"300\" fill=\"#808080\"/></svg>";
     QBuffer qtsOwn;
     qtsOwn.setData(drawing);
     qtsOwn.open(QIODevice::ReadOnly);
@@ -181,9 +180,8 @@ TEST(SvgDrawing, ADrawingsSizeIsReadFromItsRootElementAlone) {
   for (const bool compressed : {false, true}) {
     SCOPED_TRACE(compressed ? "compressed" : "plain");
     const QByteArray cutShort = test::svgOfManyElements(declared, 20'000, false);
-    PictureReader shortReader(
-        dir.write(compressed ? QStringLiteral("short.svgz") : QStringLiteral("short.svg"),
-                  compressed ? test::gzipped(cutShort) : cutShort));
+    PictureReader shortReader(dir.write(compressed ? QStringLiteral("short.svgz") : QStringLiteral("short.svg"),
+                                        compressed ? test::gzipped(cutShort) : cutShort));
     EXPECT_EQ(shortReader.size(), declared);
     EXPECT_FALSE(shortReader.holdsWholePicture());
     EXPECT_TRUE(shortReader.read().isNull());

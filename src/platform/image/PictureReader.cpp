@@ -265,13 +265,12 @@ QSize PictureReader::svgSize() {
     // A root that leaves its size to what it draws: known once the whole drawing is parsed, which nothing stops
     // part-way, as its drawing is not.
     const std::optional<QByteArray> document = SvgDrawing::documentOf(*m_device, error);
-    declared = document ? leftRunningAtTheEnd<QSize>(
-                              [document = *document](QString& failure) {
-                                return SvgDrawing::drawnSize(document, failure);
-                              },
-                              error)
-                              .value_or(QSize())
-                        : QSize();
+    declared =
+        document
+            ? leftRunningAtTheEnd<QSize>(
+                  [document = *document](QString& failure) { return SvgDrawing::drawnSize(document, failure); }, error)
+                  .value_or(QSize())
+            : QSize();
   }
   if (!declared.isValid() || declared.isEmpty()) {
     m_error = error;

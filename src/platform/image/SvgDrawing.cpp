@@ -4,8 +4,8 @@
 #include "platform/image/PictureReader.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QIODevice>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 #include <QXmlStreamReader>
@@ -110,9 +110,7 @@ class DocumentBytes {
   std::int64_t m_total = 0;
 };
 
-bool startsWithNoCase(QStringView text, QLatin1StringView start) {
-  return text.startsWith(start, Qt::CaseInsensitive);
-}
+bool startsWithNoCase(QStringView text, QLatin1StringView start) { return text.startsWith(start, Qt::CaseInsensitive); }
 
 // CSS's url() and what it names, quoted or not.
 const QRegularExpression& cssUrl() {
@@ -212,12 +210,13 @@ class ContainingPass {
         }
         if (more.isEmpty()) {
           if (m_rootClosed) return finished();
-          error = m_rootSeen ? QStringLiteral("the drawing is cut short")
-                             : QStringLiteral("the file holds no SVG drawing");
+          error =
+              m_rootSeen ? QStringLiteral("the drawing is cut short") : QStringLiteral("the file holds no SVG drawing");
           return false;
         }
         if (m_rootOnly && !m_rootSeen && bytes.total() > kMostPrologBytes) {
-          error = QStringLiteral("no drawing begins within the document's first %1 MiB").arg(mebibytes(kMostPrologBytes));
+          error =
+              QStringLiteral("no drawing begins within the document's first %1 MiB").arg(mebibytes(kMostPrologBytes));
           return false;
         }
         m_reader.addData(more);

@@ -245,8 +245,8 @@ int openOnlyTheInput(AVFormatContext* context, AVIOContext** io, const char* url
     opening->opened = true;
     return opening->open(context, io, url, flags, options);
   }
-  qCWarning(logMedia).noquote() << QStringLiteral("A media file names %1 outside itself: it is not read")
-                                       .arg(QString::fromUtf8(url));
+  qCWarning(logMedia).noquote()
+      << QStringLiteral("A media file names %1 outside itself: it is not read").arg(QString::fromUtf8(url));
   return AVERROR(EPERM);
 }
 
