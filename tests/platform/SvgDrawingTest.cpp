@@ -60,10 +60,10 @@ TEST(SvgDrawing, ADrawingReadsNothingItNamesOutsideItself) {
   }
 }
 
-// A drawing Qt would not draw whole, or that has no bound, is refused by the import's check and by every reader:
-// cut short, not well-formed, not an SVG, nested past the depth Qt draws by recursion, entities that expand without
-// end, or past the bound in all, a compressed drawing cut short. Qt's reader drew the drawing nested six hundred deep
-// and the text of forty megabytes its entities made.
+// A drawing that is not whole, or that has no bound, is refused by the import's check and by every reader: cut short,
+// not well-formed, not an SVG, with more after its end, nested past the depth Qt draws by recursion, entities that
+// expand without end or past the bound in all, a compressed drawing cut short. Qt's reader drew the drawing with more
+// after its end, the one nested six hundred deep and the forty megabytes of text its entities made.
 TEST(SvgDrawing, ADrawingThatIsBrokenOrUnboundedIsRefused) {
   test::TempDir dir;
   const QByteArray root = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"48\">";
