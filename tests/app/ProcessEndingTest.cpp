@@ -2,22 +2,27 @@
 // its window on goes away (a logout, a display server that crashed, a remote desktop dropped), or the terminal it was
 // started from closes; and the display gone or a SIGTERM come while a large picture is decoded for the agent.
 
+#include "AgentApplicationFixture.h"
 #include "VirtualDisplay.h"
+#include "app/AppCommands.h"
 #include "app/WaitingCloudChanges.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "mediasupport/TestDng.h"
+#include "mediasupport/TestDrawing.h"
 #include "mediasupport/TestHeifGrid.h"
 #include "model/JsonCoding.h"
 #include "model/Project.h"
 #include "storage/BundleFiles.h"
 #include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
 #include "support/PrivateSecretService.h"
 #include "support/TempDir.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,15 +38,18 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -411,9 +419,10 @@ TEST_P(ProcessEnding, ACloudProjectsLastEditWaitsForTheNextSignIn) {
             QLatin1String(FakeBackend::kFirstAccountID));
 }
 
-// A picture of the size cameras and phones make, whose decode takes seconds on one core, decoded for a look the agent
-// asked for (render_frame of the timeline it was placed on, canvas_render_card of its card) as the program ends.
-enum class LargePicture { cameraRaw, heif };
+// A picture of the size cameras and phones make, or a drawing of a million elements, whose decode or parse takes
+// seconds on one core, decoded for a look the agent asked for (render_frame of the timeline it was placed on,
+// canvas_render_card of its card) as the program ends.
+enum class LargePicture { cameraRaw, heif, svg };
 enum class PictureLook { renderFrame, cardLook };
 struct DecodeEnding {
   LargePicture picture;
@@ -423,7 +432,9 @@ struct DecodeEnding {
 };
 
 std::string decodeEndingName(const DecodeEnding& ending) {
-  return std::string(ending.picture == LargePicture::cameraRaw ? "ACameraRaw" : "ALargeHeif") +
+  return std::string(ending.picture == LargePicture::cameraRaw ? "ACameraRaw"
+                     : ending.picture == LargePicture::heif    ? "ALargeHeif"
+                                                               : "ALargeSvg") +
          (ending.look == PictureLook::renderFrame ? "ForRenderFrame" : "ForACardLook") +
          (ending.displayGoesAway ? "WhenTheDisplayGoesAway" : "OnSigterm");
 }
@@ -469,14 +480,15 @@ qint64 processorMilliseconds(qint64 pid) {
 
 class ProcessEndingDuringADecode : public testing::TestWithParam<DecodeEnding> {};
 
-// On one core, a 50-megapixel camera raw or a 12000x9000 HEIF imported into the Library and placed on the timeline
-// or the canvas (the agent told the placement is done), then looked at through render_frame or canvas_render_card;
-// while the look decodes it, the display goes away or a SIGTERM comes. The end cancels the raw's develop as it
-// begins and leaves libheif's decode, which nothing can stop, running where it waits for it nowhere: the program is
-// gone at once with status 0 and its clean-up run, the placement in the saved project. The save had queued on the
-// quick jobs' two threads behind the decode and a job waiting on it, and the end waited for the decode: with the
-// display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on SIGTERM,
-// the quit's flush passed its deadline and the program went only once the decode had ended.
+// On one core, a 50-megapixel camera raw, a 12000x9000 HEIF or an SVG drawing of a million elements imported into the
+// Library and placed on the timeline or the canvas (the agent told the placement is done), then looked at through
+// render_frame or canvas_render_card; while the look decodes it, the display goes away or a SIGTERM comes. The end
+// cancels the raw's develop as it begins and leaves libheif's decode and Qt's parse of the drawing, which nothing can
+// stop, running where it waits for them nowhere: the program is gone at once with status 0 and its clean-up run, the
+// placement in the saved project. The save had queued on the quick jobs' two threads behind the decode and a job
+// waiting on it (for the drawing, both threads parsed all of it to learn its size), and the end waited for the decode:
+// with the display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on
+// SIGTERM, the quit's flush passed its deadline and the program went only once the decode had ended.
 TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   const DecodeEnding ending = GetParam();
   const int processor = firstProcessor();
@@ -491,11 +503,13 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     QImage scene(8660, 5774, QImage::Format_RGB32);
     scene.fill(qRgb(200, 40, 30));
     picture = home.write(QStringLiteral("media/CAMERA.DNG"), testDng(scene));
-  } else {
+  } else if (ending.picture == LargePicture::heif) {
     QString failure;
     const QByteArray heif = testHeifGrid(detailedHeifTile(512), 24, 18, QSize(12000, 9000), failure);
     ASSERT_FALSE(heif.isEmpty()) << failure.toStdString();
     picture = home.write(QStringLiteral("media/LARGE.heic"), heif);
+  } else {
+    picture = home.write(QStringLiteral("media/LARGE.svg"), svgOfManyElements(QSize(1920, 1080), 1'000'000));
   }
   vorn::Project project;
   project.name = QStringLiteral("Pictures");
@@ -556,7 +570,8 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   ASSERT_NE(look, nullptr);
   // A raw file's whole develop, the one render_frame needs, rather than the card's quick one at half its size.
   const QString decoding = ending.picture == LargePicture::cameraRaw ? QStringLiteral(" camera raw picture\n")
-                                                                     : QStringLiteral(" HEIF picture\n");
+                           : ending.picture == LargePicture::heif    ? QStringLiteral(" HEIF picture\n")
+                                                                     : QStringLiteral(" SVG picture\n");
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         readOutput();
@@ -896,6 +911,144 @@ INSTANTIATE_TEST_SUITE_P(Endings, ProcessEndingAfterARenderedFrame,
                                          FrameEnding{false, AnsweredEnding::displayGoesAway}),
                          [](const testing::TestParamInfo<FrameEnding>& info) { return frameEndingName(info.param); });
 
+constexpr char kQuitDuringADrawingPart[] = "VORN_APP_QUIT_DURING_A_DRAWING_PART";
+// What the child says once the drawing is parsed, the moment it waits for the parent to say the quit may come.
+constexpr char kDrawingParsedLine[] = "The drawing is being parsed.";
+
+class ProcessQuitDuringADrawing : public vorn::AgentProjectApplication {
+ protected:
+  // Whether the reader has said it begins to draw the drawing, on whatever thread it does.
+  static inline std::atomic<bool> s_drawing{false};
+  static inline QtMessageHandler s_otherHandler = nullptr;
+  static void hearDrawing(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("Drawing a ")) && text.endsWith(QLatin1String(" SVG picture"))) s_drawing = true;
+    if (s_otherHandler) s_otherHandler(type, context, text);
+  }
+
+  // The child's part: the drawing imported and placed on the timeline through the agent, render_frame asked and left
+  // to run; once the drawing's parse is under way and the parent has said so, Ctrl+Q.
+  void quitWhileTheDrawingIsParsed() {
+    QDir().mkpath(home.path(QStringLiteral("media")));
+    const QString drawing =
+        home.write(QStringLiteral("media/LARGE.svg"), svgOfManyElements(QSize(1920, 1080), 1'000'000));
+    vorn::Project project;
+    project.id = QUuid::createUuid();
+    project.revisionID = QUuid::createUuid();
+    project.name = QStringLiteral("Drawings");
+    project.shortID = QStringLiteral("DR-0001");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    project.resolution = {1920, 1080};
+    project.timeline.settings.resolution = {1920, 1080};
+    project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+    vorn::Track track;
+    track.id = QUuid::createUuid();
+    track.type = vorn::Track::TrackType::video;
+    project.timeline.tracks.append(track);
+    s_otherHandler = qInstallMessageHandler(&hearDrawing);
+    struct Restore {
+      ~Restore() { qInstallMessageHandler(s_otherHandler); }
+    } restore;
+    ASSERT_NE(launchOn(project), nullptr);
+    const QString itemID = call(QStringLiteral("library_import_file"), {{"path", drawing}}).value("id").toString();
+    ASSERT_FALSE(itemID.isEmpty());
+    const QString placedID =
+        call(QStringLiteral("library_add_to_timeline"), {{"itemID", itemID}, {"atTime", 0}}).value("id").toString();
+    ASSERT_FALSE(placedID.isEmpty());
+    const std::unique_ptr<QTcpSocket> look =
+        send(QStringLiteral("tools/call"), {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 0.5}}}});
+    ASSERT_TRUE(QTest::qWaitFor([] { return s_drawing.load(); }, kProcessWaitMs)) << "the drawing was not drawn";
+    std::printf("%s\n", kDrawingParsedLine);
+    std::fflush(stdout);
+    std::string go;
+    std::getline(std::cin, go);
+    QTimer::singleShot(0, app->mainWindow(), [this] { app->commands()->action(QStringLiteral("quit"))->trigger(); });
+    EXPECT_EQ(app->run(), 0);
+    app.reset();
+    std::printf("The application has gone.\n");
+    std::fflush(stdout);
+    bool kept = false;
+    const vorn::Project saved =
+        vorn::ProjectDocumentIO::readProject(home.path(QStringLiteral("projects/Drawings.vornproj")));
+    for (const vorn::Track& savedTrack : saved.timeline.tracks) {
+      for (const vorn::Clip& clip : savedTrack.clips) kept |= clip.id == QUuid::fromString(placedID);
+    }
+    EXPECT_TRUE(kept) << "the placement is not in the saved project";
+  }
+};
+
+// On one core, an SVG drawing of a million elements imported and placed on the timeline through the agent, and
+// render_frame asked; while Qt parses the drawing, Ctrl+Q. The quit leaves the parse, which nothing can stop, running
+// where it waits for it nowhere: the program is gone at once, its run ended with status 0, the placement in the
+// saved project. The quit's close of the editor waited for the background work queued behind the parse, and the end
+// for the parse itself.
+TEST_F(ProcessQuitDuringADrawing, CtrlQGoesAtOnceWithTheLastEditSaved) {
+  if (qEnvironmentVariableIsSet(kQuitDuringADrawingPart)) return quitWhileTheDrawingIsParsed();
+  const int processor = firstProcessor();
+  ASSERT_GE(processor, 0);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kQuitDuringADrawingPart), QStringLiteral("1"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QT_LOGGING_RULES"),
+             QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"));
+  for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
+    env.remove(QString::fromLatin1(shard));
+  }
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.setChildProcessModifier([processor] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    ::sched_setaffinity(0, sizeof(one), &one);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
+  child.start(QCoreApplication::applicationFilePath(), {currentTestFilter()});
+  struct Stop {
+    QProcess& process;
+    ~Stop() { stopProcess(process); }
+  } stop{child};
+  QByteArray output;
+  const bool parsed = QTest::qWaitFor(
+      [&] {
+        output += child.readAll();
+        return output.contains(kDrawingParsedLine) || child.state() == QProcess::NotRunning;
+      },
+      3 * kProcessWaitMs);
+  ASSERT_TRUE(parsed && output.contains(kDrawingParsedLine)) << output.toStdString();
+
+  const qint64 pid = child.processId();
+  const qint64 ranBefore = processorMilliseconds(pid);
+  ASSERT_GE(ranBefore, 0);
+  qint64 ranLast = ranBefore;
+  QElapsedTimer sinceTheQuit;
+  sinceTheQuit.start();
+  child.write("go\n");
+  const bool finished = QTest::qWaitFor(
+      [&] {
+        output += child.readAll();
+        const qint64 ran = processorMilliseconds(pid);
+        if (ran >= 0) ranLast = ran;
+        return child.state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs);
+  output += child.readAll();
+  const qint64 took = sinceTheQuit.elapsed();
+  const qint64 ran = ranLast - ranBefore;
+  std::printf("gone %lld ms after Ctrl+Q, having run %lld ms of the processor\n", static_cast<long long>(took),
+              static_cast<long long>(ran));
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_LT(ran, kGoneWithinMilliseconds) << output.toStdString();
+  EXPECT_TRUE(output.contains("The application has gone.") && output.contains("[  PASSED  ] 1 test"))
+      << output.toStdString();
+  for (const char* said : {"passed its deadline", "work still running", "a save still writing"}) {
+    EXPECT_FALSE(output.contains(said)) << said << "\n" << output.toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, ProcessEndingDuringADecode,
                          testing::Values(DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, true},
                                          DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, false},
@@ -904,7 +1057,11 @@ INSTANTIATE_TEST_SUITE_P(Looks, ProcessEndingDuringADecode,
                                          DecodeEnding{LargePicture::heif, PictureLook::renderFrame, true},
                                          DecodeEnding{LargePicture::heif, PictureLook::renderFrame, false},
                                          DecodeEnding{LargePicture::heif, PictureLook::cardLook, true},
-                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, false}),
+                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, false},
+                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, true},
+                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, false},
+                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, true},
+                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, false}),
                          [](const testing::TestParamInfo<DecodeEnding>& info) { return decodeEndingName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,
