@@ -15,6 +15,7 @@
 #include "storage/ProjectListingMetadata.h"
 
 #include <QFuture>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <qcoro/qcorofuture.h>
@@ -235,7 +236,8 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
   QPointer<CloudProjectsService> self(this);
   for (const CloudProjectDTO& project : std::as_const(projects)) {
     if (!self) co_return;
-    if (!project.deletedAt || m_detachedTombstones.contains(project.id)) continue;
+    if (!project.deletedAt || m_detachedTombstones.contains(project.id) || m_removalsUnderWay.contains(project.id))
+      continue;
     QCoro::Task<ProjectsLibrary::LocalBundleLookup> locating = m_exchanges.locateLocalBundle(project.id);
     const ProjectsLibrary::LocalBundleLookup lookup = co_await locating;
     if (!self) co_return;
@@ -244,9 +246,10 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
       continue;
     }
     std::exception_ptr failure;
+    bool unlinked = false;
     try {
-      QCoro::Task<void> detaching = detachLocalBundle(lookup.found->toLocalFile());
-      co_await detaching;
+      QCoro::Task<bool> detaching = unlinkLocalBundle(lookup.found->toLocalFile());
+      unlinked = co_await detaching;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -263,22 +266,45 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
                                      "Cloud project %1 was deleted elsewhere; detached this computer's local bundle "
                                      "and left every byte of it in place.")
                                      .arg(upperID(project.id));
-    Q_EMIT projectDetachedElsewhere(project.id, project.name);
+    // A bundle found without the link (this computer's own removal unlinked it, or an earlier launch did) lost
+    // nothing here now: there is nothing to tell.
+    if (unlinked) Q_EMIT projectDetachedElsewhere(project.id, project.name);
   }
 }
 
 QCoro::Task<void> CloudProjectsService::detachLocalBundle(QString bundlePath) {
+  QCoro::Task<bool> unlinking = unlinkLocalBundle(std::move(bundlePath));
+  co_await unlinking;
+}
+
+QCoro::Task<bool> CloudProjectsService::unlinkLocalBundle(QString bundlePath) {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
   QCoro::Task<std::optional<QUuid>> stripping =
       runOnPool<std::optional<QUuid>>([bundlePath] { return stripCloudLinkage(bundlePath); });
   const std::optional<QUuid> projectID = co_await stripping;
   if (projectID && self) m_exchanges.updateCachedCloudLinkage(std::nullopt, *projectID);
+  co_return projectID.has_value();
 }
 
 QCoro::Task<void> CloudProjectsService::removeFromCloud(QUuid projectID, DetachTarget target) {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
+  // What the account's list said of it, for what is told once it is gone.
+  QString name;
+  bool reservationOnly = false;
+  for (const CloudProjectDTO& project : std::as_const(m_remoteProjects)) {
+    if (project.id != projectID) continue;
+    name = project.name;
+    reservationOnly = project.hasNoHeadRevision();
+    break;
+  }
+  // Its tombstone, in a list that comes meanwhile or later, is this removal's to settle: the pass over the tombstones
+  // says nothing of it. An unlink that fails leaves it to the next pass.
+  m_removalsUnderWay.insert(projectID);
+  const auto settle = qScopeGuard([self, projectID] {
+    if (self) self->m_removalsUnderWay.remove(projectID);
+  });
   QCoro::Task<void> deleting = m_exchanges.deleteProject(projectID);
   co_await deleting;
   if (!self) co_return;
@@ -295,12 +321,17 @@ QCoro::Task<void> CloudProjectsService::removeFromCloud(QUuid projectID, DetachT
                                        "Removed cloud project %1 from the account; this device has no local bundle "
                                        "for it, so no linkage was stripped.")
                                        .arg(upperID(projectID));
+      m_detachedTombstones.insert(projectID);
+      Q_EMIT removedFromCloud(projectID, name, reservationOnly, false);
       co_return;
     }
     bundlePath = lookup.found->toLocalFile();
   }
-  QCoro::Task<void> detaching = detachLocalBundle(bundlePath);
+  QCoro::Task<bool> detaching = unlinkLocalBundle(bundlePath);
   co_await detaching;
+  if (!self) co_return;
+  m_detachedTombstones.insert(projectID);
+  Q_EMIT removedFromCloud(projectID, name, reservationOnly, true);
 }
 
 QString CloudProjectsService::cloudDeviceID(QSettings& defaults) {

@@ -119,8 +119,9 @@ class CloudProjectsService : public QObject {
   // throws; answers whether the list loaded (a failure is logged and leaves everything as it was, and so does a list
   // that arrives after its account signed out).
   QCoro::Task<bool> refresh();
-  // Deletes the cloud project, drops its journal record and unlinks the target bundle. A failed delete changes
-  // nothing; a failed unlink is thrown after the cloud copy is gone.
+  // Deletes the cloud project, drops its journal record and unlinks the target bundle, then says so
+  // (removedFromCloud); the refresh that follows has nothing more to say of it. A failed delete changes nothing; a
+  // failed unlink is thrown after the cloud copy is gone.
   QCoro::Task<void> removeFromCloud(QUuid projectID, DetachTarget target);
   // Strips the bundle's linkage on a pool thread and tells the library's cached stub.
   QCoro::Task<void> detachLocalBundle(QString bundlePath);
@@ -185,8 +186,13 @@ class CloudProjectsService : public QObject {
  Q_SIGNALS:
   // The account's list changed: its projects, its tombstones, or whether one has arrived for the account signed in.
   void remoteProjectsChanged();
-  // A refresh found the project deleted from the cloud elsewhere and unlinked this computer's bundle of it.
+  // A refresh found the project deleted from the cloud elsewhere and unlinked this computer's bundle of it (a bundle
+  // that no longer carried the link, such as one this computer's own removal unlinked, is not told again).
   void projectDetachedElsewhere(QUuid projectID, QString projectName);
+  // This computer's removal of the project from the cloud went through: its cloud copy, or only the space a move that
+  // never finished reserved (`reservationOnly`), is gone, and `keptHere` says whether a bundle here keeps the project.
+  // `projectName` is the one the account's list gave it (empty when it was not listed).
+  void removedFromCloud(QUuid projectID, QString projectName, bool reservationOnly, bool keptHere);
   void accountBytesUsedChanged();
   void storageLimitBytesChanged();
   void moveProgressChanged();
@@ -214,6 +220,8 @@ class CloudProjectsService : public QObject {
                                        std::shared_ptr<DownloadRun> run);
   void setMoveProgress(const QUuid& projectID, std::optional<double> fraction);
   QCoro::Task<void> sleep(std::chrono::milliseconds duration);
+  // Strips the bundle's link and tells the library's stub; true when there was a link to strip.
+  QCoro::Task<bool> unlinkLocalBundle(QString bundlePath);
 
   QList<CloudProjectDTO> m_remoteProjects;
   qint64 m_accountBytesUsed = 0;
@@ -228,6 +236,8 @@ class CloudProjectsService : public QObject {
   Exchanges m_exchanges;
   CloudLinkageRepairJournal m_repairJournal;
   QSet<QUuid> m_detachedTombstones;
+  // The projects this computer's own removals are deleting and unlinking now.
+  QSet<QUuid> m_removalsUnderWay;
   // The tombstones of the account's last list.
   QSet<QUuid> m_deletedProjectIDs;
   // Every project of the account's last list, tombstones included; none until one has come for the account.

@@ -10,6 +10,7 @@
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
 #include "agent/DiscoveryFile.h"
+#include "app/AppCommands.h"
 #include "app/AppNotification.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
@@ -34,7 +35,9 @@
 #include "editor/EditorState.h"
 #include "editor/support/ReadOnlyBanner.h"
 #include "editor/view/EditorView.h"
+#include "platform/AwaitLatch.h"
 #include "platform/PlatformText.h"
+#include "projects/ProjectAccountStrip.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectFormSheet.h"
 #include "projects/ProjectListView.h"
@@ -44,11 +47,13 @@
 #include "storage/ProjectsLibrary.h"
 #include "storage/StorageError.h"
 #include "support/AccessibilityBus.h"
+#include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
 
+#include <QAction>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -61,6 +66,7 @@
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -206,12 +212,13 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     bundle = listed;
   }
   // Launches the application as a person does, signed in as `account`, on the project list; the card of the
-  // owner's project once the list shows it.
-  ProjectCard* showListAs(const QString& account) {
+  // owner's project once the list shows it. `whenMade` runs once the application is made, before it signs in.
+  ProjectCard* showListAs(const QString& account, const std::function<void()>& whenMade = {}) {
     const auto [access, refresh] = backend.issueTokenPair(account);
     AuthSessionCoordinator::shared().storeTokens(access, refresh);
     app = std::make_unique<Application>(
         Application::LaunchInputs{QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+    if (whenMade) whenMade();
     app->mainWindow()->resize(1440, 900);
     app->mainWindow()->show();
     ProjectCard* found = nullptr;
@@ -396,6 +403,78 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
       }
     }
     return sent;
+  }
+
+  // A sticky note dropped on the open project's canvas from the rail, and saved; its id.
+  std::optional<QUuid> addSavedNote() {
+    EditorState* state = editor();
+    QSet<QUuid> before;
+    for (const CanvasCard& card : state->canvasState().cards()) before.insert(card.id);
+    if (!state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)) || !state->saveNow())
+      return std::nullopt;
+    for (const CanvasCard& card : state->canvasState().cards()) {
+      if (!before.contains(card.id)) return card.id;
+    }
+    return std::nullopt;
+  }
+  // Quits as the person does (Ctrl+Q's action) and runs the application until its run has ended.
+  void quitAsAPerson() {
+    QTimer::singleShot(0, app->mainWindow(), [this] { app->commands()->action(QStringLiteral("quit"))->trigger(); });
+    EXPECT_EQ(app->run(), 0);
+    view = nullptr;
+    app.reset();
+  }
+  QSettings storedSettings() const {
+    return QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  }
+  // Every request of `account`'s session since `from` that names the owner's cloud project.
+  QStringList requestsAboutTheProjectBy(const QString& account, qsizetype from) const {
+    QStringList sent;
+    for (qsizetype index = from; index < backend.requests().size(); ++index) {
+      const auto& request = backend.requests().at(index);
+      if (backend.accountOf(request) == account && request.path.contains(cloudText(), Qt::CaseInsensitive))
+        sent.append(QString::fromLatin1(request.method) + u' ' + request.path);
+    }
+    return sent;
+  }
+  // The window's notices shown now that name the project, by its name or its folder's.
+  QStringList noticesNamingTheProject() const {
+    QStringList named;
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      const QString title = shown.title.value_or(QString());
+      if (shown.message.contains(kName) || title.contains(kName)) named.append(title + u'|' + shown.message);
+    }
+    return named;
+  }
+  std::optional<AppNotification> shownNotice(const QString& id) const {
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (shown.id() == id) return shown;
+    }
+    return std::nullopt;
+  }
+  // The waits the application's cloud projects service asks for (its back-offs), each held until the test lets it go.
+  struct HeldWaits {
+    QList<std::chrono::milliseconds> asked;
+    QList<AwaitLatch> held;
+    void releaseAll() {
+      for (const AwaitLatch& latch : std::exchange(held, {})) latch.open(Resumption::queued);
+    }
+  };
+  void holdTheCloudServicesWaits(const std::shared_ptr<HeldWaits>& waits) {
+    app->appState()->cloudProjects().setSleeper([waits](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+      waits->asked.append(duration);
+      const AwaitLatch latch;
+      waits->held.append(latch);
+      co_await latch;
+    });
+  }
+  int listRequestsSince(qsizetype from) const {
+    int count = 0;
+    for (qsizetype index = from; index < backend.requests().size(); ++index) {
+      const auto& request = backend.requests().at(index);
+      count += request.method == "GET" && request.path == QStringLiteral("/v1/projects");
+    }
+    return count;
   }
 
   // The project's head in its cloud, as its last push left it.
@@ -980,6 +1059,81 @@ TEST_F(ApplicationCloudAccounts, TheCloudButtonOnAnotherAccountsProjectSavesACop
     }
     EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
     QDir(copy).removeRecursively();
+    QDir(bundle).removeRecursively();
+  }
+}
+
+// The owner's own Remove from Cloud, from her list's card or from the cloud storage panel: her cloud copy goes, the
+// bundle here loses only its link, and the window says what happened here, as the question she confirmed put it,
+// and never that the project was removed on another device, also once the list that follows lists its tombstone.
+TEST_F(ApplicationCloudAccounts, TheOwnersOwnRemovalFromTheCloudSaysWhatHappenedHere) {
+  for (const bool fromThePanel : {false, true}) {
+    SCOPED_TRACE(fromThePanel ? "from the cloud storage panel" : "from the list's card");
+    writeLinkedBundle(kOwner);
+    moveBundleIntoTheLibrary();
+    // What the bundle holds once its link goes with the base revision it names.
+    Project unlinked = ProjectDocumentIO::readProject(bundle);
+    unlinked.baseRevisionID.reset();
+    ProjectCard* card = showListAs(kOwner);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitForTheAccountsCloudList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = listedCard()) && !card->inputs().isAnotherAccounts; },
+                                test::kHangMilliseconds));
+    const QString id = cloudID.toString(QUuid::WithoutBraces).toUpper();
+    if (fromThePanel) {
+      app->appState()->openCloudStoragePanel();
+      VornFoundation::GlyphButton* remove = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            remove = app->mainWindow()->findChild<VornFoundation::GlyphButton*>(
+                QStringLiteral("cloud-storage-panel-delete-from-cloud-") + id);
+            return remove && remove->isVisible();
+          },
+          test::kHangMilliseconds));
+      QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    } else {
+      card->inputs().onDeleteFromCloud();
+    }
+    VornFoundation::ActionButton* confirm = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          confirm = nullptr;
+          for (auto* button : app->mainWindow()->findChildren<VornFoundation::ActionButton*>(
+                   QStringLiteral("delete-from-cloud-confirm-button"))) {
+            if (button->isVisible()) confirm = button;
+          }
+          return confirm != nullptr;
+        },
+        test::kHangMilliseconds));
+    const qsizetype sent = backend.requests().size();
+    QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+    // The removal, then the list that lists its tombstone.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          bool deleted = false;
+          bool listedAfter = false;
+          for (qsizetype index = sent; index < backend.requests().size(); ++index) {
+            const auto& request = backend.requests().at(index);
+            deleted |= request.method == "DELETE" && request.path.contains(cloudText());
+            listedAfter |= deleted && request.method == "GET" && request.path == QStringLiteral("/v1/projects");
+          }
+          return listedAfter && !CloudProjectsService::readCloudLinkage(bundle) &&
+                 app->appState()->cloudProjects().listsAsDeleted(cloudID) && (card = listedCard()) &&
+                 card->inputs().badge().kind == ProjectCloudBadge::Kind::local;
+        },
+        test::kHangMilliseconds))
+        << "the project was not removed from the cloud";
+    // The list once more, run to its end with its pass over the tombstones: whatever a pass over this one says, it
+    // has said by then.
+    const test::Awaited<bool> listed = test::awaitTask(app->appState()->cloudProjects().refresh());
+    ASSERT_TRUE(listed.succeeded() && *listed.value);
+    const CloudDetachNotice removed = CloudDetachNotice::removedHere(kName, false, true);
+    EXPECT_EQ(noticesNamingTheProject(), QStringList{removed.title + u'|' + removed.detail});
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      EXPECT_FALSE(shown.message.contains(QStringLiteral("another device"))) << shown.message.toStdString();
+    }
+    EXPECT_TRUE(ProjectDocumentIO::readProject(bundle) == unlinked) << "the bundle lost more than its link";
+    quitApp();
     QDir(bundle).removeRecursively();
   }
 }
