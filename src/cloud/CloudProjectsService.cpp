@@ -39,6 +39,21 @@ qint64 saturatingAdd(qint64 sum, qint64 value) {
   return result;
 }
 
+// Whether a failure is the sign-in's own (no token, or one the back end no longer takes), seen through the projects
+// API's wrapping of what it does not know.
+bool refusesTheSignIn(const std::exception_ptr& error) {
+  if (!error) return false;
+  if (isAuthenticationFailure(error)) return true;
+  try {
+    std::rethrow_exception(error);
+  } catch (const ProjectsAPIError& apiError) {
+    return apiError.kind() == ProjectsAPIError::Kind::transport && apiError.underlying() != error &&
+           refusesTheSignIn(apiError.underlying());
+  } catch (...) {
+  }
+  return false;
+}
+
 [[noreturn]] void refuse() {
   throw ProjectsAPIError::transport(std::make_exception_ptr(VornError::notAuthenticated()));
 }
@@ -168,6 +183,43 @@ void CloudProjectsService::setAccountID(std::optional<QString> accountID) {
   m_remoteProjects.clear();
   if (wasListed || hadProjects) Q_EMIT remoteProjectsChanged();
   if (std::exchange(m_accountBytesUsed, 0) != 0) Q_EMIT accountBytesUsedChanged();
+  // The next account's list has not been asked for yet.
+  setListFailed(false);
+}
+
+void CloudProjectsService::setListFailed(bool failed) {
+  if (m_listFailed == failed) return;
+  m_listFailed = failed;
+  Q_EMIT listFailedChanged();
+}
+
+void CloudProjectsService::listAgainIfItFailed() {
+  assertMainThread();
+  if (m_listFailed && m_accountID) refresh();
+}
+
+QCoro::Task<void> CloudProjectsService::keepAskingForTheList() {
+  if (m_isAskingForTheList) co_return;
+  m_isAskingForTheList = true;
+  QPointer<CloudProjectsService> self(this);
+  std::uint64_t turn = m_accountTurn;
+  int attempt = 0;
+  while (m_listFailed && m_accountID) {
+    // Each account's failures count from its own first.
+    if (turn != m_accountTurn) {
+      turn = m_accountTurn;
+      attempt = 0;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(ProjectSyncEngine::backoffDelay(++attempt));
+    QCoro::Task<void> waiting = sleep(wait);
+    co_await waiting;
+    if (!self) co_return;
+    if (!m_listFailed || !m_accountID) break;
+    QCoro::Task<bool> listing = refresh();
+    co_await listing;
+    if (!self) co_return;
+  }
+  m_isAskingForTheList = false;
 }
 
 bool CloudProjectsService::listsAsLive(const QUuid& projectID) const {
@@ -195,6 +247,12 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
   if (failure) {
     logNonFatal(logSync(), QStringLiteral("Cloud project list refresh failed; storage meter left stale"),
                 describeError(failure));
+    // The signed-in account's list is asked again until it comes; a sign-in the back end no longer takes ends the
+    // session instead.
+    if (self && turn == m_accountTurn && m_accountID && !refusesTheSignIn(failure)) {
+      setListFailed(true);
+      keepAskingForTheList();
+    }
     co_return false;
   }
   if (!self) co_return false;
@@ -202,6 +260,7 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
     qCInfo(logSync) << "A cloud project list came after its account signed out; it was dropped";
     co_return false;
   }
+  setListFailed(false);
   QList<CloudProjectDTO> live;
   QSet<QUuid> deleted;
   qint64 bytes = 0;

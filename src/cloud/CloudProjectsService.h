@@ -119,6 +119,14 @@ class CloudProjectsService : public QObject {
   // throws; answers whether the list loaded (a failure is logged and leaves everything as it was, and so does a list
   // that arrives after its account signed out).
   QCoro::Task<bool> refresh();
+  // Whether the last list asked for the account signed in failed to come (the cloud could not be reached, or did not
+  // answer it; a refused sign-in is the session's to settle, not this): everything stays as it was, and the list is
+  // asked again after a back-off on the sleeper (the sync engine's, 2 s doubling to 300 s) for as long as the account
+  // stays signed in, and at once by listAgainIfItFailed(). The first list that comes ends it; another account
+  // signing in starts afresh.
+  bool listFailed() const { return m_listFailed; }
+  // The network came back: a failed list is asked again now rather than at the end of its back-off.
+  void listAgainIfItFailed();
   // Deletes the cloud project, drops its journal record and unlinks the target bundle, then says so
   // (removedFromCloud); the refresh that follows has nothing more to say of it. A failed delete changes nothing; a
   // failed unlink is thrown after the cloud copy is gone.
@@ -193,6 +201,7 @@ class CloudProjectsService : public QObject {
   // never finished reserved (`reservationOnly`), is gone, and `keptHere` says whether a bundle here keeps the project.
   // `projectName` is the one the account's list gave it (empty when it was not listed).
   void removedFromCloud(QUuid projectID, QString projectName, bool reservationOnly, bool keptHere);
+  void listFailedChanged();
   void accountBytesUsedChanged();
   void storageLimitBytesChanged();
   void moveProgressChanged();
@@ -222,6 +231,9 @@ class CloudProjectsService : public QObject {
   QCoro::Task<void> sleep(std::chrono::milliseconds duration);
   // Strips the bundle's link and tells the library's stub; true when there was a link to strip.
   QCoro::Task<bool> unlinkLocalBundle(QString bundlePath);
+  void setListFailed(bool failed);
+  // Asks for a failed list again after each back-off until one comes; one run at a time.
+  QCoro::Task<void> keepAskingForTheList();
 
   QList<CloudProjectDTO> m_remoteProjects;
   qint64 m_accountBytesUsed = 0;
@@ -244,6 +256,8 @@ class CloudProjectsService : public QObject {
   std::optional<QSet<QUuid>> m_listedProjectIDs;
   // Counts the accounts signed in one after another: a list asked for under an earlier one is not this one's.
   std::uint64_t m_accountTurn = 0;
+  bool m_listFailed = false;
+  bool m_isAskingForTheList = false;
   QHash<QUuid, ProjectDownloader*> m_activeDownloads;
   QHash<QUuid, std::shared_ptr<DownloadRun>> m_downloadTasks;
   Sleeper m_sleeper;

@@ -1138,5 +1138,61 @@ TEST_F(ApplicationCloudAccounts, TheOwnersOwnRemovalFromTheCloudSaysWhatHappened
   }
 }
 
+// The owner's list whose first cloud list the back end fails (a link that names no account, which only her list
+// can vouch for): the list says plainly, on screen and on the accessibility bus, that the cloud cannot be reached,
+// and her card offers only what it may without the cloud. The list is asked again after a back-off; once it comes,
+// the strip shows her storage again and her card every action.
+TEST_F(ApplicationCloudAccounts, ACloudListThatFailedIsAskedAgainAndTheListSaysSoMeanwhile) {
+  if (!test::AccessibilityBusSession::isInside())
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLinkedBundle(std::nullopt);
+  moveBundleIntoTheLibrary();
+  backend.script("GET", QStringLiteral("/v1/projects"),
+                 Response::errorEnvelope(500, QStringLiteral("BOOM"), QStringLiteral("Down")), 1);
+  const auto waits = std::make_shared<HeldWaits>();
+  const qsizetype sent = backend.requests().size();
+  ProjectCard* card = showListAs(kOwner, [&] { holdTheCloudServicesWaits(waits); });
+  ASSERT_NE(card, nullptr);
+  auto* list = app->mainWindow()->findChild<ProjectListView*>();
+  ASSERT_NE(list, nullptr);
+  const auto storageDetail = [&]() -> QString {
+    ProjectAccountRow* strip = list->accountStatusStrip();
+    return strip && strip->storage() ? strip->storage()->detailLabel()->text() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storageDetail() == ProjectAccountText::cloudUnreachableText(); },
+                              test::kHangMilliseconds))
+      << "the list does not say the cloud cannot be reached: " << storageDetail().toStdString();
+  EXPECT_EQ(listRequestsSince(sent), 1);
+  EXPECT_TRUE(listedCard()->inputs().isAnotherAccounts) << "her list has not vouched for her project yet";
+  test::AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  const std::optional<test::AtSpiNode> said = bus.nodeOf(list->accountStatusStrip()->storage()->detailLabel());
+  ASSERT_TRUE(said) << bus.error().toStdString();
+  EXPECT_EQ(bus.name(*said), ProjectAccountText::cloudUnreachableText());
+  const std::optional<test::AtSpiNode> column = bus.nodeOf(list->accountStatusStrip()->storage());
+  ASSERT_TRUE(column);
+  EXPECT_FALSE(bus.name(*column).isEmpty());
+
+  // The back-off's wait, on the service's clock; once it is over the list is asked again, and comes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !waits->held.isEmpty(); }, test::kHangMilliseconds))
+      << "the failed list is never asked again";
+  EXPECT_GE(waits->asked.front(), std::chrono::milliseconds(1500));
+  waits->releaseAll();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return (card = listedCard()) && !card->inputs().isAnotherAccounts && !storageDetail().isEmpty() &&
+               storageDetail() != ProjectAccountText::cloudUnreachableText();
+      },
+      test::kHangMilliseconds))
+      << storageDetail().toStdString();
+  EXPECT_EQ(listRequestsSince(sent), 2);
+  EXPECT_FALSE(app->appState()->cloudProjects().listFailed());
+  for (const char* name : {"Rename Project", "Remove from Cloud", "Delete Project"})
+    EXPECT_TRUE(card->accessibilityActionNames().contains(QString::fromLatin1(name))) << name;
+  quitApp();
+  waits->releaseAll();
+  QCoreApplication::processEvents();
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -3,6 +3,7 @@
 #include "CloudProjectsServiceFixture.h"
 #include "backend/ProjectsAPIError.h"
 #include "backend/VornError.h"
+#include "platform/AwaitLatch.h"
 #include "storage/BundleLock.h"
 #include "support/LogCapture.h"
 #include "support/Waits.h"
@@ -106,6 +107,74 @@ TEST(CloudProjectsServiceRefresh, TheListIsOnlyEverTheSignedInAccounts) {
   EXPECT_FALSE(*late.value) << "the signed-out account's list was taken for the next one's";
   EXPECT_TRUE(f.cloud().remoteProjects().isEmpty());
   EXPECT_EQ(f.cloud().listedProjectIDs(), std::nullopt);
+}
+
+// A list of the signed-in account's that fails is asked again, each wait on the service's clock longer than the
+// last, until one comes; the list that comes ends it. Another account signing in, or nobody, ends the asking for the
+// account before, and a refusal of the sign-in itself is the session's to settle: nothing is asked again then.
+TEST(CloudProjectsServiceRefresh, AFailedListIsAskedAgainAfterAGrowingBackOffUntilOneComes) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, 300);
+  // Each wait of the service's is held until the test lets it go; its caller goes on inside that call.
+  QList<std::chrono::milliseconds> asked;
+  QList<AwaitLatch> held;
+  f.cloud().setSleeper([&](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+    asked.append(duration);
+    const AwaitLatch latch;
+    held.append(latch);
+    co_await latch;
+  });
+  const auto letTheWaitGo = [&] {
+    ASSERT_EQ(held.size(), 1);
+    held.takeFirst().open(Resumption::now);
+  };
+  const auto lists = [&] { return f.requestsTo("GET", QStringLiteral("/v1/projects")); };
+  f.cloud().setAccountID(QStringLiteral("usr_01"));
+  QSignalSpy failed(&f.cloud(), &CloudProjectsService::listFailedChanged);
+  f.backend.script("GET", QStringLiteral("/v1/projects"), Response::errorEnvelope(500, QStringLiteral("BOOM")), 2);
+  const test::Awaited<bool> first = test::awaitTask(f.cloud().refresh());
+  ASSERT_TRUE(first.succeeded());
+  EXPECT_FALSE(*first.value);
+  EXPECT_TRUE(f.cloud().listFailed());
+  EXPECT_EQ(lists(), 1);
+  ASSERT_NO_FATAL_FAILURE(letTheWaitGo());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 1; }, test::kHangMilliseconds)) << "asked again only once";
+  EXPECT_EQ(lists(), 2);
+  EXPECT_TRUE(f.cloud().listFailed());
+  ASSERT_NO_FATAL_FAILURE(letTheWaitGo());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.cloud().listedProjectIDs().has_value(); }, test::kHangMilliseconds))
+      << "the failed list was not asked again";
+  EXPECT_FALSE(f.cloud().listFailed());
+  EXPECT_EQ(failed.count(), 2);
+  EXPECT_EQ(lists(), 3);
+  EXPECT_TRUE(held.isEmpty()) << "asked again after the list came";
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_GE(asked[0], std::chrono::milliseconds(1500));
+  EXPECT_LE(asked[0], std::chrono::milliseconds(2500));
+  EXPECT_GE(asked[1], std::chrono::milliseconds(3000));
+  EXPECT_LE(asked[1], std::chrono::milliseconds(5000));
+
+  for (const std::optional<QString>& next :
+       {std::optional<QString>(QStringLiteral("usr_02")), std::optional<QString>()}) {
+    SCOPED_TRACE(next.value_or(QStringLiteral("nobody")).toStdString());
+    f.cloud().setAccountID(QStringLiteral("usr_01"));
+    f.backend.script("GET", QStringLiteral("/v1/projects"), Response::errorEnvelope(500, QStringLiteral("BOOM")), 1);
+    ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+    ASSERT_TRUE(f.cloud().listFailed());
+    const int before = lists();
+    f.cloud().setAccountID(next);
+    EXPECT_FALSE(f.cloud().listFailed());
+    ASSERT_NO_FATAL_FAILURE(letTheWaitGo());
+    EXPECT_EQ(lists(), before) << "the account before's list was asked for again";
+    EXPECT_TRUE(held.isEmpty());
+  }
+
+  f.cloud().setAccountID(QStringLiteral("usr_01"));
+  f.backend.script("GET", QStringLiteral("/v1/projects"), Response::errorEnvelope(401, QStringLiteral("UNAUTHORIZED")),
+                   10);
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_FALSE(f.cloud().listFailed()) << "a refused sign-in was taken for an unreachable cloud";
+  EXPECT_TRUE(held.isEmpty());
 }
 
 TEST(CloudProjectsServiceRefresh, ByteSumSaturatesInsteadOfWrapping) {
