@@ -319,13 +319,20 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_appState->setUnpushedAtSessionEnd([changes = m_waitingChanges.get()](const UserDTO& user, const QStringList& unpushed) {
     changes->recordSignedOutUnpushed(unpushed, user.id, user.email);
   });
-  QObject::connect(m_appState.get(), &AppState::currentUserChanged, m_waitingChanges.get(), [this] {
+  // At each sign-in, and as the account's cloud list comes: a change made while nobody was signed in is the account's
+  // only by its project's link and that list.
+  const auto pushWaitingChanges = [this] {
     if (const std::optional<UserDTO>& user = m_appState->currentUser()) {
-      m_waitingChanges->pushWaiting(user->id);
+      const CloudProjectsService& cloud = m_appState->cloudProjects();
+      m_waitingChanges->pushWaiting(
+          SignedInAccount{user->id, cloud.accountID() == user->id ? cloud.listedProjectIDs() : std::nullopt});
     } else {
       m_waitingChanges->forgetAccount();
     }
-  });
+  };
+  QObject::connect(m_appState.get(), &AppState::currentUserChanged, m_waitingChanges.get(), pushWaitingChanges);
+  QObject::connect(&m_appState->cloudProjects(), &CloudProjectsService::remoteProjectsChanged, m_waitingChanges.get(),
+                   pushWaitingChanges);
   m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
   // A termination signal quits through the same closing work, while the window can still show its progress.
   m_signals->setQuitHandler([this](int) {

@@ -1063,6 +1063,60 @@ TEST_F(ApplicationCloudAccounts, TheCloudButtonOnAnotherAccountsProjectSavesACop
   }
 }
 
+// A change made while nobody was signed in to the owner's project (its link naming her, or no account at all): the
+// quit leaves it waiting for no account in particular. Another account signing in, its own cloud list come, asks the
+// back end nothing of her project (no lease, no push), is told nothing of it, and leaves it waiting; her own sign-in
+// pushes it and tells her.
+TEST_F(ApplicationCloudAccounts, AChangeMadeWhileNobodyWasSignedInGoesUpOnlyUnderTheOwnersAccount) {
+  for (const std::optional<QString>& linkAccount : {std::optional<QString>(kOwner), std::optional<QString>()}) {
+    SCOPED_TRACE(linkAccount.value_or(QStringLiteral("no account")).toStdString());
+    writeLinkedBundle(linkAccount);
+    moveBundleIntoTheLibrary();
+    const QStringList folderName{QFileInfo(bundle).completeBaseName()};
+    ASSERT_TRUE(launch(bundle, kName, {}, true));
+    ASSERT_FALSE(app->appState()->currentUser());
+    // Linked to its cloud project as it opens, with no session to push with.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return editor()->cloudLink().syncEngine() != nullptr; }, test::kHangMilliseconds));
+    const std::optional<QUuid> note = addSavedNote();
+    ASSERT_TRUE(note) << "the project did not take the note signed out";
+    quitAsAPerson();
+    ASSERT_TRUE(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList().contains(bundle))
+        << "the quit left nothing waiting";
+    ASSERT_TRUE(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString().isEmpty());
+
+    const qsizetype sent = backend.requests().size();
+    ASSERT_NE(showListAs(kOther), nullptr);
+    ASSERT_TRUE(waitForTheAccountsCloudList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->waitingChanges()->isRunning(); }, test::kHangMilliseconds));
+    EXPECT_EQ(requestsAboutTheProjectBy(kOther, sent), QStringList{})
+        << "the other account asked the back end about the owner's waiting change";
+    EXPECT_EQ(noticesNamingTheProject(), QStringList{}) << "the other account was told of the owner's change";
+    EXPECT_TRUE(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList().contains(bundle))
+        << "the owner's change no longer waits";
+    quitApp();
+    EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+
+    ASSERT_NE(showListAs(kOwner), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const std::optional<AppNotification> told = shownNotice(QString::fromLatin1(WaitingCloudChanges::kNoticeID));
+          return told && told->message == WaitingCloudChanges::pushedText(folderName);
+        },
+        20'000))
+        << noticesNamingTheProject().join(u'\n').toStdString();
+    ASSERT_EQ(backend.revisions(cloudText()).size(), 2) << "the owner's sign-in did not push her change";
+    QStringList headCards;
+    for (const CanvasCard& card : cloudHead().canvas.cards) headCards.append(card.id.toString());
+    EXPECT_TRUE(headCards.contains(note->toString()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList().isEmpty(); },
+        test::kHangMilliseconds));
+    quitApp();
+    QDir(bundle).removeRecursively();
+  }
+}
+
 // The owner's own Remove from Cloud, from her list's card or from the cloud storage panel: her cloud copy goes, the
 // bundle here loses only its link, and the window says what happened here, as the question she confirmed put it,
 // and never that the project was removed on another device, also once the list that follows lists its tombstone.
