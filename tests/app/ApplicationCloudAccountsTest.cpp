@@ -335,10 +335,10 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     list->listState()->setViewMode(ProjectListState::ViewMode::grid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return listedCard() != nullptr; }, test::kHangMilliseconds));
   }
-  // Waits until the editor says it saved the copy of the owner's project that its Save a Copy makes, and finds that
-  // copy on this computer.
-  void waitForTheSavedCopy(EditorState& state, QString& copy) {
-    const QString copyName = ProjectForkService::copyName(kName);
+  // Waits until the editor says it saved the copy of the owner's project that its Save a Copy makes (the
+  // `number`th), and finds that copy on this computer.
+  void waitForTheSavedCopy(EditorState& state, QString& copy, int number = 1) {
+    const QString copyName = ProjectForkService::copyName(kName, number);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           return !state.cloudLink().isSavingCopy() && state.transientMessage() &&
@@ -1190,6 +1190,44 @@ TEST_F(ApplicationCloudAccounts, TheOwnersOwnRemovalFromTheCloudSaysWhatHappened
     quitApp();
     QDir(bundle).removeRecursively();
   }
+}
+
+// The cloud button on another account's project, as a screen reader reads it on the accessibility bus: named for
+// what a press does, and described by the state in words its tooltip shows. Two presses save two copies of one's
+// own, the second under a name of its own, so that the list tells them apart.
+TEST_F(ApplicationCloudAccounts, TheCloudButtonOnAnotherAccountsProjectSaysWhatItDoesAndNamesEachCopyApart) {
+  if (!test::AccessibilityBusSession::isInside())
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLinkedBundle(kOwner);
+  ASSERT_TRUE(openAs(kOther));
+  EditorState* state = editor();
+  ASSERT_TRUE(state->editingMode().anotherAccounts);
+  auto* glyph = view->toolbar()->findChild<CloudSyncStatusView*>(QStringLiteral("editor.toolbar.cloud"));
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, test::kHangMilliseconds));
+  test::AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  const std::optional<test::AtSpiNode> node = bus.nodeOf(glyph);
+  ASSERT_TRUE(node) << bus.error().toStdString();
+  EXPECT_EQ(bus.name(*node), CloudSyncStatusView::kSaveCopyName);
+  EXPECT_EQ(bus.description(*node), CloudSyncGlyphModel::anotherAccountsProject().helpText);
+  EXPECT_EQ(bus.description(*node), glyph->toolTip());
+
+  QString first;
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+  ASSERT_NO_FATAL_FAILURE(waitForTheSavedCopy(*state, first));
+  QString second;
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+  ASSERT_NO_FATAL_FAILURE(waitForTheSavedCopy(*state, second, 2));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(ProjectDocumentIO::readProject(first).name, ProjectForkService::copyName(kName));
+  EXPECT_EQ(ProjectDocumentIO::readProject(second).name, ProjectForkService::copyName(kName, 2));
+  QStringList listed;
+  for (const ProjectStub& stub : app->appState()->projectStorage().cachedProjectStubs()) listed.append(stub.name);
+  EXPECT_EQ(listed.count(ProjectForkService::copyName(kName)), 1) << listed.join(u',').toStdString();
+  quitApp();
+  QDir(first).removeRecursively();
+  QDir(second).removeRecursively();
 }
 
 // The owner's list whose first cloud list the back end fails (a link that names no account, which only her list
