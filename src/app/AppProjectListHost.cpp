@@ -41,9 +41,10 @@ AppProjectListHost::AppProjectListHost(AppState* appState, RootView* root, Netwo
   if (connectivity) {
     connect(connectivity, &NetworkConnectivityMonitor::statusChanged, this, &ProjectListHost::cloudBadgesChanged);
     // Back online, a list that failed is asked for again at once rather than at the end of its back-off.
-    connect(connectivity, &NetworkConnectivityMonitor::statusChanged, cloud, [cloud](NetworkConnectivityStatus status) {
-      if (status == NetworkConnectivityStatus::online) cloud->listAgainIfItFailed();
-    });
+    connect(connectivity, &NetworkConnectivityMonitor::statusChanged, this,
+            [cloud = QPointer<CloudProjectsService>(cloud)](NetworkConnectivityStatus status) {
+              if (cloud && status == NetworkConnectivityStatus::online) cloud->listAgainIfItFailed();
+            });
   }
   connect(appState, &AppState::currentUserChanged, this, &ProjectListHost::currentUserChanged);
   connect(appState, &AppState::showNewProjectSheetChanged, this, &ProjectListHost::showNewProjectSheetChanged);

@@ -236,6 +236,7 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
   const std::uint64_t turn = m_accountTurn;
+  const std::uint64_t asked = ++m_listsAsked;
   QList<CloudProjectDTO> listed;
   std::exception_ptr failure;
   try {
@@ -249,7 +250,8 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
                 describeError(failure));
     // The signed-in account's list is asked again until it comes; a sign-in the back end no longer takes ends the
     // session instead.
-    if (self && turn == m_accountTurn && m_accountID && !refusesTheSignIn(failure)) {
+    // A failure of a list asked before one that has come since says nothing of the cloud now.
+    if (self && turn == m_accountTurn && m_accountID && asked > m_listCameFor && !refusesTheSignIn(failure)) {
       setListFailed(true);
       keepAskingForTheList();
     }
@@ -260,6 +262,7 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
     qCInfo(logSync) << "A cloud project list came after its account signed out; it was dropped";
     co_return false;
   }
+  m_listCameFor = std::max(m_listCameFor, asked);
   setListFailed(false);
   QList<CloudProjectDTO> live;
   QSet<QUuid> deleted;

@@ -258,6 +258,9 @@ class CloudProjectsService : public QObject {
   std::uint64_t m_accountTurn = 0;
   bool m_listFailed = false;
   bool m_isAskingForTheList = false;
+  // Counts the lists asked for, and names the last asked of those that came.
+  std::uint64_t m_listsAsked = 0;
+  std::uint64_t m_listCameFor = 0;
   QHash<QUuid, ProjectDownloader*> m_activeDownloads;
   QHash<QUuid, std::shared_ptr<DownloadRun>> m_downloadTasks;
   Sleeper m_sleeper;

@@ -111,7 +111,8 @@ TEST(CloudProjectsServiceRefresh, TheListIsOnlyEverTheSignedInAccounts) {
 
 // A list of the signed-in account's that fails is asked again, each wait on the service's clock longer than the
 // last, until one comes; the list that comes ends it. Another account signing in, or nobody, ends the asking for the
-// account before, and a refusal of the sign-in itself is the session's to settle: nothing is asked again then.
+// account before; a failure of a list asked before one that came since, and a refusal of the sign-in itself (the
+// session's to settle), are no failure to reach the cloud: nothing is asked again then.
 TEST(CloudProjectsServiceRefresh, AFailedListIsAskedAgainAfterAGrowingBackOffUntilOneComes) {
   CloudProjectsServiceFixture f;
   f.listProject(kLive, 300);
@@ -169,7 +170,20 @@ TEST(CloudProjectsServiceRefresh, AFailedListIsAskedAgainAfterAGrowingBackOffUnt
     EXPECT_TRUE(held.isEmpty());
   }
 
+  // A list asked for before one that has come since fails late: it says nothing of the cloud now.
   f.cloud().setAccountID(QStringLiteral("usr_01"));
+  f.backend.script("GET", QStringLiteral("/v1/projects"), Response::stalled(), 1);
+  QCoro::Task<bool> late = f.cloud().refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.backend.stalledCount() == 1; }, test::kHangMilliseconds));
+  const test::Awaited<bool> since = test::awaitTask(f.cloud().refresh());
+  ASSERT_TRUE(since.succeeded() && *since.value);
+  ASSERT_EQ(f.backend.answerStalled(Response::errorEnvelope(500, QStringLiteral("BOOM"))), 1);
+  const test::Awaited<bool> failedLate = test::awaitTask(std::move(late));
+  ASSERT_TRUE(failedLate.succeeded());
+  EXPECT_FALSE(*failedLate.value);
+  EXPECT_FALSE(f.cloud().listFailed()) << "a late failure was taken for the cloud as it is now";
+  EXPECT_TRUE(held.isEmpty());
+
   f.backend.script("GET", QStringLiteral("/v1/projects"), Response::errorEnvelope(401, QStringLiteral("UNAUTHORIZED")),
                    10);
   ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
