@@ -310,7 +310,7 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
     std::exception_ptr failure;
     bool unlinked = false;
     try {
-      QCoro::Task<bool> detaching = unlinkLocalBundle(lookup.found->toLocalFile());
+      QCoro::Task<bool> detaching = unlinkLocalBundle(lookup.found->toLocalFile(), project.id);
       unlinked = co_await detaching;
     } catch (...) {
       failure = std::current_exception();
@@ -339,14 +339,14 @@ QCoro::Task<void> CloudProjectsService::detachLocalBundle(QString bundlePath) {
   co_await unlinking;
 }
 
-QCoro::Task<bool> CloudProjectsService::unlinkLocalBundle(QString bundlePath) {
+QCoro::Task<bool> CloudProjectsService::unlinkLocalBundle(QString bundlePath, std::optional<QUuid> projectID) {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
   QCoro::Task<std::optional<QUuid>> stripping =
-      runOnPool<std::optional<QUuid>>([bundlePath] { return stripCloudLinkage(bundlePath); });
-  const std::optional<QUuid> projectID = co_await stripping;
-  if (projectID && self) m_exchanges.updateCachedCloudLinkage(std::nullopt, *projectID);
-  co_return projectID.has_value();
+      runOnPool<std::optional<QUuid>>([bundlePath, projectID] { return stripLinkage(bundlePath, projectID); });
+  const std::optional<QUuid> stripped = co_await stripping;
+  if (stripped && self) m_exchanges.updateCachedCloudLinkage(std::nullopt, *stripped);
+  co_return stripped.has_value();
 }
 
 QCoro::Task<void> CloudProjectsService::removeFromCloud(QUuid projectID, DetachTarget target) {
@@ -389,7 +389,7 @@ QCoro::Task<void> CloudProjectsService::removeFromCloud(QUuid projectID, DetachT
     }
     bundlePath = lookup.found->toLocalFile();
   }
-  QCoro::Task<bool> detaching = unlinkLocalBundle(bundlePath);
+  QCoro::Task<bool> detaching = unlinkLocalBundle(bundlePath, projectID);
   co_await detaching;
   if (!self) co_return;
   m_detachedTombstones.insert(projectID);

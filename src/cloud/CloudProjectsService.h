@@ -217,6 +217,9 @@ class CloudProjectsService : public QObject {
   };
 
   static LoadedProject loadProjectForMove(const QString& bundlePath);
+  // stripCloudLinkage, only of a link to `onlyProject` when given: a bundle linked to another project (at a path the
+  // library's cache still gives the project, which another bundle holds now) keeps its link, and nothing is written.
+  static std::optional<QUuid> stripLinkage(const QString& bundlePath, const std::optional<QUuid>& onlyProject);
   void checkQuota(const QUuid& projectID, qint64 additionalBytes) const;
   QCoro::Task<void> confirmEmptyReservation(QUuid projectID);
   // The move after its progress entry is set: everything that can fail.
@@ -229,8 +232,9 @@ class CloudProjectsService : public QObject {
                                        std::shared_ptr<DownloadRun> run);
   void setMoveProgress(const QUuid& projectID, std::optional<double> fraction);
   QCoro::Task<void> sleep(std::chrono::milliseconds duration);
-  // Strips the bundle's link and tells the library's stub; true when there was a link to strip.
-  QCoro::Task<bool> unlinkLocalBundle(QString bundlePath);
+  // Strips the bundle's link (only one to `projectID`, when given) and tells the library's stub; true when there was
+  // a link to strip.
+  QCoro::Task<bool> unlinkLocalBundle(QString bundlePath, std::optional<QUuid> projectID = std::nullopt);
   void setListFailed(bool failed);
   // Asks for a failed list again after each back-off until one comes; one run at a time.
   QCoro::Task<void> keepAskingForTheList();

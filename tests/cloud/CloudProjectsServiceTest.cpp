@@ -257,6 +257,34 @@ TEST(CloudProjectsServiceRefresh, ABundleThatCannotBeDetachedIsTriedAgainOnTheNe
   EXPECT_EQ(f.lookups, 2) << "tombstoned once detached";
 }
 
+// The pass over the tombstones unlinks only what it finds linked to the deleted project, and tells only of that: a
+// bundle the library still gives for the project whose link names another project now (another bundle took its
+// path) keeps its link and its base revision, and one found without a link (unlinked here earlier) is not told of.
+TEST(CloudProjectsServiceRefresh, ATombstoneUnlinksAndTellsOfOnlyABundleLinkedToItsProject) {
+  for (const bool linkedElsewhere : {true, false}) {
+    SCOPED_TRACE(linkedElsewhere ? "linked to another project" : "linked to none");
+    CloudProjectsServiceFixture f;
+    f.listProject(kDeleted, 100, std::nullopt, /*deleted=*/true);
+    f.listProject(kLive, 300, QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
+    const QString bundle = f.makeBundle(QStringLiteral("Taken Over"), kLive);
+    const QUuid head = QUuid::fromString(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
+    if (linkedElsewhere) CloudProjectsService::writeCloudLinkage(head, kLive, std::nullopt, bundle);
+    const QByteArray document = f.read(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName));
+    const QByteArray metadata = CloudProjectsServiceFixture::metadata(bundle);
+    f.exchanges.locateLocalBundle = [bundle](QUuid id) -> QCoro::Task<ProjectsLibrary::LocalBundleLookup> {
+      ProjectsLibrary::LocalBundleLookup lookup;
+      if (id == kDeleted) lookup.found = QUrl::fromLocalFile(bundle);
+      co_return lookup;
+    };
+    QSignalSpy told(&f.cloud(), &CloudProjectsService::projectDetachedElsewhere);
+    ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+    EXPECT_EQ(f.lookups, 1);
+    EXPECT_EQ(told.count(), 0) << "a bundle that lost nothing was said to have been unlinked";
+    EXPECT_EQ(CloudProjectsServiceFixture::metadata(bundle), metadata) << "the other project's link was stripped";
+    EXPECT_EQ(f.read(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName)), document);
+  }
+}
+
 TEST(CloudProjectsServiceRemoval, DeletesTheCloudCopyDropsTheRecordAndUnlinksTheNamedBundle) {
   CloudProjectsServiceFixture f;
   f.listProject(kLive, 300, QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
