@@ -50,6 +50,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
+#include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
 
@@ -1120,6 +1121,7 @@ TEST_F(ApplicationCloudAccounts, AChangeMadeWhileNobodyWasSignedInGoesUpOnlyUnde
 // The owner's own Remove from Cloud, from her list's card or from the cloud storage panel: her cloud copy goes, the
 // bundle here loses only its link, and the window says what happened here, as the question she confirmed put it,
 // and never that the project was removed on another device, also once the list that follows lists its tombstone.
+// What it said goes when she signs out.
 TEST_F(ApplicationCloudAccounts, TheOwnersOwnRemovalFromTheCloudSaysWhatHappenedHere) {
   for (const bool fromThePanel : {false, true}) {
     SCOPED_TRACE(fromThePanel ? "from the cloud storage panel" : "from the list's card");
@@ -1187,6 +1189,14 @@ TEST_F(ApplicationCloudAccounts, TheOwnersOwnRemovalFromTheCloudSaysWhatHappened
       EXPECT_FALSE(shown.message.contains(QStringLiteral("another device"))) << shown.message.toStdString();
     }
     EXPECT_TRUE(ProjectDocumentIO::readProject(bundle) == unlinked) << "the bundle lost more than its link";
+    // What was told names her project: it is hers, and goes with her session.
+    app->appState()->signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->currentUser() && !app->appState()->isAuthenticating(); },
+                                test::kHangMilliseconds));
+    EXPECT_EQ(noticesNamingTheProject(), QStringList{}) << "what was told of her project stays after she signed out";
+    // The sign-out's own requests (the session's revocation, the account's events) end before the application goes.
+    EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, test::kHangMilliseconds))
+        << test::runningRequests().toStdString();
     quitApp();
     QDir(bundle).removeRecursively();
   }
