@@ -482,7 +482,8 @@ class AppState : public PaidPlanSource {
     m_projectOpenFailureReporter = std::move(reporter);
   }
   // Tells the person that a refresh of the account's cloud projects unlinked this computer's bundle of a project
-  // deleted from the cloud elsewhere (the application shows it as a notice); nothing is shown while none is set.
+  // deleted from the cloud elsewhere, or what their own removal of a project from the cloud did (the application
+  // shows it as a notice); nothing is shown while none is set.
   void setCloudNoticeReporter(std::function<void(const QUuid& projectID, const CloudDetachNotice& notice)> reporter) {
     m_cloudNoticeReporter = std::move(reporter);
   }

@@ -1411,6 +1411,7 @@ void ProjectListView::rebuildAccountParts(const ProjectListAccount& account) {
           if (self) self->openCloudStoragePanel();
         },
         openPlans);
+    if (account.cloudUnreachable) storage = ProjectAccountText::cloudUnreachableColumn(std::move(*storage));
   }
   if (!credits && !storage) {
     delete m_accountRow;
