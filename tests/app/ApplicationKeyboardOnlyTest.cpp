@@ -146,6 +146,7 @@ void typeInto(QWindow* window, const QString& text) {
 }
 
 using test::AccessibilityBusSession;
+using test::AtSpiHeardEvent;
 using test::AtSpiNode;
 using test::AtSpiReader;
 
@@ -2560,6 +2561,71 @@ TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichCardTheKeysReach) {
   ASSERT_EQ(QApplication::focusWidget(), renderView);
   EXPECT_TRUE(QTest::qWaitFor([&] { return bus.lastFocused() == pasted; }, test::kHangMilliseconds))
       << "heard " << heardFocus(bus).toStdString();
+}
+
+// A screen reader that registers for every kind of event, as Orca does (children-changed among them): each card the
+// arrows reach is heard taking the focus from an element that, asked in the event's own handler, still answers with
+// the card's name, its role and its selected and focused states, and no event of the walk names an element that is
+// gone.
+TEST_F(ApplicationKeyboardOnly, EachCardTheArrowsReachIsHeardFromAnElementThatStillAnswers) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Cards"), {Track::TrackType::video});
+  addLabelledPictureCards(
+      made,
+      {{"North", {600, -500}}, {"West", {0, 0}}, {"Middle", {600, 0}}, {"East", {1200, 0}}, {"South", {600, 500}}});
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
+  const std::optional<AtSpiNode> canvas = bus.nodeOf(QApplication::focusWidget());
+  ASSERT_TRUE(canvas);
+  // What a screen reader says: the focus and the selection, and every change the canvas and its cards tell of. (The
+  // canvas's own element lives as long as the canvas; its cards' are named by its children.)
+  QList<AtSpiNode> cards;
+  const auto onCanvas = [&](const AtSpiNode& source) { return source == *canvas || cards.contains(source); };
+  const auto told = [](const AtSpiHeardEvent& event) {
+    return event.kind == QLatin1String("focus:") || event.kind == QLatin1String("object:state-changed:focused") ||
+           event.kind == QLatin1String("object:state-changed:selected");
+  };
+
+  const struct {
+    Qt::Key key;
+    const char* reached;
+  } walk[] = {{Qt::Key_Right, "North"},  // nothing selected: the card nearest the top left
+              {Qt::Key_Down, "Middle"}, {Qt::Key_Left, "West"},  {Qt::Key_Right, "Middle"}, {Qt::Key_Right, "East"},
+              {Qt::Key_Left, "Middle"}, {Qt::Key_Down, "South"}, {Qt::Key_Up, "Middle"},    {Qt::Key_Up, "North"}};
+  QStringList gone;
+  for (const auto& step : walk) {
+    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.reached);
+    cards = bus.children(*canvas);
+    bus.forgetHeardEvents();
+    press(step.key);
+    const QString card = QStringLiteral("object:state-changed:focused list item '%1'").arg(QLatin1String(step.reached));
+    std::optional<AtSpiHeardEvent> focus;
+    ASSERT_TRUE(comesToHear(
+        [&] {
+          focus.reset();
+          for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+            if (event.isFocus()) focus = event;
+          }
+          return focus ? focus->spoken() : QStringLiteral("<no focus heard>");
+        },
+        card));
+    if (focus && focus->answered) {
+      EXPECT_TRUE(focus->states.contains(AtSpiReader::focused));
+      EXPECT_TRUE(focus->states.contains(AtSpiReader::selected));
+    }
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (!event.answered && (told(event) || onCanvas(event.source)))
+        gone << QString::fromLatin1(step.reached) + QStringLiteral(": ") + event.spoken();
+    }
+  }
+  EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
 }
 
 // A text card's Text Studio, in the canvas's side panel and in Montage's inspector: the screen reader names its text

@@ -394,8 +394,9 @@ void announceAccessibleFocusItem(QWidget* container) {
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint) {
   installAccessibilityFactory();
   widget->setObjectName(identifier);
-  widget->setAccessibleName(label);
-  widget->setAccessibleDescription(hint);
+  // Only a change is told: a screen reader asks again for what it is told changed.
+  if (widget->accessibleName() != label) widget->setAccessibleName(label);
+  if (widget->accessibleDescription() != hint) widget->setAccessibleDescription(hint);
 }
 
 }  // namespace vorn::VornFoundation
