@@ -2628,6 +2628,100 @@ TEST_F(ApplicationKeyboardOnly, EachCardTheArrowsReachIsHeardFromAnElementThatSt
   EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
 }
 
+// A sticky note made from the rail and typed into with the keys, then left: by Tab, which ends its editing, or still
+// editing, by a click on Montage (which leaves the focus where it was). In Montage the trim keys work on the clip the
+// keyboard is on, once and again, while the note keeps the text typed and the focus stays on the clip, where the
+// screen reader last heard it.
+TEST_F(ApplicationKeyboardOnly, ANoteLeftKeepsItsTextWhileTheTrimKeysWorkOnTheClipInMontage) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Notes"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  // One clip for each way of leaving the note, a gap between them.
+  QList<Clip> clips{clipOf(shot, CardKind::video, 2), clipOf(shot, CardKind::video, 2)};
+  clips[1].startTime = 3;
+  made.timeline.tracks.first().clips = clips;
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  const double frame = 1.0 / framesPerSecond(editor()->timelineState().timeline().settings.frameRate);
+  const QString noteText = QStringLiteral("text 'Sticky note text'");
+  const Track lane = editor()->timelineState().timeline().tracks.first();
+  const QString clipStop = QStringLiteral("push button '%1'").arg(shot.name);
+
+  const struct {
+    const char* leaving;
+    bool byTab;
+  } ways[] = {{"by Tab", true}, {"by a click on Montage", false}};
+  for (qsizetype row = 0; row < qsizetype(std::size(ways)); ++row) {
+    const auto& way = ways[row];
+    SCOPED_TRACE(way.leaving);
+    if (editor()->activeSection() != EditorSection::canvas) {
+      ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Storyboard'")));
+      press(Qt::Key_Space);
+      ASSERT_EQ(editor()->activeSection(), EditorSection::canvas);
+    }
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Sticky Note card'")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, noteText));
+    const std::optional<QUuid> note = editor()->canvasState().editingCardID();
+    ASSERT_TRUE(note);
+    type(QStringLiteral("Second note"));
+    const auto textOfNote = [&] {
+      const std::optional<CanvasCard> card = editor()->canvasState().card(*note);
+      return card ? card->metadata.scriptText.value_or(QString()) : QStringLiteral("<no note>");
+    };
+    ASSERT_EQ(textOfNote(), QStringLiteral("Second note"));
+    if (way.byTab) {
+      // Tab leaves the note, and its editing with it.
+      press(Qt::Key_Tab);
+      EXPECT_NE(focusOnBus(bus), noteText);
+      EXPECT_FALSE(editor()->canvasState().editingCardID()) << "the note is still being edited";
+      ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Montage'")));
+      press(Qt::Key_Space);
+    } else {
+      QAbstractButton* montage = nullptr;
+      for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Montage") && button->isVisible()) montage = button;
+      }
+      ASSERT_NE(montage, nullptr);
+      QTest::mouseClick(montage, Qt::LeftButton);
+      EXPECT_EQ(editor()->canvasState().editingCardID(), note) << "a click elsewhere ended the editing";
+      EXPECT_NE(focusOnBus(bus), noteText) << "the note out of sight kept the keyboard";
+    }
+    ASSERT_EQ(editor()->activeSection(), EditorSection::editor);
+
+    // The row's clip: the lane's first, then each Right goes to the join after it and to the next clip.
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(lane.name)));
+    QWidget* laneView = QApplication::focusWidget();
+    for (int i = 0; i < 4; ++i) press(Qt::Key_Left);
+    for (qsizetype i = 0; i < 2 * row; ++i) press(Qt::Key_Right);
+    ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop));
+    const auto length = [&] {
+      const auto found = editor()->timelineState().findClip(clips[row].id);
+      return found ? found->clip.duration : -1.0;
+    };
+    bus.forgetHeardEvents();
+    // A frame off the clip's end, then a second.
+    press(Qt::Key_Comma);
+    EXPECT_NEAR(length(), 2 - frame, 1e-6);
+    EXPECT_EQ(QApplication::focusWidget(), laneView) << "the trim moved the focus to " << focusOnBus(bus).toStdString();
+    press(Qt::Key_Comma, Qt::ShiftModifier);
+    EXPECT_NEAR(length(), 1 - frame, 1e-6) << "Shift+comma did not trim the clip again";
+    EXPECT_EQ(QApplication::focusWidget(), laneView) << "the trim moved the focus to " << focusOnBus(bus).toStdString();
+    EXPECT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop));
+    EXPECT_EQ(textOfNote(), QStringLiteral("Second note"));
+    // Nothing else was heard taking the focus.
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.isFocus()) focused << event.spoken();
+    }
+    EXPECT_TRUE(focused.isEmpty() || focused == QStringList{QStringLiteral("object:state-changed:focused ") + clipStop})
+        << focused.join(u" | ").toStdString();
+  }
+}
+
 // A text card's Text Studio, in the canvas's side panel and in Montage's inspector: the screen reader names its text
 // where Tab reaches it, while it is read and once "Edit the text" has given it the keyboard.
 TEST_F(ApplicationKeyboardOnly, TheTextStudiosTextIsNamedWhereTheKeyboardReachesIt) {

@@ -363,6 +363,15 @@ void setAccessibilityHidden(QWidget* widget, bool hidden) {
   }
 }
 
+bool isInSight(const QWidget* widget) {
+  if (!widget || !widget->isVisible()) return false;
+  for (const QWidget* holder = widget; holder; holder = holder->parentWidget()) {
+    if (holder->property(kHiddenProperty).toBool()) return false;
+    if (holder->isWindow()) break;
+  }
+  return true;
+}
+
 void announceAccessibleValue(QWidget* widget, const QVariant& value) {
   if (!widget || !QAccessible::isActive()) return;
   QAccessibleValueChangeEvent changed(widget, value);
