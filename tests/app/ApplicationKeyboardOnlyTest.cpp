@@ -2108,6 +2108,51 @@ TEST_F(ApplicationKeyboardOnly, BackOnTheProjectListTheKeyboardIsOnTheProjectJus
   EXPECT_TRUE(editorOn(left)) << "Return did not open " << left.toStdString() << " again";
 }
 
+// A project card is heard as a push button, and the desktop presses a focused push button with Space as with
+// Return: each opens the card the arrows reached (back on the list with Ctrl+W between them).
+TEST_F(ApplicationKeyboardOnly, SpaceAndReturnOpenTheProjectCardTheScreenReaderHeard) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Quay")});
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  ProjectListView* list = listShowing(3);
+  ASSERT_NE(list, nullptr) << "the projects are not listed";
+  QStringList order;
+  for (const ProjectStub& stub : list->filteredProjects()) order << stub.name;
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    const QString opened = order.at(key == Qt::Key_Space ? 2 : 1);
+    const QString card = QStringLiteral("push button 'Open %1'").arg(opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 20000))
+        << "the list has not the keyboard: " << focusOnBus(bus).toStdString();
+    for (int i = 0; i < 4 && heardFocus(bus) != card; ++i) press(Qt::Key_Right);
+    for (int i = 0; i < 4 && heardFocus(bus) != card; ++i) press(Qt::Key_Left);
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+    press(key);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          view = app->mainWindow()->findChild<EditorView*>();
+          return view && view->isVisible() && editor() && !editor()->isLoadingProject() &&
+                 editor()->fullProject().name == opened;
+        },
+        20000))
+        << QKeySequence(key).toString().toStdString() << " did not open " << opened.toStdString();
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          list = nullptr;
+          for (auto* shown : app->mainWindow()->findChildren<ProjectListView*>()) {
+            if (shown->isVisible()) list = shown;
+          }
+          return list && app->appState()->route().kind() == AppRoute::Case::projectList;
+        },
+        20000))
+        << "Ctrl+W did not go back to the list";
+  }
+}
+
 // File > Project Settings… chosen with the keys: the panel takes the keyboard at its first control and the screen reader hears it there; its Close, pressed with the keys, gives the keyboard back to
 // where it was.
 TEST_F(ApplicationKeyboardOnly, ProjectSettingsOpenedByKeysTakesTheKeyboardAndGivesItBack) {
