@@ -1243,6 +1243,83 @@ TEST_F(ApplicationKeyboardOnly, TheExportScreenTakesTheFocusAndKeepsTabToItself)
   EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("push button 'Export'")));
 }
 
+// Each choice made with the keys in a list or a menu is heard as one focus, on the control that opened it, which now
+// says the choice: nothing behind a modal screen and no row of the closing list is heard taking the focus on the
+// way. The export screen's lists (a choice among them lays the screen out anew: H.264 shows a notice, 25 fps another),
+// and the project list's sort menu (a choice re-sorts the list and widens its button).
+TEST_F(ApplicationKeyboardOnly, EachChoiceInAListOrAMenuIsHeardOnceOnItsControl) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Quay")});
+  Project made = project(QStringLiteral("Choices"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  struct Choice {
+    const char* control;
+    const char* option;
+    Qt::Key choosing;
+  };
+  // Opens the control with Space, Tabs to the option and chooses it: the focus heard meanwhile.
+  const auto choose = [&](const QString& control, const Choice& choice) {
+    SCOPED_TRACE(std::string(choice.control) + " " + choice.option);
+    ASSERT_TRUE(tabTo(bus, control));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(choice.option)), 20));
+    bus.forgetHeardEvents();
+    press(choice.choosing);
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, control));
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.isFocus()) focused << event.spoken();
+    }
+    EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + control.toStdString());
+  };
+
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
+  const Choice lists[] = {{"ENCODING", "H.264", Qt::Key_Space},      {"ENCODING", "HEVC", Qt::Key_Return},
+                          {"ENCODING", "ProRes 422", Qt::Key_Space}, {"CONTAINER", "MOV", Qt::Key_Return},
+                          {"FRAME RATE", "25 fps", Qt::Key_Space},   {"ASPECT RATIO", "1:1 Square", Qt::Key_Return},
+                          {"RESOLUTION", "720p", Qt::Key_Space},     {"ENCODING", "H.264", Qt::Key_Return}};
+  for (const Choice& choice : lists) {
+    const QString control = QStringLiteral("combo box '%1'").arg(QLatin1String(choice.control));
+    choose(control, choice);
+    // The list says the choice.
+    EXPECT_TRUE(bus.description(*bus.nodeOf(QApplication::focusWidget())).startsWith(QLatin1String(choice.option)))
+        << bus.description(*bus.nodeOf(QApplication::focusWidget())).toStdString();
+  }
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Cancel'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
+
+  press(Qt::Key_W, Qt::ControlModifier);
+  ProjectListView* list = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        list = nullptr;
+        for (auto* shown : app->mainWindow()->findChildren<ProjectListView*>()) {
+          if (shown->isVisible() && shown->resultItems().size() >= 2) list = shown;
+        }
+        return list != nullptr;
+      },
+      20000))
+      << "the projects are not listed";
+  const Choice sortings[] = {{"Sort Projects", "Name", Qt::Key_Space}, {"Sort Projects", "Created", Qt::Key_Return}};
+  for (const Choice& choice : sortings) {
+    choose(QStringLiteral("push button '%1'").arg(QLatin1String(choice.control)), choice);
+    EXPECT_EQ(list->listState()->sortOrder(), choice.option == std::string("Name")
+                                                  ? ProjectListState::SortOrder::name
+                                                  : ProjectListState::SortOrder::created);
+  }
+}
+
 // The sliders that had no number on the bus: each is a slider with the Value interface, its range and number read
 // there; Tab (or its click) gives it the keys, which move it before the window's shortcuts for them; a screen
 // reader sets its number.
