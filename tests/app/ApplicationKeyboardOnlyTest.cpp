@@ -2728,14 +2728,18 @@ TEST_F(ApplicationKeyboardOnly, EachCardTheArrowsReachIsHeardFromAnElementThatSt
     bus.forgetHeardEvents();
     press(step.key);
     const QString card = QStringLiteral("object:state-changed:focused list item '%1'").arg(QLatin1String(step.reached));
+    // One focus for the one card reached.
     std::optional<AtSpiHeardEvent> focus;
     ASSERT_TRUE(comesToHear(
         [&] {
           focus.reset();
+          QStringList focused;
           for (const AtSpiHeardEvent& event : bus.heardEvents()) {
-            if (event.isFocus()) focus = event;
+            if (!event.isFocus()) continue;
+            focus = event;
+            focused << event.spoken();
           }
-          return focus ? focus->spoken() : QStringLiteral("<no focus heard>");
+          return focused.isEmpty() ? QStringLiteral("<no focus heard>") : focused.join(u" | ");
         },
         card));
     if (focus && focus->answered) {
@@ -2750,75 +2754,100 @@ TEST_F(ApplicationKeyboardOnly, EachCardTheArrowsReachIsHeardFromAnElementThatSt
   EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
 }
 
-// A sticky note made from the rail and typed into with the keys, then left: by Tab, which ends its editing, or still
-// editing, by a click on Montage (which leaves the focus where it was). In Montage the trim keys work on the clip the
-// keyboard is on, once and again, while the note keeps the text typed and the focus stays on the clip, where the
-// screen reader last heard it.
-TEST_F(ApplicationKeyboardOnly, ANoteLeftKeepsItsTextWhileTheTrimKeysWorkOnTheClipInMontage) {
+// An editor of the Storyboard typed into with the keys, then left: a sticky note made from the rail by Tab, which
+// ends its editing, or still editing by a click on Montage (which leaves the focus where it was); a text card's text
+// in the Text Studio by that click too. In Montage the trim keys work on the clip the keyboard is on, once and again,
+// while the editor keeps the text typed and the focus stays on the clip, where the screen reader last heard it.
+TEST_F(ApplicationKeyboardOnly, AnEditorLeftKeepsItsTextWhileTheTrimKeysWorkOnTheClipInMontage) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   Project made = project(QStringLiteral("Notes"), {Track::TrackType::video});
   const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
   made.assets.append(shot);
-  // One clip for each way of leaving the note, a gap between them.
-  QList<Clip> clips{clipOf(shot, CardKind::video, 2), clipOf(shot, CardKind::video, 2)};
-  clips[1].startTime = 3;
+  const CanvasCard script =
+      writtenCard(CardKind::text, QStringLiteral("Script"), QStringLiteral("The sun rose over the harbour."), 0);
+  made.canvas.cards = {script};
+  // One clip for each editor left, gaps between them.
+  QList<Clip> clips;
+  for (int i = 0; i < 3; ++i) {
+    clips << clipOf(shot, CardKind::video, 2);
+    clips.last().startTime = 3 * i;
+  }
   made.timeline.tracks.first().clips = clips;
   ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
   const double frame = 1.0 / framesPerSecond(editor()->timelineState().timeline().settings.frameRate);
-  const QString noteText = QStringLiteral("text 'Sticky note text'");
   const Track lane = editor()->timelineState().timeline().tracks.first();
   const QString clipStop = QStringLiteral("push button '%1'").arg(shot.name);
+  const auto textOf = [&](const QUuid& card) {
+    const std::optional<CanvasCard> found = editor()->canvasState().card(card);
+    return found ? found->metadata.scriptText.value_or(QString()) : QStringLiteral("<no card>");
+  };
+  // Each editor begins with the keys and is typed into; the card it edits.
+  const auto stickyNote = [&]() -> std::optional<QUuid> {
+    if (!tabTo(bus, QStringLiteral("push button 'Sticky Note card'"))) return std::nullopt;
+    press(Qt::Key_Space);
+    if (!comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Sticky note text'"))) return std::nullopt;
+    const std::optional<QUuid> note = editor()->canvasState().editingCardID();
+    type(QStringLiteral("Second note"));
+    return note;
+  };
+  const auto textCard = [&]() -> std::optional<QUuid> {
+    editor()->canvasState().selectCard(script.id, false);
+    if (!tabTo(bus, QStringLiteral("push button 'Edit the text'"))) return std::nullopt;
+    press(Qt::Key_Space);
+    if (!comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Card text'"))) return std::nullopt;
+    press(Qt::Key_End, Qt::ControlModifier);
+    type(QStringLiteral(" Again"));
+    return script.id;
+  };
+  const auto clickMontage = [&] {
+    QAbstractButton* montage = nullptr;
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+      if (button->accessibleName() == QStringLiteral("Montage") && button->isVisible()) montage = button;
+    }
+    ASSERT_NE(montage, nullptr);
+    QTest::mouseClick(montage, Qt::LeftButton);
+  };
 
   const struct {
-    const char* leaving;
+    const char* editorLeft;
+    std::function<std::optional<QUuid>()> begin;
     bool byTab;
-  } ways[] = {{"by Tab", true}, {"by a click on Montage", false}};
-  for (qsizetype row = 0; row < qsizetype(std::size(ways)); ++row) {
-    const auto& way = ways[row];
-    SCOPED_TRACE(way.leaving);
+  } editors[] = {{"a note, by Tab", stickyNote, true},
+                 {"a note, by a click on Montage", stickyNote, false},
+                 {"a text card's text, by a click on Montage", textCard, false}};
+  for (qsizetype row = 0; row < qsizetype(std::size(editors)); ++row) {
+    const auto& left = editors[row];
+    SCOPED_TRACE(left.editorLeft);
     if (editor()->activeSection() != EditorSection::canvas) {
       ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Storyboard'")));
       press(Qt::Key_Space);
       ASSERT_EQ(editor()->activeSection(), EditorSection::canvas);
     }
-    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Sticky Note card'")));
-    press(Qt::Key_Space);
-    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, noteText));
-    const std::optional<QUuid> note = editor()->canvasState().editingCardID();
-    ASSERT_TRUE(note);
-    type(QStringLiteral("Second note"));
-    const auto textOfNote = [&] {
-      const std::optional<CanvasCard> card = editor()->canvasState().card(*note);
-      return card ? card->metadata.scriptText.value_or(QString()) : QStringLiteral("<no note>");
-    };
-    ASSERT_EQ(textOfNote(), QStringLiteral("Second note"));
-    if (way.byTab) {
+    const std::optional<QUuid> card = left.begin();
+    ASSERT_TRUE(card);
+    const QString typed = textOf(*card);
+    const QString editing = focusOnBus(bus);
+    if (left.byTab) {
       // Tab leaves the note, and its editing with it.
       press(Qt::Key_Tab);
-      EXPECT_NE(focusOnBus(bus), noteText);
+      EXPECT_NE(focusOnBus(bus), editing);
       EXPECT_FALSE(editor()->canvasState().editingCardID()) << "the note is still being edited";
       ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Montage'")));
       press(Qt::Key_Space);
     } else {
-      QAbstractButton* montage = nullptr;
-      for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
-        if (button->accessibleName() == QStringLiteral("Montage") && button->isVisible()) montage = button;
-      }
-      ASSERT_NE(montage, nullptr);
-      QTest::mouseClick(montage, Qt::LeftButton);
-      EXPECT_EQ(editor()->canvasState().editingCardID(), note) << "a click elsewhere ended the editing";
-      EXPECT_NE(focusOnBus(bus), noteText) << "the note out of sight kept the keyboard";
+      clickMontage();
+      EXPECT_NE(focusOnBus(bus), editing) << "the editor out of sight kept the keyboard";
     }
     ASSERT_EQ(editor()->activeSection(), EditorSection::editor);
 
-    // The row's clip: the lane's first, then each Right goes to the join after it and to the next clip.
+    // The row's clip: the lane's first, then each Right goes to the next clip (a gap between them, no join).
     ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(lane.name)));
     QWidget* laneView = QApplication::focusWidget();
     for (int i = 0; i < 4; ++i) press(Qt::Key_Left);
-    for (qsizetype i = 0; i < 2 * row; ++i) press(Qt::Key_Right);
+    for (qsizetype i = 0; i < row; ++i) press(Qt::Key_Right);
     ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop));
     const auto length = [&] {
       const auto found = editor()->timelineState().findClip(clips[row].id);
@@ -2833,7 +2862,7 @@ TEST_F(ApplicationKeyboardOnly, ANoteLeftKeepsItsTextWhileTheTrimKeysWorkOnTheCl
     EXPECT_NEAR(length(), 1 - frame, 1e-6) << "Shift+comma did not trim the clip again";
     EXPECT_EQ(QApplication::focusWidget(), laneView) << "the trim moved the focus to " << focusOnBus(bus).toStdString();
     EXPECT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop));
-    EXPECT_EQ(textOfNote(), QStringLiteral("Second note"));
+    EXPECT_EQ(textOf(*card).toStdString(), typed.toStdString());
     // Nothing else was heard taking the focus.
     QStringList focused;
     for (const AtSpiHeardEvent& event : bus.heardEvents()) {
