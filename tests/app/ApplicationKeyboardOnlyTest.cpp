@@ -2686,72 +2686,106 @@ TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichCardTheKeysReach) {
 }
 
 // A screen reader that registers for every kind of event, as Orca does (children-changed among them): each card the
-// arrows reach is heard taking the focus from an element that, asked in the event's own handler, still answers with
-// the card's name, its role and its selected and focused states, and no event of the walk names an element that is
-// gone.
-TEST_F(ApplicationKeyboardOnly, EachCardTheArrowsReachIsHeardFromAnElementThatStillAnswers) {
+// arrows reach on the canvas, and each clip and join of a timeline lane, is heard taking the focus once, from an
+// element that, asked in the event's own handler, still answers with its name, its role and its states; and no focus
+// or selection event of the walk, nor any event the canvas or the lane and their children tell, names an element
+// that is gone (the focus leaving a join whose button hides as the keys move on among them).
+TEST_F(ApplicationKeyboardOnly, EachCardAndClipTheArrowsReachIsHeardFromAnElementThatStillAnswers) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   Project made = project(QStringLiteral("Cards"), {Track::TrackType::video});
   addLabelledPictureCards(
       made,
       {{"North", {600, -500}}, {"West", {0, 0}}, {"Middle", {600, 0}}, {"East", {1200, 0}}, {"South", {600, 500}}});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  for (int i = 0; i < 3; ++i) {
+    Clip clip = clipOf(shot, CardKind::video, 2);
+    clip.startTime = 2 * i;
+    clip.name = QStringLiteral("Shot %1").arg(i + 1);
+    made.timeline.tracks.first().clips.append(clip);
+  }
   ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
-  view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
-  ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
-  const std::optional<AtSpiNode> canvas = bus.nodeOf(QApplication::focusWidget());
-  ASSERT_TRUE(canvas);
-  // What a screen reader says: the focus and the selection, and every change the canvas and its cards tell of. (The
-  // canvas's own element lives as long as the canvas; its cards' are named by its children.)
-  QList<AtSpiNode> cards;
-  const auto onCanvas = [&](const AtSpiNode& source) { return source == *canvas || cards.contains(source); };
+  // What a screen reader says: the focus and the selection.
   const auto told = [](const AtSpiHeardEvent& event) {
     return event.kind == QLatin1String("focus:") || event.kind == QLatin1String("object:state-changed:focused") ||
            event.kind == QLatin1String("object:state-changed:selected");
   };
-
-  const struct {
+  struct Step {
     Qt::Key key;
-    const char* reached;
-  } walk[] = {{Qt::Key_Right, "North"},  // nothing selected: the card nearest the top left
-              {Qt::Key_Down, "Middle"}, {Qt::Key_Left, "West"},  {Qt::Key_Right, "Middle"}, {Qt::Key_Right, "East"},
-              {Qt::Key_Left, "Middle"}, {Qt::Key_Down, "South"}, {Qt::Key_Up, "Middle"},    {Qt::Key_Up, "North"}};
-  QStringList gone;
-  for (const auto& step : walk) {
-    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.reached);
-    cards = bus.children(*canvas);
-    bus.forgetHeardEvents();
-    press(step.key);
-    const QString card = QStringLiteral("object:state-changed:focused list item '%1'").arg(QLatin1String(step.reached));
-    // One focus for the one card reached.
-    std::optional<AtSpiHeardEvent> focus;
-    ASSERT_TRUE(comesToHear(
-        [&] {
-          focus.reset();
-          QStringList focused;
-          for (const AtSpiHeardEvent& event : bus.heardEvents()) {
-            if (!event.isFocus()) continue;
-            focus = event;
-            focused << event.spoken();
-          }
-          return focused.isEmpty() ? QStringLiteral("<no focus heard>") : focused.join(u" | ");
-        },
-        card));
-    if (focus && focus->answered) {
-      EXPECT_TRUE(focus->states.contains(AtSpiReader::focused));
-      EXPECT_TRUE(focus->states.contains(AtSpiReader::selected));
+    QString reached;
+  };
+  // The arrows through the focused widget's children, each step heard as one focus on the child reached.
+  const auto walkThrough = [&](const std::vector<Step>& walk, const QList<AtSpiReader::State>& reachedStates) {
+    const std::optional<AtSpiNode> container = bus.nodeOf(QApplication::focusWidget());
+    ASSERT_TRUE(container);
+    QStringList gone;
+    for (const Step& step : walk) {
+      SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.reached.toStdString());
+      const QList<AtSpiNode> children = bus.children(*container);
+      bus.forgetHeardEvents();
+      press(step.key);
+      std::optional<AtSpiHeardEvent> focus;
+      ASSERT_TRUE(comesToHear(
+          [&] {
+            focus.reset();
+            QStringList focused;
+            for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+              if (!event.isFocus()) continue;
+              focus = event;
+              focused << event.spoken();
+            }
+            return focused.isEmpty() ? QStringLiteral("<no focus heard>") : focused.join(u" | ");
+          },
+          QStringLiteral("object:state-changed:focused ") + step.reached));
+      for (const AtSpiReader::State state : reachedStates) EXPECT_TRUE(focus->states.contains(unsigned(state)));
+      for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+        const bool fromThere = event.source == *container || children.contains(event.source);
+        if (!event.answered && (told(event) || fromThere)) gone << step.reached + QStringLiteral(": ") + event.spoken();
+      }
     }
-    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
-      if (!event.answered && (told(event) || onCanvas(event.source)))
-        gone << QString::fromLatin1(step.reached) + QStringLiteral(": ") + event.spoken();
-    }
+    EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
+  };
+
+  {
+    SCOPED_TRACE("the canvas");
+    view->selectSection(EditorSection::canvas);
+    auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
+    const auto card = [](const char* label) { return QStringLiteral("list item '%1'").arg(QLatin1String(label)); };
+    walkThrough({{Qt::Key_Right, card("North")},  // nothing selected: the card nearest the top left
+                 {Qt::Key_Down, card("Middle")},
+                 {Qt::Key_Left, card("West")},
+                 {Qt::Key_Right, card("Middle")},
+                 {Qt::Key_Right, card("East")},
+                 {Qt::Key_Left, card("Middle")},
+                 {Qt::Key_Down, card("South")},
+                 {Qt::Key_Up, card("Middle")},
+                 {Qt::Key_Up, card("North")}},
+                {AtSpiReader::focused, AtSpiReader::selected});
   }
-  EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
+  {
+    SCOPED_TRACE("a lane");
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Montage'")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(made.timeline.tracks.first().name)));
+    for (int i = 0; i < 6; ++i) press(Qt::Key_Left);
+    const auto clip = [](int n) { return QStringLiteral("push button 'Shot %1'").arg(n); };
+    const QString join = QStringLiteral("push button 'Add transition'");
+    walkThrough({{Qt::Key_Right, join},
+                 {Qt::Key_Right, clip(2)},
+                 {Qt::Key_Right, join},
+                 {Qt::Key_Right, clip(3)},
+                 {Qt::Key_Left, join},
+                 {Qt::Key_Left, clip(2)},
+                 {Qt::Key_Left, join},
+                 {Qt::Key_Left, clip(1)}},
+                {AtSpiReader::focused});
+  }
 }
 
 // An editor of the Storyboard typed into with the keys, then left: a sticky note made from the rail by Tab, which
