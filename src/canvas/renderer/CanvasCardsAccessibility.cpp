@@ -208,9 +208,9 @@ class CanvasRenderViewAccessible final : public QAccessibleWidget {
     return dynamic_cast<CanvasRenderViewAccessible*>(QAccessible::queryAccessibleInterface(view));
   }
 
-  // The elements of cards that left the canvas go with them, once the change that took them is through: a move to
-  // the front takes the card out and puts it back in one change (its listeners hear both steps), and the element
-  // the selection was just told on lives on with the card.
+  // The elements of cards that left the canvas go with them, once the change that took them is through, never while
+  // a screen reader counts the canvas's children: the element the selection and the focus were just told on lives
+  // as long as its card, also through a change that takes the card out and puts it back.
   void pruneRemovedCardsLater() {
     if (m_pruneScheduled) return;
     m_pruneScheduled = true;
