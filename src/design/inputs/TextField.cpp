@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -201,9 +202,14 @@ void TextField::changeEvent(QEvent* event) {
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_lineEdit && event->type() == QEvent::Show && m_options.focus && m_options.focus->isFocused() &&
-      !m_lineEdit->hasFocus() && isInSight(m_lineEdit)) {
-    m_lineEdit->setFocus(Qt::OtherFocusReason);
+  if (watched == m_lineEdit && event->type() == QEvent::Show && m_options.focus) {
+    // Once the showing is through (the owner may disable the field as it lays it out).
+    QTimer::singleShot(0, this, [this] {
+      if (m_options.focus && m_options.focus->isFocused() && !m_lineEdit->hasFocus() && m_lineEdit->isEnabled() &&
+          isInSight(m_lineEdit)) {
+        m_lineEdit->setFocus(Qt::OtherFocusReason);
+      }
+    });
   }
   if (watched == m_lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     const bool focused = event->type() == QEvent::FocusIn;
