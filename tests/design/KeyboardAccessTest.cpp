@@ -5,8 +5,11 @@
 #include "ShownWindowFixture.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/KeyboardFocus.h"
+#include "design/inputs/InlineRenameField.h"
 #include "design/inputs/TextField.h"
+#include "design/markdown/MarkdownTextEditor.h"
 #include "design/playback/SeekBar.h"
 #include "design/property/SliderKeys.h"
 #include "design/surfaces/Modals.h"
@@ -298,6 +301,101 @@ TEST_F(KeyboardAccess, ASheetThatReplacedAnotherGivesTheFocusBackWhereTheOtherWo
 }
 
 // One table for every slider's keys.
+// A field that asks for the keyboard as it is laid out again or begins editing (a focus group's field refreshed, a
+// rename begun, a Markdown editor asked for the focus) takes it only where it is in sight: in a part of the window
+// hidden from assistive technology (a section out of sight, still on screen) the keyboard stays where it was, and
+// the field that still wants it takes it as it shows in sight.
+TEST_F(KeyboardAccess, AFieldOutOfSightLeavesTheKeyboardWhereItIs) {
+  auto group = std::make_shared<FocusGroup<int>>();
+  bool renaming = false;
+  QString text = QStringLiteral("Harbour");
+  const struct {
+    const char* field;
+    std::function<QWidget*(QWidget*)> make;
+    std::function<void(QWidget*)> askForTheKeyboard;
+    bool takesItAsItShows;
+  } fields[] = {
+      {"a focus group's text field",
+       [&](QWidget* parent) {
+         TextFieldOptions options;
+         options.placeholder = QStringLiteral("Email");
+         options.text = Binding<QString>([&] { return text; }, [&](const QString& t) { text = t; });
+         options.focus = TextFieldFocus::of(group, 1);
+         return new TextField(std::move(options), parent);
+       },
+       [&](QWidget* field) {
+         group->focused = 1;
+         static_cast<TextField*>(field)->refresh();
+       },
+       true},
+      {"a rename",
+       [&](QWidget* parent) {
+         InlineRenameFieldOptions options;
+         options.text = Binding<QString>::constant(text);
+         options.editing = Binding<bool>([&] { return renaming; }, [&](const bool& on) { renaming = on; });
+         return new InlineRenameField(std::move(options), parent);
+       },
+       [&](QWidget* field) {
+         renaming = true;
+         static_cast<InlineRenameField*>(field)->refresh();
+       },
+       false},
+      {"a Markdown editor",
+       [&](QWidget* parent) {
+         MarkdownTextEditorOptions options;
+         options.text = Binding<QString>([&] { return text; }, [&](const QString& t) { text = t; });
+         return new MarkdownTextEditor(std::move(options), parent);
+       },
+       [&](QWidget* field) {
+         auto* editor = static_cast<MarkdownTextEditor*>(field);
+         MarkdownTextEditorOptions options = editor->options();
+         options.isFocused = true;
+         editor->setOptions(std::move(options));
+       },
+       false},
+  };
+  for (const auto& row : fields) {
+    SCOPED_TRACE(row.field);
+    group->focused.reset();
+    renaming = false;
+    auto* section = place(new QWidget);
+    section->resize(300, 80);
+    QWidget* field = row.make(section);
+    field->setGeometry(0, 0, 280, 60);
+    field->show();
+    focusStart();
+    setAccessibilityHidden(section, true);
+    row.askForTheKeyboard(field);
+    QTest::qWait(0);
+    EXPECT_EQ(QApplication::focusWidget(), start) << "the field out of sight took the keyboard";
+    // Shown again, still out of sight.
+    section->hide();
+    section->show();
+    QTest::qWait(0);
+    EXPECT_EQ(QApplication::focusWidget(), start) << "the field out of sight took the keyboard as it showed";
+    setAccessibilityHidden(section, false);
+    section->hide();
+    section->show();
+    QTest::qWait(0);
+    EXPECT_EQ(field->isAncestorOf(QApplication::focusWidget()), row.takesItAsItShows);
+    // In sight, the field's ask is answered.
+    focusStart();
+    group->focused.reset();
+    renaming = false;
+    if (auto* editor = dynamic_cast<MarkdownTextEditor*>(field)) {
+      MarkdownTextEditorOptions options = editor->options();
+      options.isFocused = false;
+      editor->setOptions(std::move(options));
+    } else if (auto* rename = dynamic_cast<InlineRenameField*>(field)) {
+      rename->refresh();
+    }
+    row.askForTheKeyboard(field);
+    QTest::qWait(0);
+    EXPECT_TRUE(field->isAncestorOf(QApplication::focusWidget())) << "the field in sight did not take the keyboard";
+    delete section;
+  }
+}
+
 TEST(SliderKeysTest, TheKeysMoveByAStepAPageOrToTheEnds) {
   const SliderKeys::Range stepped{0, 10, 0.5};
   const SliderKeys::Range continuous{-1, 1, 0};

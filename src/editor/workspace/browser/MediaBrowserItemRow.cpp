@@ -104,7 +104,7 @@ void MediaBrowserItemRow::setLook(MediaBrowserRowLook look) {
   m_look = std::move(look);
   setToolTip(m_look.tooltip);
   refreshRowAccessibility();
-  setAccessibleDescription(m_look.accessibleHint);
+  if (accessibleDescription() != m_look.accessibleHint) setAccessibleDescription(m_look.accessibleHint);
   update();
 }
 
