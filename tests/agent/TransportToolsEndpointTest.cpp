@@ -304,7 +304,9 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
                            "lists the files of the clips it leaves as gaps (black and silent), from the moment its "
                            "check of the timeline's media is back; `mixIsEmpty` is true when nothing on the timeline "
                            "is audible, so the file has no sound stream; and `warning` says either in words (a failed "
-                           "export's missing files are named in `missingMedia` only)."));
+                           "export's missing files are named in `missingMedia` only). The last export started with "
+                           "export_start is reported until it ends and after, also once its progress is put away in "
+                           "Vorn Studio or its project has closed (then without `mixIsEmpty`)."));
   EXPECT_TRUE(status.value("annotations").toObject().value("readOnlyHint").toBool());
   EXPECT_TRUE(status.value("inputSchema").toObject().value("properties").toObject().isEmpty());
 }
