@@ -289,9 +289,10 @@ class AppState : public PaidPlanSource {
   LibraryService& mediaLibrary() const;
   ProjectsLibrary& projectStorage() const;
   AuthSessionCoordinator& authSession() const;
-  // The exports that run on after their editors closed; every editor the application makes hands its own to it.
+  // The exports that run on without their editors showing them (put away, or the editor closed); every editor the
+  // application makes hands its own to it.
   OutlivingExports& outlivingExports() const { return *m_outlivingExports; }
-  // Every export under way: the open project's, then those that outlived their editors.
+  // Every export under way: the open project's, then those its editors let go of (another account's marked so).
   QList<OutlivingExports::Running> runningExports() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }

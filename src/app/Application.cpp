@@ -588,10 +588,13 @@ void Application::wireAppState() {
         notices->dismiss(QString::fromLatin1(kKeptProjectNoticeID), AppNotification::DismissReason::programmatic());
       },
       Qt::QueuedConnection);
-  // The exports that outlive their editors say in the window that they go on, and how they ended.
+  // The exports that run on without their editors say in the window that they go on, and how they ended, to the
+  // account they belong to; what ends while it is away waits in the settings for its next sign-in.
   state->outlivingExports().setNotices(
       {[notices](const AppNotification& notice) { notices->post(notice); },
        [notices](const QString& id) { notices->dismiss(id, AppNotification::DismissReason::programmatic()); }});
+  state->outlivingExports().setStore(m_defaults.get());
+  state->outlivingExports().follow(*state);
   // A reset email asked for from the account popover: the popover has closed, and the window says how it went.
   state->setPasswordResetReporter(
       [notices](const QString& message, bool failed) { notices->post(passwordResetNotice(message, failed)); });
@@ -644,12 +647,8 @@ std::optional<QuitUploadPromptModel> Application::leavingQuestion(const AppState
   if (!failure && exports.isEmpty()) return std::nullopt;
   QuitUploadPromptModel question;
   if (!failure) {
-    question.title = exports.size() == 1
-                         ? QStringLiteral("Quit and stop exporting \u201c%1\u201d?").arg(exports.first().projectName)
-                         : QStringLiteral("Quit and stop the exports under way?");
-    question.paragraphs += {OutlivingExports::quitParagraph(exports),
-                            exports.size() == 1 ? QStringLiteral("Choose Don\u2019t Quit to let it finish.")
-                                                : QStringLiteral("Choose Don\u2019t Quit to let them finish.")};
+    question.title = OutlivingExports::quitTitle(exports);
+    question.paragraphs += {OutlivingExports::quitParagraph(exports), OutlivingExports::quitChoice(exports)};
     return question;
   }
   const QString verb = closing ? QStringLiteral("Close") : QStringLiteral("Quit");

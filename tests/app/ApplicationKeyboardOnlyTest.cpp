@@ -805,18 +805,18 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished);
   EXPECT_GT(QFileInfo(movie).size(), 0);
 
-  // The "Export complete" card holds the keyboard: its first button has the focus, Tab goes round its two, and
-  // Done closes it. (The window the save dialog came from is active again, as the window manager makes it.)
+  // The "Export complete" card holds the keyboard: its filled Done has the focus, Tab goes round its two, and
+  // Return on Done closes it. (The window the save dialog came from is active again, as the window manager makes
+  // it.)
   ASSERT_NE(keyWindow(), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return focusOnBus(bus) == QStringLiteral("push button 'Show in %1'").arg(PlatformText::fileManager()); },
-      test::kHangMilliseconds))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == QStringLiteral("push button 'Done'"); },
+                              test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
   EXPECT_EQ(tabStops(bus, 2),
-            (QStringList{QStringLiteral("push button 'Done'"),
-                         QStringLiteral("push button 'Show in %1'").arg(PlatformText::fileManager())}));
-  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Done'"), 2));
-  press(Qt::Key_Space);
+            (QStringList{QStringLiteral("push button 'Show in %1'").arg(PlatformText::fileManager()),
+                         QStringLiteral("push button 'Done'")}));
+  ASSERT_EQ(focusOnBus(bus), QStringLiteral("push button 'Done'"));
+  press(Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return editor()->exports().exportState().kind == EditorExport::ExportState::Kind::idle; }, 5000))
       << "Done did not close the card";
@@ -1870,13 +1870,13 @@ TEST_F(ApplicationKeyboardOnly, ADocumentThatFailsToReadSaysSoInTheEditorSection
       },
       test::kHangMilliseconds))
       << "no recovery panel in the editor section";
-  // The panel holds the keyboard as the editor's dialogs do: its first button has the focus, and Tab goes round its
-  // two buttons and never to the dimmed editor behind.
+  // The panel holds the keyboard as the editor's dialogs do: its filled Retry has the focus, so that Return retries,
+  // and Tab goes round its two buttons and never to the dimmed editor behind.
   ASSERT_NE(keyWindow(), nullptr);
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return panel->isAncestorOf(QApplication::focusWidget()); }, test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
-  expectTabCycle(*this, bus, {QStringLiteral("push button 'Back to Projects'"), QStringLiteral("push button 'Retry'")});
+  expectTabCycle(*this, bus, {QStringLiteral("push button 'Retry'"), QStringLiteral("push button 'Back to Projects'")});
 }
 
 // The sign-in form with the keys alone: Tab goes through it in the order it shows (the "Sign in" button after the

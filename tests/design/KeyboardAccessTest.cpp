@@ -10,6 +10,7 @@
 #include "design/inputs/InlineRenameField.h"
 #include "design/inputs/TextField.h"
 #include "design/markdown/MarkdownTextEditor.h"
+#include "design/interaction/BlockingInteractionLayer.h"
 #include "design/playback/SeekBar.h"
 #include "design/property/SliderKeys.h"
 #include "design/surfaces/Modals.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -298,6 +300,107 @@ TEST_F(KeyboardAccess, ASheetThatReplacedAnotherGivesTheFocusBackWhereTheOtherWo
                                          ? QApplication::focusWidget()->metaObject()->className()
                                          : "nothing");
   delete card;
+}
+
+// A question opens with the focus on the answer its filled button offers, so that Return right away gives that answer
+// (as a focused button takes Return itself, a question that opened on its first button would give that one's):
+// every frame of the application's questions, with the filled answer last in its row as the quit's Don't Quit is, or
+// a recovery card's default set by its layer. With no filled answer (a destructive one is never filled) Return gives
+// the first, the way back; with two, the question names none and opens on its first.
+TEST_F(KeyboardAccess, AQuestionOpensOnItsFilledAnswerAndReturnGivesIt) {
+  const auto button = [](const QString& title, ActionButtonRole role, std::function<void()> action) {
+    ActionButtonOptions options;
+    options.title = title;
+    options.role = role;
+    options.action = std::move(action);
+    return new ActionButton(options);
+  };
+  const auto row = [](QList<QWidget*> buttons) {
+    auto* footer = new QWidget;
+    auto* layout = new QHBoxLayout(footer);
+    for (QWidget* each : buttons) layout->addWidget(each);
+    return footer;
+  };
+  QString answered;
+  const auto answer = [&answered](const char* with) { return [&answered, with] { answered = QString::fromLatin1(with); }; };
+  const struct {
+    const char* name;
+    std::function<QWidget*()> open;
+    const char* answer;
+  } questions[] = {
+      {"a quit's question: Quit Anyway, then the filled Don't Quit",
+       [&]() -> QWidget* {
+         return new Surface::ModalShell(
+             {QStringLiteral("Quit and stop exporting?"), std::nullopt, std::nullopt, true, {}, 400}, nullptr,
+             row({button(QStringLiteral("Quit Anyway"), ActionButtonRole::ghost, answer("quit")),
+                  button(QStringLiteral("Don't Quit"), ActionButtonRole::primary, answer("stay"))}),
+             &m_window);
+       },
+       "stay"},
+      {"a confirmation whose answer is filled",
+       [&]() -> QWidget* {
+         return new Surface::ConfirmationModal({QStringLiteral("Change plan?"), QStringLiteral("From now on."),
+                                                QStringLiteral("Change"), QStringLiteral("Cancel"),
+                                                ActionButtonRole::primary, std::nullopt, answer("change"),
+                                                answer("cancel")},
+                                               &m_window);
+       },
+       "change"},
+      {"a confirmation whose answer is destructive",
+       [&]() -> QWidget* {
+         return new Surface::ConfirmationModal({QStringLiteral("Sign out?"), QStringLiteral("Now."),
+                                                QStringLiteral("Sign Out"), QStringLiteral("Cancel"),
+                                                ActionButtonRole::destructive, std::nullopt, answer("sign out"),
+                                                answer("cancel")},
+                                               &m_window);
+       },
+       "cancel"},
+      {"a compact confirmation, standard",
+       [&]() -> QWidget* {
+         return new VornConfirmationModal({QStringLiteral("Remove the clip?"), std::nullopt, QStringLiteral("Remove"),
+                                           QStringLiteral("Keep"), VornConfirmationModal::Style::standard,
+                                           answer("remove"), answer("keep")},
+                                          &m_window);
+       },
+       "remove"},
+      {"a compact confirmation, destructive",
+       [&]() -> QWidget* {
+         return new VornConfirmationModal({QStringLiteral("Discard?"), std::nullopt, QStringLiteral("Discard"),
+                                           QStringLiteral("Keep"), VornConfirmationModal::Style::destructive,
+                                           answer("discard"), answer("keep")},
+                                          &m_window);
+       },
+       "keep"},
+      {"a question with two filled answers",
+       [&]() -> QWidget* {
+         return new Surface::ModalShell(
+             {QStringLiteral("Which?"), std::nullopt, std::nullopt, true, {}, 400}, nullptr,
+             row({button(QStringLiteral("This"), ActionButtonRole::primary, answer("this")),
+                  button(QStringLiteral("That"), ActionButtonRole::primary, answer("that"))}),
+             &m_window);
+       },
+       "this"},
+      {"a card whose layer sets its default, last in its row",
+       [&]() -> QWidget* {
+         auto* card = row({button(QStringLiteral("Back to Projects"), ActionButtonRole::secondary, answer("back")),
+                           button(QStringLiteral("Retry"), ActionButtonRole::primary, answer("retry"))});
+         auto* layer = new BlockingInteractionLayer({}, card, &m_window);
+         layer->setDefaultButton(card->findChildren<ActionButton*>().constLast());
+         return layer;
+       },
+       "retry"},
+  };
+  for (const auto& question : questions) {
+    SCOPED_TRACE(question.name);
+    focusStart();
+    answered.clear();
+    QWidget* shown = question.open();
+    shown->show();
+    pressIn(m_window, Qt::Key_Return);
+    EXPECT_EQ(answered, QString::fromLatin1(question.answer));
+    delete shown;
+    QCoreApplication::processEvents();
+  }
 }
 
 // One table for every slider's keys.

@@ -1,5 +1,6 @@
 #include "agent/tools/TransportTools.h"
 
+#include "agent/AgentHost.h"
 #include "agent/AgentToolArguments.h"
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolJpeg.h"
@@ -8,6 +9,7 @@
 #include "agent/tools/TimelineTools.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "editor/OutlivingExport.h"
 #include "editor/TimelineState.h"
 #include "platform/FrameTime.h"
 #include "platform/FutureHandOff.h"
@@ -199,6 +201,29 @@ QJsonObject exportStatusObject(EditorState& editor) {
   return status;
 }
 
+// The status object of the agent's export that its editor no longer shows (put away, or the editor closed): as the
+// editor's would be, without `mixIsEmpty`, which is judged from a timeline the editor no longer holds for it.
+QJsonObject outlivingStatusObject(const OutlivingExport& run) {
+  QJsonObject status;
+  if (!run.hasEnded()) {
+    status = {{QStringLiteral("state"), QStringLiteral("exporting")}, {QStringLiteral("progress"), run.progress()}};
+  } else if (!run.error()) {
+    status = {{QStringLiteral("state"), QStringLiteral("finished")},
+              {QStringLiteral("path"), run.writtenFile().value_or(run.destination()).toLocalFile()}};
+  } else if (const std::optional<QString> failure = EditorExport::failureMessage(run.error())) {
+    status = {{QStringLiteral("state"), QStringLiteral("failed")}, {QStringLiteral("message"), *failure}};
+  } else {
+    // Cancelled, as an export stopped in its editor leaves it.
+    return {{QStringLiteral("state"), QStringLiteral("idle")}};
+  }
+  if (!run.missingMedia().isEmpty()) {
+    status.insert(QStringLiteral("missingMedia"), QJsonArray::fromStringList(run.missingMedia()));
+    if (status.value(QStringLiteral("state")) != QStringLiteral("failed"))
+      status.insert(QStringLiteral("warning"), ExportEngine::missingMediaWarning(run.missingMedia()));
+  }
+  return status;
+}
+
 // The file an export may be written to: the path as the agent sent it, with a leading tilde for the home
 // folder and relative to the current folder; its folder must exist and be writable, and an existing
 // file is replaced only when the agent says so.
@@ -354,7 +379,8 @@ AgentTool exportStart() {
     // The whole timeline, whatever the export dialog was last prepared for.
     const std::optional<ExportScope> pendingScope = editor.exports().pendingExportScope();
     editor.exports().setPendingExportScope(std::nullopt);
-    editor.exports().beginExport(destination, options);
+    if (context.appState) context.appState->agentStartsExport();
+    editor.exports().beginExport(destination, options, EditorExport::Starter::agent);
     editor.exports().setPendingExportScope(pendingScope);
     // Answered at once, as the export has started: the check of the timeline's media judges every clip's file off
     // the main thread, a camera photo's by reading it whole, which takes seconds on a long slide show, and every
@@ -376,12 +402,21 @@ AgentTool exportStatus() {
       "nothing on the timeline is audible, so the file has no sound stream; and `warning` says either in words, and "
       "names the pictures the export takes into sRGB's colours though it holds wider ones (those too large to keep "
       "them in memory at the size they are drawn); a failed export's missing files are named in `missingMedia` "
-      "only.");
+      "only. The last export started with export_start is reported until it ends and after, also once its progress "
+      "is put away in Vorn Studio or its project has closed (then without `mixIsEmpty`).");
   tool.inputSchema = objectSchema({}, {});
   tool.readOnly = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) {
-    EditorState& editor = requireEditorState(context);
-    return AgentToolOutput{exportStatusObject(editor), {}};
+    // The agent follows its own export to its end wherever it runs: its progress put away, its project closed. Once
+    // it has ended, an export of the open project started since is what the agent is told of.
+    EditorState* editor = activeEditorState(context);
+    const std::shared_ptr<const OutlivingExport> theirs =
+        context.appState ? context.appState->agentsExport() : nullptr;
+    if (theirs && (!theirs->hasEnded() || !editor ||
+                   editor->exports().exportState().kind == EditorExport::ExportState::Kind::idle)) {
+      return AgentToolOutput{outlivingStatusObject(*theirs), {}};
+    }
+    return AgentToolOutput{exportStatusObject(requireEditorState(context)), {}};
   });
   return tool;
 }
