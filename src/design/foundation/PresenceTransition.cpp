@@ -38,6 +38,12 @@ bool isOnScreen(const QWidget* widget) {
   return parent ? parent->isVisible() && !isLeavingSight(parent) : false;
 }
 
+// Whether the keyboard focus is on `widget` or inside it.
+bool holdsKeyboard(const QWidget* widget) {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
 // A leaving view is still drawn but no longer there for a person: clicks pass through it to what lies below, the
 // keyboard focus leaves it and its shortcuts stop.
 void refuseInput(QWidget* widget) {
@@ -659,10 +665,7 @@ void crossFadeWithin(QWidget* widget, const PresenceTransition& transition, int 
   // A change during a change fades from what is drawn now, the earlier picture with it, which then goes at once.
   QPixmap picture = pictureAsShown(widget);
   const QString name = QStringLiteral("vornFormerLook");
-  for (QWidget* earlier : widget->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
-    earlier->hide();
-    earlier->deleteLater();
-  }
+  for (QWidget* earlier : widget->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly)) letGo(earlier);
   auto* former = new FormerLook(std::move(picture), widget, shape);
   former->show();
   former->raise();
@@ -711,21 +714,32 @@ void setTextFading(QLabel* label, const QString& text, int milliseconds) {
 void dismissPresence(QWidget* widget, const PresenceTransition& transition, int milliseconds) {
   if (!widget) return;
   widget->setProperty(kLeavingProperty, true);
-  QPointer<QWidget> guard(widget);
-  const auto remove = [guard] {
-    if (!guard) return;
-    guard->hide();
-    guard->deleteLater();
-  };
   if (milliseconds <= 0 || reducesMotion() || widget->isHidden() || !isOnScreen(widget)) {
-    // Hidden now, which takes its shortcuts with it; deleted from the event loop, since it may be running the
-    // handler that dismissed it.
-    remove();
+    letGo(widget);
     return;
   }
   refuseInput(widget);
   setAccessibilityHidden(widget, true);
-  playPresence(widget, false, transition, milliseconds, remove);
+  QPointer<QWidget> guard(widget);
+  // Played out, it is drawn at nothing until it goes.
+  playPresence(widget, false, transition, milliseconds, [guard] {
+    if (!guard) return;
+    if (holdsKeyboard(guard)) guard->hide();
+    guard->deleteLater();
+  });
+}
+
+void letGo(QWidget* widget) {
+  if (!widget) return;
+  widget->setProperty(kLeavingProperty, true);
+  if (!widget->isVisible() || holdsKeyboard(widget)) {
+    // Nothing of it is told about (it is not shown), or the hide hands the keyboard on.
+    widget->hide();
+  } else {
+    refuseInput(widget);
+    easePresence(widget, 0.0, PresenceTransition::fade(), 0);
+  }
+  widget->deleteLater();
 }
 
 }  // namespace vorn::VornFoundation
