@@ -175,13 +175,11 @@ class EditorPanelCardFrame final : public QWidget {
 
   // Another subject's content in the same panel: the frame stays where it is, a picture of the old content fades
   // out over the new one, which fades in while rising `rise` points to its place, over `milliseconds`. The old
-  // content goes at once (from the event loop, since it may be running the handler that changed the subject).
+  // content goes at once (from the event loop, since it may be running the handler that changed the subject), without
+  // a screen reader being told of each of its parts as it goes.
   void swapContent(QWidget* next, double rise, int milliseconds) {
     if (m_content) VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(), milliseconds);
-    if (QWidget* leaving = std::exchange(m_content, next)) {
-      leaving->hide();
-      leaving->deleteLater();
-    }
+    if (QWidget* leaving = std::exchange(m_content, next)) VornFoundation::letGo(leaving);
     if (m_content) {
       m_content->setParent(this);
       placeContent();
