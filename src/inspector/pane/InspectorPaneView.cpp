@@ -606,10 +606,7 @@ void InspectorPaneView::updatePickerLayer() {
   const bool replacing = m_pickerLayer != nullptr;
   // The keyboard goes back to what opened the picker (its add button) when the picker closes with it.
   QPointer<QWidget> opener = replacing ? m_pickerLayer->focusReturn() : QApplication::focusWidget();
-  if (m_pickerLayer) {
-    m_pickerLayer->hide();
-    m_pickerLayer->deleteLater();
-  }
+  if (m_pickerLayer) VornFoundation::letGo(m_pickerLayer);
   QPointer<ModifierPickerHost> host(m_pickerHost);
   const VornFoundation::Binding<bool> presented([host] { return host && host->isPresented(); },
                                                 [host](const bool& value) {
