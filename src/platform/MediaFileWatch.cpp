@@ -92,7 +92,7 @@ QString MediaFileWatch::folderOf(const QString& path) {
   return slash > 0 ? path.left(slash) : QStringLiteral("/");
 }
 
-std::uint64_t MediaFileWatch::watch(const QString& path, const std::optional<FileState>& read) {
+std::optional<std::uint64_t> MediaFileWatch::watch(const QString& path, const std::optional<FileState>& read) {
   if (!path.startsWith(QLatin1Char('/'))) return 0;
   std::lock_guard lock(m_mutex);
   if (m_gone) return 0;
@@ -106,7 +106,7 @@ std::uint64_t MediaFileWatch::watch(const QString& path, const std::optional<Fil
     }
     // Read from another state than the one found last: a change not heard yet, or one heard since the read began.
     awaitLookLocked(path, true);
-    return 0;
+    return std::nullopt;
   }
   m_uses.push_back(path);
   File file;

@@ -66,11 +66,12 @@ class MediaFileWatch final : public QObject {
   // The local file a view shows for `url`; empty for anything else.
   static QString pathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : QString(); }
 
-  // Follows the file at `path` (absolute) from now on. `read` is the state the file was in as a picture of it was
-  // read: a file no longer in it is a change, so that one made before the watch began is heard too. Answers the
-  // count (changesOf) under which a cache keeps that picture: 0, to keep nothing, where `read` is not the state the
-  // watch found last (a change it has heard since the read began, or one it looks for now).
-  std::uint64_t watch(const QString& path, const std::optional<FileState>& read = std::nullopt);
+  // Follows the file at `path` from now on. `read` is the state the file was in as a picture of it was read: a file
+  // no longer in it is a change, so that one made before the watch began is heard too. Answers the count (changesOf)
+  // under which a cache keeps that picture, 0 for a path that is not followed (not an absolute one); none, to keep
+  // nothing, where `read` is not the state the watch found last (a change heard since the read began, or one it
+  // looks for now).
+  std::optional<std::uint64_t> watch(const QString& path, const std::optional<FileState>& read = std::nullopt);
   // The count of the state the file at `path` is in, as the watch found it last: another one with every change, and
   // never one a path had before (never 0) for as long as the process runs; 0 for a file not followed.
   std::uint64_t changesOf(const QString& path) const;

@@ -3,6 +3,7 @@
 #include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "support/FileChange.h"
+#include "support/QuietClock.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
 
@@ -24,39 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The watch's quiet on a clock the test moves: a fire is due once the clock has passed its delay.
-class QuietClock {
- public:
-  MediaFileWatch::Timer timer() {
-    return [this](std::chrono::milliseconds delay, std::function<void()> fire) {
-      m_due.push_back({m_now + delay, std::move(fire)});
-    };
-  }
-  bool armed() const { return !m_due.empty(); }
-  std::chrono::milliseconds now() const { return m_now; }
-  // Fires, in time order, what falls due up to `by` from now, and what those start meanwhile.
-  void advance(std::chrono::milliseconds by) {
-    const std::chrono::milliseconds until = m_now + by;
-    for (;;) {
-      const auto next = std::min_element(m_due.begin(), m_due.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
-      if (next == m_due.end() || next->at > until) break;
-      m_now = next->at;
-      std::function<void()> fire = std::move(next->fire);
-      m_due.erase(next);
-      fire();
-    }
-    m_now = until;
-  }
-
- private:
-  struct Due {
-    std::chrono::milliseconds at;
-    std::function<void()> fire;
-  };
-  std::chrono::milliseconds m_now{0};
-  std::vector<Due> m_due;
-};
-
 QByteArray pngOf(QRgb colour, QSize size = QSize(32, 24)) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(colour);
@@ -67,32 +35,6 @@ QByteArray pngOf(QRgb colour, QSize size = QSize(32, 24)) {
   return bytes;
 }
 
-// Follows `path` as a cache that read it now does, once its first look (which watches its folder) has ended.
-void follow(MediaFileWatch& watch, const QString& path) {
-  watch.watch(path, PictureDecodeCache::FileState::at(path));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.isLooking(); }, test::kHangMilliseconds));
-}
-
-struct Watching {
-  QuietClock clock;
-  MediaFileWatch watch{MediaFileWatch::Options{clock.timer(), nullptr, 0}};
-  QSignalSpy changed{&watch, &MediaFileWatch::fileChanged};
-
-  // Waits for the watch to hear the folder, then moves the clock on until the look's answer comes, in steps of a
-  // tenth of a second; how long the clock ran, or none when nothing was told.
-  std::optional<std::chrono::milliseconds> heardWithin(std::chrono::milliseconds most) {
-    const qsizetype told = changed.count();
-    if (!QTest::qWaitFor([&] { return clock.armed(); }, test::kHangMilliseconds)) return std::nullopt;
-    const std::chrono::milliseconds start = clock.now();
-    while (clock.now() - start < most) {
-      clock.advance(100ms);
-      if (!clock.armed()) break;
-    }
-    if (!QTest::qWaitFor([&] { return changed.count() > told; }, test::kHangMilliseconds)) return std::nullopt;
-    return clock.now() - start;
-  }
-};
-
 // A followed file is heard whichever way it changes, and told once for each change, no later than a second after
 // it, with a count of its state that no earlier state had: touched, another file renamed over it, written anew in
 // place, removed and made again. The caches hear first, then the views. Nothing is looked at while the folder's
@@ -101,7 +43,7 @@ TEST(MediaFileWatch, EveryChangeOfAFollowedFileIsToldOnceWithinASecond) {
   test::TempDir dir;
   const QString path = dir.write(QStringLiteral("still.png"), pngOf(qRgb(200, 20, 20)));
   dir.write(QStringLiteral("neighbour.png"), pngOf(qRgb(0, 0, 0)));
-  Watching w;
+  test::QuietWatch w;
   ASSERT_TRUE(w.watch.hearsChanges());
   std::vector<QString> order;
   const std::shared_ptr<void> heard = w.watch.whenChanged([&](const QString& changed, const auto& now) {
@@ -110,7 +52,7 @@ TEST(MediaFileWatch, EveryChangeOfAFollowedFileIsToldOnceWithinASecond) {
   QObject::connect(&w.watch, &MediaFileWatch::fileChanged, [&](const QString& changed) {
     order.push_back(QStringLiteral("view ") + changed);
   });
-  ASSERT_NO_FATAL_FAILURE(follow(w.watch, path));
+  ASSERT_TRUE(w.follow(path));
   const std::uint64_t first = w.watch.changesOf(path);
   ASSERT_NE(first, 0u);
   EXPECT_EQ(w.watch.changesOf(path), first);
@@ -162,8 +104,8 @@ TEST(MediaFileWatch, EveryChangeOfAFollowedFileIsToldOnceWithinASecond) {
 TEST(MediaFileWatch, AFileWrittenInPiecesIsLookedAtOnceItsWritingIsQuiet) {
   test::TempDir dir;
   const QString path = dir.write(QStringLiteral("long.png"), pngOf(qRgb(10, 10, 10)));
-  Watching w;
-  ASSERT_NO_FATAL_FAILURE(follow(w.watch, path));
+  test::QuietWatch w;
+  ASSERT_TRUE(w.follow(path));
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   const auto writePiece = [&](int piece) {
@@ -192,36 +134,38 @@ TEST(MediaFileWatch, AFileWrittenInPiecesIsLookedAtOnceItsWritingIsQuiet) {
 }
 
 // A picture read from the file before the watch began, and changed before the watch looked, is a change: the cache
-// that read it hears of it. A cache that read an earlier state than the one found last is answered 0, to keep
-// nothing of it.
+// that read it hears of it. A cache that read an earlier state than the one found last is answered none, to keep
+// nothing of it; a path that cannot be followed, 0, to keep its picture as before.
 TEST(MediaFileWatch, AChangeBetweenTheReadAndTheWatchIsTold) {
   test::TempDir dir;
   const QString path = dir.write(QStringLiteral("early.png"), pngOf(qRgb(10, 10, 10)));
-  Watching w;
+  test::QuietWatch w;
   const std::optional<PictureDecodeCache::FileState> read = PictureDecodeCache::FileState::at(path);
   ASSERT_EQ(test::changeFile(path, test::FileChange::rewrittenInPlace, pngOf(qRgb(240, 240, 240)), 10), QString());
-  const std::uint64_t kept = w.watch.watch(path, read);
+  const std::uint64_t kept = w.watch.watch(path, read).value_or(0);
   EXPECT_NE(kept, 0u);
   // The first look needs no quiet.
   ASSERT_TRUE(w.changed.wait(test::kHangMilliseconds));
   EXPECT_NE(w.watch.changesOf(path), kept);
-  EXPECT_EQ(w.watch.watch(path, read), 0u) << "a picture of the earlier state would be kept";
+  EXPECT_EQ(w.watch.watch(path, read), std::nullopt) << "a picture of the earlier state would be kept";
   EXPECT_EQ(w.watch.watch(path, PictureDecodeCache::FileState::at(path)), w.watch.changesOf(path));
+  EXPECT_EQ(w.watch.watch(QStringLiteral("relative/still.png")), 0u);
 }
 
 // At most the bound of files are followed, the one asked for longest ago going first; a file followed again gets a
 // count no earlier state of it had. Once forgotten, and once the hearing's handle is gone, nothing is told.
 TEST(MediaFileWatch, FollowsABoundedNumberOfFilesAndForgetsThemAll) {
   test::TempDir dir;
-  QuietClock clock;
+  test::QuietClock clock;
   MediaFileWatch watch(MediaFileWatch::Options{clock.timer(), nullptr, 3});
   QStringList paths;
   for (int i = 0; i < 4; ++i) paths.append(dir.write(QStringLiteral("f%1.png").arg(i), pngOf(qRgb(i, i, i))));
-  const std::uint64_t firstCount = watch.watch(paths[0]);
+  const std::optional<std::uint64_t> firstCount = watch.watch(paths[0]);
+  ASSERT_NE(firstCount.value_or(0), 0u);
   for (int i = 1; i < 4; ++i) watch.watch(paths[i]);
   EXPECT_EQ(watch.followedCount(), 3);
   EXPECT_EQ(watch.changesOf(paths[0]), 0u);
-  const std::uint64_t again = watch.watch(paths[0]);
+  const std::optional<std::uint64_t> again = watch.watch(paths[0]);
   EXPECT_NE(again, firstCount);
   EXPECT_EQ(watch.changesOf(paths[1]), 0u) << "the file asked for longest ago stayed";
 
@@ -234,7 +178,8 @@ TEST(MediaFileWatch, FollowsABoundedNumberOfFilesAndForgetsThemAll) {
   ASSERT_EQ(test::changeFile(paths[0], test::FileChange::rewrittenInPlace, pngOf(qRgb(99, 0, 0)), 10), QString());
   // Another file followed after the forgetting is heard; the forgotten one is not.
   const QString later = dir.write(QStringLiteral("later.png"), pngOf(qRgb(1, 1, 1)));
-  ASSERT_NO_FATAL_FAILURE(follow(watch, later));
+  watch.watch(later, PictureDecodeCache::FileState::at(later));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.isLooking(); }, test::kHangMilliseconds));
   ASSERT_EQ(test::changeFile(later, test::FileChange::touched, {}, 10), QString());
   ASSERT_TRUE(QTest::qWaitFor([&] { return clock.armed(); }, test::kHangMilliseconds));
   clock.advance(1000ms);
@@ -249,13 +194,13 @@ TEST(MediaFileWatch, FollowsABoundedNumberOfFilesAndForgetsThemAll) {
 TEST(MediaFileWatch, TheSharedDecodesLetGoOfAChangedFilesEarlierState) {
   test::TempDir dir;
   const QString path = dir.write(QStringLiteral("held.png"), pngOf(qRgb(200, 100, 0), QSize(400, 300)));
-  Watching w;
+  test::QuietWatch w;
   PictureDecodeCache& decodes = PictureDecodeCache::shared();
   PictureReader reader(path);
   ASSERT_FALSE(reader.read().isNull());
   const std::int64_t held = decodes.currentBytes();
   ASSERT_GT(held, 0);
-  ASSERT_NO_FATAL_FAILURE(follow(w.watch, path));
+  ASSERT_TRUE(w.follow(path));
   for (const auto& c : test::kEachFileChangeInTurn) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(test::changeFile(path, c.change, pngOf(qRgb(0, 100, 200), QSize(400, 300)), 10), QString());
