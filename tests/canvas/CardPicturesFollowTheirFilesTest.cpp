@@ -1,5 +1,8 @@
+#include "canvas/cards/ImageCardMediaSurface.h"
 #include "canvas/cards/ImageThumbnailCache.h"
+#include "canvas/cards/VideoCardMediaSurface.h"
 #include "canvas/cards/VideoThumbnailExtractor.h"
+#include "editor/CanvasEnvironment.h"
 #include "mediasupport/ChangingPicture.h"
 #include "platform/image/PictureDecodeCache.h"
 #include "support/FileChange.h"
@@ -8,8 +11,12 @@
 #include "support/Waits.h"
 
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +114,58 @@ TEST(CardPicturesFollowTheirFiles, CardsOfOneFileShareOneDecodeOfEachState) {
   EXPECT_EQ(test::shownPictureVersion(pictures.face(test::ChangingPictureKind::png, path, first)), 1);
   EXPECT_EQ(test::shownPictureVersion(pictures.face(test::ChangingPictureKind::png, path, second)), 1);
   EXPECT_EQ(decodes(), 2) << "the new state was decoded more than once";
+}
+
+// A card drawn live on the canvas (hovered, selected, playing), a picture's or a movie's, loads its picture again by
+// itself once its file has changed on disk, showing the earlier one until the new one comes. It kept the picture it
+// first loaded.
+TEST(CardPicturesFollowTheirFiles, ACardDrawnLiveLoadsItsPictureAgainWhenItsFileChanges) {
+  for (const test::ChangingPictureKind kind : {test::ChangingPictureKind::jpeg, test::ChangingPictureKind::movie}) {
+    SCOPED_TRACE(test::changingPictureSuffix(kind).toStdString());
+    test::TempDir dir;
+    const QString path = dir.write(QStringLiteral("live.") + test::changingPictureSuffix(kind),
+                                   test::changingPictureBytes(kind, kPictureSize, 0));
+    QWidget host;
+    CanvasEnvironment environment;
+    environment.assetURLResolver = [path](const QUuid&) { return std::optional<QUrl>(QUrl::fromLocalFile(path)); };
+    CanvasEnvironment::install(&host, environment);
+    CanvasCard card;
+    card.id = QUuid::createUuid();
+    card.assetID = QUuid::createUuid();
+    std::unique_ptr<QObject> surface;
+    std::function<std::optional<QImage>()> shown;
+    if (kind == test::ChangingPictureKind::movie) {
+      VideoCardMediaInputs inputs;
+      inputs.card = card;
+      auto* video = new VideoCardMediaSurface(&host, inputs);
+      shown = [video] { return video->thumbnail(); };
+      surface.reset(video);
+      video->refresh();
+    } else {
+      ImageCardMediaInputs inputs;
+      inputs.card = card;
+      auto* image = new ImageCardMediaSurface(&host, inputs);
+      shown = [image] { return image->thumbnail(); };
+      surface.reset(image);
+      image->refresh();
+    }
+    const auto version = [&] { return shown() ? test::shownPictureVersion(*shown()) : -1; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return version() == 0; }, test::kHangMilliseconds));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !MediaFileWatch::shared().isLooking(); }, test::kHangMilliseconds));
+    QSignalSpy told(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged);
+    ASSERT_EQ(test::changeFile(path, test::FileChange::rewrittenInPlace, test::changingPictureBytes(kind, kPictureSize, 1),
+                               10),
+              QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return std::any_of(told.cbegin(), told.cend(),
+                             [&](const QList<QVariant>& one) { return one.at(0).toString() == path; });
+        },
+        test::kHangMilliseconds));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return version() == 1; }, test::kHangMilliseconds))
+        << "the card shows version " << version();
+    surface.reset();
+  }
 }
 
 }  // namespace
