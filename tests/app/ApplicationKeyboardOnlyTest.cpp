@@ -3113,5 +3113,63 @@ TEST_F(ApplicationKeyboardOnly, EveryStopOfTheSystemPromptsPageSaysWhatItDoes) {
   settings->close();
 }
 
+// The generation panel's menus and parameters worked with the keys, a screen reader listening as Orca does: a menu
+// opened from its trigger takes the keyboard on the choice it has now, and a choice, or Escape, gives it back to the
+// trigger; a parameter removed by its own button leaves the keyboard in the panel, where Shift+Tab would have gone.
+// Each key is heard as one focus, on the control that has the keyboard then, from an element that answers.
+TEST_F(ApplicationKeyboardOnly, TheGenerationPanelsMenusTakeTheKeyboardAndGiveItBackToTheirTrigger) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+  Project made = project(QStringLiteral("Menus"), {Track::TrackType::video});
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  GenerationPanel* panel = openGenerationPanelByKeys(*this, bus, "newImage");
+  ASSERT_NE(panel, nullptr);
+  const auto aspectRatioShown = [&] {
+    for (QWidget* tile : panel->findChildren<QWidget*>(QStringLiteral("generation-property-tile-aspect-ratio"))) {
+      if (tile->isVisible() && VornFoundation::isPresent(tile)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(aspectRatioShown, test::kHangMilliseconds)) << "the model's parameter is not shown";
+
+  const struct {
+    const char* tabTo;  // the control Tab reaches first, or none: the key goes where the keyboard is
+    Qt::Key key;
+    const char* heard;
+    bool aspectRatioAfter;
+  } steps[] = {{"Remove Aspect Ratio", Qt::Key_Space, "push button 'Add generation property'", false},
+               {nullptr, Qt::Key_Space, "push button 'Aspect Ratio menu item'", false},
+               {nullptr, Qt::Key_Return, "push button 'Add generation property'", true},
+               {"Generation model", Qt::Key_Space, "push button 'Fast Image menu item'", true},
+               {nullptr, Qt::Key_Escape, "push button 'Generation model'", true},
+               {nullptr, Qt::Key_Return, "push button 'Fast Image menu item'", true},
+               {nullptr, Qt::Key_Space, "push button 'Generation model'", true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.tabTo ? step.tabTo : "") + " " + QKeySequence(step.key).toString().toStdString() +
+                 " to " + step.heard);
+    if (step.tabTo) {
+      ASSERT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(step.tabTo)), 60));
+    }
+    bus.forgetHeardEvents();
+    press(step.key);
+    const QString heard = QString::fromLatin1(step.heard);
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, heard));
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aspectRatioShown() == step.aspectRatioAfter; }, test::kHangMilliseconds));
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, heard));
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.isFocus()) focused << event.spoken();
+    }
+    EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + heard.toStdString());
+  }
+  AuthSessionCoordinator::shared().clearSession();
+}
+
 }  // namespace
 }  // namespace vorn
