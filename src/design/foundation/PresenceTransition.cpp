@@ -26,6 +26,7 @@ namespace {
 
 const char* const kAnimationName = "vornPresence";
 const char* const kLeavingProperty = "vornPresenceLeaving";
+const char* const kLetGoProperty = "vornPresenceLetGo";
 const char* const kRefusingProperty = "vornPresenceRefusesInput";
 const char* const kWasTransparentProperty = "vornPresenceWasTransparent";
 
@@ -131,6 +132,7 @@ class FormerLook final : public QWidget {
   FormerLook(QPixmap picture, QWidget* over, std::optional<DrawnShape> shape = std::nullopt)
       : QWidget(over), m_picture(std::move(picture)), m_shape(std::move(shape)) {
     setObjectName(QStringLiteral("vornFormerLook"));
+    keepOffAccessibility(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -714,6 +716,7 @@ void setTextFading(QLabel* label, const QString& text, int milliseconds) {
 void dismissPresence(QWidget* widget, const PresenceTransition& transition, int milliseconds) {
   if (!widget) return;
   widget->setProperty(kLeavingProperty, true);
+  widget->setProperty(kLetGoProperty, true);
   if (milliseconds <= 0 || reducesMotion() || widget->isHidden() || !isOnScreen(widget)) {
     letGo(widget);
     return;
@@ -732,6 +735,7 @@ void dismissPresence(QWidget* widget, const PresenceTransition& transition, int 
 void letGo(QWidget* widget) {
   if (!widget) return;
   widget->setProperty(kLeavingProperty, true);
+  widget->setProperty(kLetGoProperty, true);
   if (!widget->isVisible() || holdsKeyboard(widget)) {
     // Nothing of it is told about (it is not shown), or the hide hands the keyboard on.
     widget->hide();
@@ -740,6 +744,14 @@ void letGo(QWidget* widget) {
     easePresence(widget, 0.0, PresenceTransition::fade(), 0);
   }
   widget->deleteLater();
+}
+
+bool isLetGo(const QWidget* widget) {
+  for (const QWidget* holder = widget; holder; holder = holder->parentWidget()) {
+    if (holder->property(kLetGoProperty).toBool()) return true;
+    if (holder->isWindow()) break;
+  }
+  return false;
 }
 
 }  // namespace vorn::VornFoundation

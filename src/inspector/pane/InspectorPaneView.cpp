@@ -293,7 +293,9 @@ void InspectorPaneView::selectTab(InspectorSelectionTab tab) {
 void InspectorPaneView::refresh() {
   assertMainThread();
   m_refreshQueued = false;
-  if (m_refreshing) return;
+  // A pane whose panel gave its place to another card's waits for its deletion: a content built now for the card
+  // reached next would be told to a screen reader and go at once.
+  if (m_refreshing || VornFoundation::isLetGo(this)) return;
   m_refreshing = true;
   handleTargetChange();
   const InspectorSelectionPresentation current = presentation();

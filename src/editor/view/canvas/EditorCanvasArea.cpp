@@ -5,6 +5,7 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "canvas/preview/FloatingPreviewFullscreenOverlay.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasSearchButton.h"
@@ -140,6 +141,7 @@ class PanelSwapGround final : public QWidget {
  public:
   explicit PanelSwapGround(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("editor.panel.swapGround"));
+    VornFoundation::keepOffAccessibility(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
