@@ -3171,5 +3171,48 @@ TEST_F(ApplicationKeyboardOnly, TheGenerationPanelsMenusTakeTheKeyboardAndGiveIt
   AuthSessionCoordinator::shared().clearSession();
 }
 
+// The card menu opened on the canvas with the context-menu key and closed with Escape, a screen reader listening as
+// Orca does: the keyboard is back on the card, heard once there, and every event heard names an element that still
+// answers, the menu that stopped showing among them.
+TEST_F(ApplicationKeyboardOnly, TheCardMenuClosedWithEscapeTellsOnlyOfElementsThatAnswer) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Menu"), {Track::TrackType::video});
+  made.canvas.cards = {writtenCard(CardKind::stickyNote, QStringLiteral("Note"), QStringLiteral("Call back"), 0)};
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
+  press(Qt::Key_Right);
+  const QString card = QStringLiteral("list item 'Note'");
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the first menu" : "a menu opened again");
+    bus.forgetHeardEvents();
+    press(Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->openMenu() && board->openMenu()->isVisible(); },
+                                test::kHangMilliseconds));
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !board->openMenu(); }, test::kHangMilliseconds));
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+    // A turn of the loop for what goes from it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList gone;
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (!event.answered) gone << event.spoken();
+      if (event.isFocus()) focused << event.spoken();
+    }
+    EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
+    EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + card.toStdString());
+  }
+}
+
 }  // namespace
 }  // namespace vorn
