@@ -1,8 +1,12 @@
 #include "render/color/ExportColorEncoding.h"
 
 #include "ImageTestSupport.h"
+#include "render/color/ColorGradingPipeline.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 namespace vorn {
 namespace {
@@ -67,6 +71,84 @@ TEST(ExportColorEncodingTest, SrgbCurvesInvertEachOther) {
   EXPECT_NEAR(ExportColorEncoding::srgbToLinear(0.5f), 0.21404, 1e-4);
   EXPECT_EQ(ExportColorEncoding::srgbToLinear(-1.0f), 0.0f);
   EXPECT_NEAR(ExportColorEncoding::srgbToLinear(2.0f), 1.0f, 1e-6);
+}
+
+// The standards' curves in double precision, and their inverses, as the references of the curves the exports run.
+double pqFormula(double l) {
+  constexpr double m1 = 0.1593017578125, m2 = 78.84375, c1 = 0.8359375, c2 = 18.8515625, c3 = 18.6875;
+  const double lm = std::pow(l, m1);
+  return std::pow((c1 + c2 * lm) / (1 + c3 * lm), m2);
+}
+double pqInverse(double e) {
+  constexpr double m1 = 0.1593017578125, m2 = 78.84375, c1 = 0.8359375, c2 = 18.8515625, c3 = 18.6875;
+  const double p = std::pow(e, 1 / m2);
+  return std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
+}
+double hlgFormula(double v) {
+  constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+  return v <= 1.0 / 12 ? std::sqrt(3 * v) : a * std::log(12 * v - b) + c;
+}
+double hlgInverse(double e) {
+  constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+  return e <= 0.5 ? e * e / 3 : (std::exp((e - c) / a) + b) / 12;
+}
+double srgbFormula(double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
+double srgbInverse(double e) { return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4); }
+
+// The transfer curves an export runs over every channel of every pixel (PQ's and HLG's encodings, sRGB's both ways)
+// against the standards' formulas in double precision: every 10-bit code comes out as the formula's, however close to
+// either of its edges the light lies (within 0.45 of a code of them), and a dense sweep of floats over 0...1, evenly
+// and from 1e-12 up by ratios, stays within 0.02 of a 10-bit code of the formula (within 5e-5 of it, relatively, for
+// the sRGB curve's way to light).
+TEST(ExportColorEncodingTest, TransferCurvesGiveTheFormulasCodes) {
+  struct Curve {
+    const char* name;
+    std::function<float(float)> run;
+    double (*formula)(double);
+    double (*inverse)(double);
+    // Whether the curve gives light (relative error counts) rather than a signal (codes count).
+    bool givesLight;
+  };
+  const Curve curves[] = {
+      {"PQ", ColorGradingPipeline::pq, pqFormula, pqInverse, false},
+      {"HLG", ColorGradingPipeline::hlg, hlgFormula, hlgInverse, false},
+      {"sRGB", ExportColorEncoding::linearToSrgb, srgbFormula, srgbInverse, false},
+      {"sRGB to light", ExportColorEncoding::srgbToLinear, srgbInverse, srgbFormula, true},
+  };
+  for (const Curve& curve : curves) {
+    SCOPED_TRACE(curve.name);
+    int wrongCodes = 0;
+    for (int code = 0; code <= 1023; ++code) {
+      for (const double edge : {-0.45, 0.0, 0.45}) {
+        const double signal = std::clamp((code + edge) / 1023.0, 0.0, 1.0);
+        if (curve.givesLight) {
+          // The way back: a signal's light, and that light's code once encoded again by the formula.
+          const float light = curve.run(float(signal));
+          if (std::lround(curve.inverse(light) * 1023) != code) ++wrongCodes;
+        } else {
+          const float light = float(curve.inverse(signal));
+          if (std::lround(double(curve.run(light)) * 1023) != code) ++wrongCodes;
+        }
+      }
+    }
+    EXPECT_EQ(wrongCodes, 0);
+    double worst = 0, worstAt = 0;
+    const auto check = [&](float x) {
+      const double wanted = curve.formula(double(x));
+      const double got = curve.run(x);
+      const double error =
+          curve.givesLight ? std::abs(got - wanted) / std::max(wanted, 1e-6) : std::abs(got - wanted) * 1023;
+      if (error > worst) {
+        worst = error;
+        worstAt = x;
+      }
+    };
+    constexpr int kSteps = 1 << 20;
+    for (int i = 0; i <= kSteps; ++i) check(float(i) / kSteps);
+    for (double x = 1e-12; x < 1; x *= 1.00002) check(float(x));
+    EXPECT_LT(worst, curve.givesLight ? 5e-5 : 0.02) << "at " << worstAt;
+    RecordProperty(std::string(curve.name) + " worst error", std::to_string(worst));
+  }
 }
 
 }  // namespace
