@@ -34,10 +34,10 @@ class CurveTable {
   }
   float operator()(float value) const {
     const float x = unitClamp(value) * kSize;
-    const int i = int(x);
-    if (i >= kSize) return m_values[kSize];
+    // 1 itself reads the last interval's end.
+    const int i = std::min(int(x), kSize - 1);
     const float f = x - float(i);
-    return m_values[i] + (m_values[i + 1] - m_values[i]) * f;
+    return m_values[std::size_t(i)] + (m_values[std::size_t(i) + 1] - m_values[std::size_t(i)]) * f;
   }
 
  private:
@@ -64,23 +64,34 @@ inline float extendedToLinear(const CurveTable& toLinear, float value) {
   return std::copysign(size > 1.0f ? std::pow((size + 0.055f) / 1.055f, 2.4f) : toLinear(size), value);
 }
 
-// Linearises, changes primaries and scales; re-encodes with the sRGB curve when asked.
-Image convertPrimaries(const Image& image, const char* name, const Matrix& matrix, float scale, bool reencode) {
+// Linearises, changes primaries and scales; re-encodes with the sRGB curve when asked. Runs over every pixel of every
+// frame of a wide export: each pixel's channels are kept in registers, and whether to re-encode is decided once.
+template <bool kReencode>
+void convertSpan(const PixelSpan& span, const Matrix& m, float scale) {
   const CurveTable& toLinear = toLinearTable();
   const CurveTable& toSrgb = toSrgbTable();
-  return image.applyingPixelOperation(
-      PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied,
-                     [&toLinear, &toSrgb, matrix, scale, reencode](const PixelSpan& span) {
-                       float* p = span.rgba;
-                       for (int i = 0; i < span.count; ++i, p += 4) {
-                         const float r = extendedToLinear(toLinear, p[0]), g = extendedToLinear(toLinear, p[1]),
-                                     b = extendedToLinear(toLinear, p[2]);
-                         for (int c = 0; c < 3; ++c) {
-                           const float value = (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b) * scale;
-                           p[c] = reencode ? toSrgb(value) : value;
-                         }
-                       }
-                     }});
+  float* p = span.rgba;
+  for (int i = 0; i < span.count; ++i, p += 4) {
+    const float r = extendedToLinear(toLinear, p[0]), g = extendedToLinear(toLinear, p[1]),
+                b = extendedToLinear(toLinear, p[2]);
+    const float x = (m[0][0] * r + m[0][1] * g + m[0][2] * b) * scale;
+    const float y = (m[1][0] * r + m[1][1] * g + m[1][2] * b) * scale;
+    const float z = (m[2][0] * r + m[2][1] * g + m[2][2] * b) * scale;
+    p[0] = kReencode ? toSrgb(x) : x;
+    p[1] = kReencode ? toSrgb(y) : y;
+    p[2] = kReencode ? toSrgb(z) : z;
+  }
+}
+
+Image convertPrimaries(const Image& image, const char* name, const Matrix& matrix, float scale, bool reencode) {
+  return image.applyingPixelOperation(PixelOperation{
+      QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied, [matrix, scale, reencode](const PixelSpan& span) {
+        if (reencode) {
+          convertSpan<true>(span, matrix, scale);
+        } else {
+          convertSpan<false>(span, matrix, scale);
+        }
+      }});
 }
 
 // For an HDR export: linear BT.2020 light with SDR white at `referenceWhite`, light above SDR white kept. For HLG,
@@ -97,20 +108,22 @@ Image toHdrLight(const Image& image, const char* name, float referenceWhite, boo
                        for (int i = 0; i < span.count; ++i, p += 4) {
                          const float r = extendedToLinear(toLinear, p[0]), g = extendedToLinear(toLinear, p[1]),
                                      b = extendedToLinear(toLinear, p[2]);
-                         float wide[3];
-                         for (int c = 0; c < 3; ++c) {
-                           const auto& row = kRec709ToRec2020[std::size_t(c)];
-                           wide[c] = std::max(row[0] * r + row[1] * g + row[2] * b, 0.0f);
-                         }
+                         // In registers, not an array: its stores and loads stalled on every pixel.
+                         constexpr const Matrix& m = kRec709ToRec2020;
+                         const float wide0 = std::max(m[0][0] * r + m[0][1] * g + m[0][2] * b, 0.0f);
+                         const float wide1 = std::max(m[1][0] * r + m[1][1] * g + m[1][2] * b, 0.0f);
+                         const float wide2 = std::max(m[2][0] * r + m[2][1] * g + m[2][2] * b, 0.0f);
                          float scale = referenceWhite;
                          if (hlg) {
                            // The display shows scene light E as 1000 cd/m² · Ys^0.2 · E (Ys its luminance), so the
                            // light it is to show is divided by its own luminance to the power 1/6 (the gain at SDR
                            // white is folded into `referenceWhite`). Black stays black, however dark.
-                           const float luminance = 0.2627f * wide[0] + 0.6780f * wide[1] + 0.0593f * wide[2];
+                           const float luminance = 0.2627f * wide0 + 0.6780f * wide1 + 0.0593f * wide2;
                            scale *= luminance > kDarkestLuminance ? std::pow(luminance, -1.0f / 6.0f) : 0.0f;
                          }
-                         for (int c = 0; c < 3; ++c) p[c] = wide[c] * scale;
+                         p[0] = wide0 * scale;
+                         p[1] = wide1 * scale;
+                         p[2] = wide2 * scale;
                        }
                      }});
 }
