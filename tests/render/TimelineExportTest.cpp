@@ -3,6 +3,8 @@
 #include "ToneFile.h"
 #include "mediasupport/HdrReference.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestPicture.h"
+#include "platform/WorkPools.h"
 #include "platform/image/SourceImageNode.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/CompositionFrameSource.h"
@@ -10,10 +12,12 @@
 #include "render/export/ExportFrameSource.h"
 #include "render/export/TimelineExport.h"
 #include "render/export/VideoCompositionReader.h"
+#include "render/frame/StillPictureCache.h"
 #include "render/preview/CompositionMediaFiles.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -31,8 +35,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <variant>
 #include <vector>
 
@@ -456,6 +462,79 @@ TEST_F(TimelineExportTest, FramesShowingOneSourcePictureUnchangedCarryTheDecoded
 // the clip would draw has nothing to show and is refused, naming the file (as the agent's frame render
 // is); one outside it is drawn. With every picture gone, the movie is refused the same way, not with
 // "add a video clip".
+// The pictures an export draws are decoded side by side, not one after the other: each of the first two decodes, held
+// as it starts until the other has started too, finds the other under way (decoded in turn, the first waited for the
+// second in vain, and then alone). Every distinct picture is decoded once, each clip's picture is the one its frames
+// draw, and nothing of the decodes runs on once the request is made.
+TEST_F(TimelineExportTest, ThePicturesAnExportDrawsAreDecodedSideBySide) {
+  const QColor colours[] = {QColor(200, 30, 30), QColor(30, 200, 30), QColor(30, 30, 200)};
+  QList<Clip> clips;
+  for (int p = 0; p < 3; ++p) {
+    const QString path = m_dir.path(QStringLiteral("picture-%1.png").arg(p));
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(colours[p]);
+    ASSERT_EQ(test::writeTestPicture(path, picture, test::TestPictureFormat::png8), QString());
+    m_paths.insert(fixedId(1001 + p), path);
+    clips.push_back(makeClip(1 + p, p, 1, ClipKind::media, CardKind::image));
+  }
+  // The third clip shows the first picture again.
+  m_paths.insert(fixedId(1004), m_paths.value(fixedId(1001)));
+  clips.push_back(makeClip(4, 3, 1, ClipKind::media, CardKind::image));
+  Timeline timeline = makeTimeline({makeTrack(1, Track::TrackType::video, clips)});
+  timeline.settings.resolution = {64, 36};
+
+  struct Meeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    QStringList started;
+    int foundTheOtherUnderWay = 0;
+  };
+  const auto meeting = std::make_shared<Meeting>();
+  TimelineExport::setPictureDecodeHook([meeting](const QString& path) {
+    std::unique_lock lock(meeting->mutex);
+    meeting->started.append(path);
+    meeting->changed.notify_all();
+    if (meeting->started.size() > 2) return;
+    if (meeting->changed.wait_for(lock, std::chrono::milliseconds(test::kHangMilliseconds),
+                                  [&] { return meeting->started.size() >= 2; }))
+      ++meeting->foundTheOtherUnderWay;
+  });
+  struct HookRemoval {
+    ~HookRemoval() { TimelineExport::setPictureDecodeHook(nullptr); }
+  } removal;
+
+  ExportOptions options;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 36);
+  TimelineExport job(timeline, options, resolver());
+  const StillPictureCache::Counters before = StillPictureCache::shared().counters();
+  const ExportRequest request = job.request(m_dir.path(QStringLiteral("pictures.mp4")));
+  EXPECT_EQ(meeting->foundTheOtherUnderWay, 2);
+  EXPECT_EQ(StillPictureCache::shared().counters().decodes - before.decodes, 3);
+  {
+    std::lock_guard lock(meeting->mutex);
+    EXPECT_EQ(meeting->started.size(), 3) << meeting->started.join(QStringLiteral(", ")).toStdString();
+  }
+  EXPECT_TRUE(request.missingMedia.empty());
+  ExportEngine::run(request);
+  const QString path = m_dir.path(QStringLiteral("pictures.mp4"));
+  auto reader = VideoFrameReader::open(path);
+  ASSERT_TRUE(reader) << path.toStdString();
+  for (int second = 0; second < 4; ++second) {
+    SCOPED_TRACE(second);
+    const auto frame = reader.value()->frame(RationalTime::fromSeconds(second + 0.5));
+    ASSERT_TRUE(frame && !frame.value().image.isNull());
+    const QColor shown = frame.value().image.pixelColor(32, 18);
+    const QColor wanted = colours[second == 3 ? 0 : second];
+    EXPECT_NEAR(shown.red(), wanted.red(), 12);
+    EXPECT_NEAR(shown.green(), wanted.green(), 12);
+    EXPECT_NEAR(shown.blue(), wanted.blue(), 12);
+  }
+  // No stray decode: the decodes ended with the request.
+  EXPECT_EQ(StillPictureCache::shared().counters().decodes - before.decodes, 3);
+  EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
+}
+
 TEST_F(TimelineExportTest, MissingMediaLeavesAGapAndRefusesWhatWouldBeNothingButTheGap) {
   Timeline timeline = redToGreen();
   ASSERT_TRUE(QFile::remove(m_paths.value(fixedId(1002))));
