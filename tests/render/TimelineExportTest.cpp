@@ -535,6 +535,40 @@ TEST_F(TimelineExportTest, ThePicturesAnExportDrawsAreDecodedSideBySide) {
   EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
 }
 
+// The pictures a wide export alone draws (their colours kept in floats) are held once while it runs, at sixteen bytes
+// a pixel, and let go of as it ends, where they stayed in the still cache beside a second copy of the same floats
+// (hundreds of megabytes for a slide show, which nothing else draws); the pictures of an sRGB export, which every other
+// path draws too, stay held.
+TEST_F(TimelineExportTest, AWideExportHoldsItsPicturesOnceAndLetsThemGoAsItEnds) {
+  QImage vivid(64, 36, QImage::Format_RGB32);
+  vivid.fill(qRgb(250, 20, 10));
+  const QString path = m_dir.path(QStringLiteral("p3.png"));
+  ASSERT_EQ(
+      test::writeTestPicture(path, vivid, test::TestPictureFormat::png8, 1, {QColorSpace(QColorSpace::DisplayP3)}),
+      QString());
+  m_paths.insert(fixedId(1001), path);
+  Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1, ClipKind::media, CardKind::image)})});
+  timeline.settings.resolution = {64, 36};
+  for (const ExportColorSpace space : {ExportColorSpace::displayP3, ExportColorSpace::sRGB}) {
+    const bool wide = space == ExportColorSpace::displayP3;
+    SCOPED_TRACE(wide ? "Display P3" : "sRGB");
+    StillPictureCache::shared().removeAll();
+    ExportOptions options;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(64, 36);
+    options.colorSpace = space;
+    {
+      TimelineExport job(timeline, options, resolver());
+      ExportEngine::run(job.request(m_dir.path(QStringLiteral("held-%1.mp4").arg(int(space)))));
+      EXPECT_EQ(StillPictureCache::shared().entryCount(), 1);
+      EXPECT_EQ(StillPictureCache::shared().currentBytes(), 64 * 36 * (wide ? 16 : 4));
+    }
+    EXPECT_EQ(StillPictureCache::shared().entryCount(), wide ? 0 : 1);
+    EXPECT_EQ(StillPictureCache::shared().currentBytes(), wide ? 0 : 64 * 36 * 4);
+  }
+}
+
 TEST_F(TimelineExportTest, MissingMediaLeavesAGapAndRefusesWhatWouldBeNothingButTheGap) {
   Timeline timeline = redToGreen();
   ASSERT_TRUE(QFile::remove(m_paths.value(fixedId(1002))));

@@ -287,7 +287,14 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
   m_audio = std::make_unique<CompositionAudioSource>(m_result.composition, m_result.audioMix);
 }
 
-TimelineExport::~TimelineExport() = default;
+TimelineExport::~TimelineExport() {
+  // A picture decoded with its HDR light or its wide colours kept is drawn by exports alone, in floats of four times
+  // an 8-bit picture's bytes: kept once the export has ended, the pictures of a slide show held hundreds of megabytes
+  // that nothing would draw again.
+  for (const StillClip& still : m_stillClips) {
+    if (still.picture.keepsHdrLight || still.picture.keepsWideColour) StillPictureCache::shared().letGo(still.picture);
+  }
+}
 
 std::vector<ExportMissingMedia> TimelineExport::missingMedia(const Timeline& timeline,
                                                              const PreviewEngine::AssetURLResolver& resolveAssetURL) {

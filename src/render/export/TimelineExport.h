@@ -27,6 +27,8 @@ class TimelineExport {
   // once `cancelled` is set (the build, its captions' drawing among it, stops at its next step).
   TimelineExport(const Timeline& timeline, const ExportOptions& options,
                  const PreviewEngine::AssetURLResolver& resolveAssetURL, const std::atomic<bool>* cancelled = nullptr);
+  // Lets go of the pictures the still cache holds for this export alone (those with their HDR light or wide colours
+  // kept).
   ~TimelineExport();
 
   // Of the export's progress, the part its still pictures' decoding takes when there are any.

@@ -3,6 +3,7 @@
 #include "media/HardwareProfile.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/image/PictureReader.h"
+#include "platform/image/SourceImageNode.h"
 #include "render/frame/StillPicture.h"
 
 #include <QSet>
@@ -51,6 +52,10 @@ std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& k
   picture.held = StillPicture::held(decoded, scaledAsRead && decoded.size() == heldSize ? std::nullopt : key.limit());
   if (picture.held.isNull()) return std::nullopt;
   picture.drawn = StillPicture::withNaturalShape(picture.held, QSizeF(picture.natural));
+  picture.bytes = picture.held.sizeInBytes();
+  // Floats are drawn from a copy of their own, their rows turned over for the renderer (SourceImageNode), which is
+  // then all that needs to be kept.
+  if (SourceImageNode::depthFor(picture.held.format()) == SourceImageNode::Depth::float32) picture.held = QImage();
   return picture;
 }
 
@@ -182,9 +187,7 @@ std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& 
 
 void StillPictureCache::storeLocked(const Key& key, const Picture& picture) {
   if (m_entries.contains(key)) return;
-  // A float picture is drawn from a converted copy of its own.
-  std::int64_t bytes = picture.held.sizeInBytes();
-  if (picture.held.depth() > 64) bytes *= 2;
+  const std::int64_t bytes = picture.bytes;
   m_uses.push_back(key);
   m_entries.insert(key, Entry{picture, bytes, std::prev(m_uses.end())});
   m_bytes += bytes;
@@ -216,6 +219,16 @@ bool StillPictureCache::isHeld(const Key& key) const {
 bool StillPictureCache::hasFailed(const Key& key) const {
   std::lock_guard lock(m_mutex);
   return m_failed.contains(key);
+}
+
+void StillPictureCache::letGo(const Key& key) {
+  std::lock_guard lock(m_mutex);
+  // Held under the key of the file now at its path, which is the asked key's once the file was looked at.
+  const auto found = m_entries.find(key);
+  if (found == m_entries.end()) return;
+  m_bytes -= found->bytes;
+  m_uses.erase(found->use);
+  m_entries.erase(found);
 }
 
 void StillPictureCache::removeAll() {
