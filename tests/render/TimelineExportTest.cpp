@@ -535,6 +535,56 @@ TEST_F(TimelineExportTest, ThePicturesAnExportDrawsAreDecodedSideBySide) {
   EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
 }
 
+// A photograph held on screen is drawn once for every frame of an export that shows it: in a Display P3 export (its
+// pictures in floats, taken to P3's primaries over every pixel) the frames showing one photograph are one picture, the
+// same pixels as a fresh drawing of it; the next photograph is drawn anew, and so is every frame of a movie, whose
+// pictures differ. Each frame was drawn, converted and packed again.
+TEST_F(TimelineExportTest, APhotographHeldOnScreenIsDrawnOnceForTheFramesShowingIt) {
+  QImage vivid(64, 36, QImage::Format_RGB32);
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 64; ++x) vivid.setPixel(x, y, qRgb(4 * x, 7 * y, 255 - 3 * x));
+  for (int p = 0; p < 2; ++p) {
+    const QString path = m_dir.path(QStringLiteral("p3-%1.png").arg(p));
+    ASSERT_EQ(test::writeTestPicture(path, p == 0 ? vivid : vivid.mirrored(true, false), test::TestPictureFormat::png8,
+                                     1, {QColorSpace(QColorSpace::DisplayP3)}),
+              QString());
+    m_paths.insert(fixedId(1001 + p), path);
+  }
+  m_paths.insert(fixedId(1003), m_dir.path(QStringLiteral("red.mp4")));
+  solidMovie(QStringLiteral("red.mp4"), QColor(255, 0, 0), 1);
+  Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video,
+                              {makeClip(1, 0, 1, ClipKind::media, CardKind::image),
+                               makeClip(2, 1, 1, ClipKind::media, CardKind::image), makeClip(3, 2, 1)})});
+  timeline.settings.resolution = {64, 36};
+  ExportOptions options;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 36);
+  options.colorSpace = ExportColorSpace::displayP3;
+  const auto framesOf = [&](TimelineExport& job, const std::vector<double>& times) {
+    const ExportRequest request = job.request(m_dir.path(QStringLiteral("unused.mp4")));
+    std::vector<QImage> frames;
+    for (const double time : times) frames.push_back(shownPixels(request.frames->frame(time)));
+    return frames;
+  };
+  TimelineExport job(timeline, options, resolver());
+  const std::vector<QImage> frames = framesOf(job, {0.1, 0.5, 0.9, 1.1, 1.5, 2.2, 2.6});
+  for (const QImage& frame : frames) ASSERT_FALSE(frame.isNull());
+  // The first photograph's three frames, then the second's two.
+  EXPECT_EQ(frames[1].constBits(), frames[0].constBits());
+  EXPECT_EQ(frames[2].constBits(), frames[0].constBits());
+  EXPECT_NE(frames[3].constBits(), frames[0].constBits());
+  EXPECT_EQ(frames[4].constBits(), frames[3].constBits());
+  EXPECT_NE(frames[3], frames[0]);
+  // The movie's frames are each its own.
+  EXPECT_NE(frames[6].constBits(), frames[5].constBits());
+  // What a fresh export draws of each.
+  TimelineExport fresh(timeline, options, resolver());
+  const std::vector<QImage> drawn = framesOf(fresh, {0.9, 1.5});
+  EXPECT_EQ(frames[2], drawn[0]);
+  EXPECT_EQ(frames[4], drawn[1]);
+}
+
 // The pictures a wide export alone draws (their colours kept in floats) are held once while it runs, at sixteen bytes
 // a pixel, and let go of as it ends, where they stayed in the still cache beside a second copy of the same floats
 // (hundreds of megabytes for a slide show, which nothing else draws); the pictures of an sRGB export, which every other
