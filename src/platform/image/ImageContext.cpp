@@ -31,8 +31,8 @@ void convertRow(const float* src, int width, QImage::Format native, uchar* dst) 
     }
     case QImage::Format_RGBA64_Premultiplied: {
       // NaN and out-of-range values become valid premultiplied values in 0...1, each channel clamped and stored as it
-      // is found: gathered into a pixel on the stack first, the four stores
-      // and the wide load that read them back stalled on every pixel of every deep frame.
+      // is found: gathered into a pixel on the stack first, the four stores and the wide load that read them back
+      // stalled on every pixel of every deep frame.
       auto* out = reinterpret_cast<std::uint16_t*>(dst);
       const auto code = [](float v) { return std::uint16_t(int(v * 65535.0f + 0.5f)); };
       for (int i = 0; i < width; ++i) {

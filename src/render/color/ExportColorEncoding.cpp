@@ -84,14 +84,15 @@ void convertSpan(const PixelSpan& span, const Matrix& m, float scale) {
 }
 
 Image convertPrimaries(const Image& image, const char* name, const Matrix& matrix, float scale, bool reencode) {
-  return image.applyingPixelOperation(PixelOperation{
-      QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied, [matrix, scale, reencode](const PixelSpan& span) {
-        if (reencode) {
-          convertSpan<true>(span, matrix, scale);
-        } else {
-          convertSpan<false>(span, matrix, scale);
-        }
-      }});
+  return image.applyingPixelOperation(PixelOperation{QString::fromLatin1(name),
+                                                     PixelOperation::AlphaMode::unpremultiplied,
+                                                     [matrix, scale, reencode](const PixelSpan& span) {
+                                                       if (reencode) {
+                                                         convertSpan<true>(span, matrix, scale);
+                                                       } else {
+                                                         convertSpan<false>(span, matrix, scale);
+                                                       }
+                                                     }});
 }
 
 // For an HDR export: linear BT.2020 light with SDR white at `referenceWhite`, light above SDR white kept. For HLG,
