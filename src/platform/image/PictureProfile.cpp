@@ -314,8 +314,8 @@ IccTransform toLinearBt709(cmsHPROFILE profile, cmsUInt32Number inputType, cmsUI
       cmsCreateTransform(profile, inputType, out.get(), outputType, intentOf(profile), cmsFLAGS_COPY_ALPHA));
 }
 
-const TransferCurveTable& srgbSignalTable() {
-  static const TransferCurveTable table(
+const TransferCurveTable<>& srgbSignalTable() {
+  static const TransferCurveTable<> table(
       [](double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055; });
   return table;
 }
@@ -323,7 +323,7 @@ const TransferCurveTable& srgbSignalTable() {
 // Light in BT.709's primaries as the working space's floats hold it: the sRGB curve, carried on past 1 and mirrored
 // below 0, where the parts of colours outside sRGB's gamut lie. Within 0...1 from a table, as it runs over every
 // channel of every pixel of a wide picture.
-inline float wideSignalOf(const TransferCurveTable& curve, float light) {
+inline float wideSignalOf(const TransferCurveTable<>& curve, float light) {
   const float size = std::abs(light);
   return std::copysign(size <= 1 ? curve(size) : 1.055f * std::pow(size, 1 / 2.4f) - 0.055f, light);
 }
@@ -412,7 +412,7 @@ QImage PictureProfile::toWideWorkingSpace(const QImage& picture, const QByteArra
   const IccTransform transform = toLinearBt709(profile.get(), deep ? TYPE_RGBA_16 : TYPE_BGRA_8, TYPE_RGBA_FLT);
   QImage wide(picture.size(), QImage::Format_RGBA32FPx4);
   if (source.isNull() || !transform || wide.isNull()) return {};
-  const TransferCurveTable& curve = srgbSignalTable();
+  const TransferCurveTable<>& curve = srgbSignalTable();
   const std::optional<std::vector<float>> channels =
       deep ? std::nullopt : channelLight8(profile.get(), transform.get());
   for (int y = 0; y < source.height(); ++y) {

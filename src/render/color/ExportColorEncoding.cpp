@@ -7,6 +7,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vorn {
 
 namespace {
@@ -39,6 +43,18 @@ class CurveTable {
     const float f = x - float(i);
     return m_values[std::size_t(i)] + (m_values[std::size_t(i) + 1] - m_values[std::size_t(i)]) * f;
   }
+#if defined(__x86_64__)
+  // Eight values at once, for the loops built for AVX2 and FMA.
+  __attribute__((target("avx2,fma"))) __m256 eight(__m256 value) const {
+    const __m256 x = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(value, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)),
+                                   _mm256_set1_ps(float(kSize)));
+    const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(x), _mm256_set1_epi32(kSize - 1));
+    const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(i));
+    const __m256 low = _mm256_i32gather_ps(m_values.data(), i, 4);
+    const __m256 high = _mm256_i32gather_ps(m_values.data() + 1, i, 4);
+    return _mm256_fmadd_ps(_mm256_sub_ps(high, low), f, low);
+  }
+#endif
 
  private:
   static constexpr int kSize = 4096;
@@ -60,6 +76,8 @@ const CurveTable& toSrgbTable() {
 // where the negative parts of a wide source's colours outside BT.709's gamut lie (an HDR or wide export's decoders keep
 // both there).
 inline float extendedToLinear(const CurveTable& toLinear, float value) {
+  // Most values of most frames lie within 0...1.
+  if (value >= 0 && value <= 1) return toLinear(value);
   const float size = std::abs(value);
   return std::copysign(size > 1.0f ? std::pow((size + 0.055f) / 1.055f, 2.4f) : toLinear(size), value);
 }
@@ -95,38 +113,116 @@ Image convertPrimaries(const Image& image, const char* name, const Matrix& matri
                                                      }});
 }
 
-// For an HDR export: linear BT.2020 light with SDR white at `referenceWhite`, light above SDR white kept. For HLG,
-// every level is taken back through the display's OOTF (BT.2100's inverse OOTF for a 1000 cd/m² display, system gamma
-// 1.2, SDR white at the reference level), so the display shows each at the cd/m² it had: HLG's signal is scene light,
-// which its display raises to the power 1.2, and scene light taken as display light would come out darker the further
-// below SDR white it lies (5 cd/m² shown at 2.4).
-Image toHdrLight(const Image& image, const char* name, float referenceWhite, bool hlg) {
+// For an HDR export: linear BT.2020 light with SDR white at `referenceWhite`, light above SDR white kept, encoded with
+// the export's transfer (`curve`, PQ's or HLG's) in the same pass over the frame. For HLG, every level is taken back
+// through the display's OOTF (BT.2100's inverse OOTF for a 1000 cd/m² display, system gamma 1.2, SDR white at the
+// reference level), so the display shows each at the cd/m² it had: HLG's signal is scene light, which its display
+// raises to the power 1.2, and scene light taken as display light would come out darker the further below SDR white it
+// lies (5 cd/m² shown at 2.4). The light is clamped to 0...1 before the curve, and its signal after.
+template <bool kHlg, typename Curve>
+void hdrSpan(float* p, int count, float referenceWhite, const Curve& curve) {
   const CurveTable& toLinear = toLinearTable();
-  return image.applyingPixelOperation(
-      PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied,
-                     [&toLinear, referenceWhite, hlg](const PixelSpan& span) {
-                       float* p = span.rgba;
-                       for (int i = 0; i < span.count; ++i, p += 4) {
-                         const float r = extendedToLinear(toLinear, p[0]), g = extendedToLinear(toLinear, p[1]),
-                                     b = extendedToLinear(toLinear, p[2]);
-                         // In registers, not an array: its stores and loads stalled on every pixel.
-                         constexpr const Matrix& m = kRec709ToRec2020;
-                         const float wide0 = std::max(m[0][0] * r + m[0][1] * g + m[0][2] * b, 0.0f);
-                         const float wide1 = std::max(m[1][0] * r + m[1][1] * g + m[1][2] * b, 0.0f);
-                         const float wide2 = std::max(m[2][0] * r + m[2][1] * g + m[2][2] * b, 0.0f);
-                         float scale = referenceWhite;
-                         if (hlg) {
-                           // The display shows scene light E as 1000 cd/m² · Ys^0.2 · E (Ys its luminance), so the
-                           // light it is to show is divided by its own luminance to the power 1/6 (the gain at SDR
-                           // white is folded into `referenceWhite`). Black stays black, however dark.
-                           const float luminance = 0.2627f * wide0 + 0.6780f * wide1 + 0.0593f * wide2;
-                           scale *= luminance > kDarkestLuminance ? std::pow(luminance, -1.0f / 6.0f) : 0.0f;
-                         }
-                         p[0] = wide0 * scale;
-                         p[1] = wide1 * scale;
-                         p[2] = wide2 * scale;
-                       }
-                     }});
+  constexpr const Matrix& m = kRec709ToRec2020;
+  for (int i = 0; i < count; ++i, p += 4) {
+    const float r = extendedToLinear(toLinear, p[0]), g = extendedToLinear(toLinear, p[1]),
+                b = extendedToLinear(toLinear, p[2]);
+    // In registers, not an array: its stores and loads stalled on every pixel.
+    const float wide0 = std::max(m[0][0] * r + m[0][1] * g + m[0][2] * b, 0.0f);
+    const float wide1 = std::max(m[1][0] * r + m[1][1] * g + m[1][2] * b, 0.0f);
+    const float wide2 = std::max(m[2][0] * r + m[2][1] * g + m[2][2] * b, 0.0f);
+    float scale = referenceWhite;
+    if constexpr (kHlg) {
+      // The display shows scene light E as 1000 cd/m² · Ys^0.2 · E (Ys its luminance), so the light it is to show is
+      // divided by its own luminance to the power 1/6 (the gain at SDR white is folded into `referenceWhite`). Black
+      // stays black, however dark.
+      const float luminance = 0.2627f * wide0 + 0.6780f * wide1 + 0.0593f * wide2;
+      scale *= luminance > kDarkestLuminance ? std::pow(luminance, -1.0f / 6.0f) : 0.0f;
+    }
+    p[0] = unitClamp(curve(wide0 * scale));
+    p[1] = unitClamp(curve(wide1 * scale));
+    p[2] = unitClamp(curve(wide2 * scale));
+  }
+}
+
+#if defined(__x86_64__)
+// A PQ export's pass over eight pixels at a time, for processors with AVX2 and FMA: the same steps as hdrSpan's, their
+// tables read by gathers. Pixels are taken eight at a time into a register a channel and put back as they were, alpha
+// untouched. It stops at a group with a channel outside 0...1 (an HDR source's light, a wide one's colours), which
+// goes the scalar way, and before the last few pixels of the span: the count of pixels it did.
+// Whether each of eight values lies within 0...1.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 inUnitAvx2(__m256 v) {
+  return _mm256_and_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GE_OQ),
+                       _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_LE_OQ));
+}
+
+// One row of the change to BT.2020's primaries over eight pixels' light, scaled to the PQ scale and encoded.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 pqSignalAvx2(
+    const std::array<float, 3>& k, __m256 r, __m256 g, __m256 b, __m256 white,
+    const ColorGradingPipeline::PqCurve& curve) {
+  const __m256 sum = _mm256_fmadd_ps(_mm256_set1_ps(k[0]), r,
+                                     _mm256_fmadd_ps(_mm256_set1_ps(k[1]), g, _mm256_mul_ps(_mm256_set1_ps(k[2]), b)));
+  const __m256 light = _mm256_mul_ps(_mm256_max_ps(sum, _mm256_setzero_ps()), white);
+  return _mm256_min_ps(_mm256_max_ps(curve.eight(light), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+
+__attribute__((target("avx2,fma"))) int pqSpanAvx2(float* p, int count, float referenceWhite,
+                                                   const CurveTable& toLinear,
+                                                   const ColorGradingPipeline::PqCurve& curve) {
+  constexpr const Matrix& m = kRec709ToRec2020;
+  const __m256 white = _mm256_set1_ps(referenceWhite);
+  int i = 0;
+  for (; i + 8 <= count; i += 8, p += 32) {
+    const __m256 a0 = _mm256_loadu_ps(p), a1 = _mm256_loadu_ps(p + 8), a2 = _mm256_loadu_ps(p + 16),
+                 a3 = _mm256_loadu_ps(p + 24);
+    // Each channel of pixels 0, 2, 4, 6 | 1, 3, 5, 7.
+    const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1), t2 = _mm256_unpacklo_ps(a2, a3),
+                 t3 = _mm256_unpackhi_ps(a2, a3);
+    const __m256 r = _mm256_shuffle_ps(t0, t2, 0x44), g = _mm256_shuffle_ps(t0, t2, 0xEE),
+                 b = _mm256_shuffle_ps(t1, t3, 0x44), a = _mm256_shuffle_ps(t1, t3, 0xEE);
+    if (_mm256_movemask_ps(_mm256_and_ps(_mm256_and_ps(inUnitAvx2(r), inUnitAvx2(g)), inUnitAvx2(b))) != 0xFF) break;
+    const __m256 lr = toLinear.eight(r), lg = toLinear.eight(g), lb = toLinear.eight(b);
+    const __m256 x = pqSignalAvx2(m[0], lr, lg, lb, white, curve), y = pqSignalAvx2(m[1], lr, lg, lb, white, curve),
+                 z = pqSignalAvx2(m[2], lr, lg, lb, white, curve);
+    const __m256 u0 = _mm256_unpacklo_ps(x, y), u1 = _mm256_unpackhi_ps(x, y), u2 = _mm256_unpacklo_ps(z, a),
+                 u3 = _mm256_unpackhi_ps(z, a);
+    _mm256_storeu_ps(p, _mm256_shuffle_ps(u0, u2, 0x44));
+    _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(u0, u2, 0xEE));
+    _mm256_storeu_ps(p + 16, _mm256_shuffle_ps(u1, u3, 0x44));
+    _mm256_storeu_ps(p + 24, _mm256_shuffle_ps(u1, u3, 0xEE));
+  }
+  return i;
+}
+#endif
+
+Image toHdrSignal(const Image& image, const char* name, ExportColorSpace colorSpace) {
+  const bool hlg = colorSpace == ExportColorSpace::rec2020HLG;
+  return image.applyingPixelOperation(PixelOperation{
+      QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied, [hlg](const PixelSpan& span) {
+        if (hlg) {
+          hdrSpan<true>(span.rgba, span.count, float(ExportColorEncoding::kHLGReferenceWhite),
+                        ColorGradingPipeline::hlgCurve());
+          return;
+        }
+        const float white = float(ExportColorEncoding::kPQReferenceWhite);
+        const ColorGradingPipeline::PqCurve& curve = ColorGradingPipeline::pqCurve();
+        float* p = span.rgba;
+        int count = span.count;
+        // Eight pixels at a time while their channels lie within 0...1, the rest one group at a time.
+        while (count > 0) {
+#if defined(__x86_64__)
+          static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+          if (avx2) {
+            const int done = pqSpanAvx2(p, count, white, toLinearTable(), curve);
+            p += std::size_t(done) * 4;
+            count -= done;
+          }
+#endif
+          const int scalar = std::min(count, 8);
+          hdrSpan<false>(p, scalar, white, curve);
+          p += std::size_t(scalar) * 4;
+          count -= scalar;
+        }
+      }});
 }
 
 }  // namespace
@@ -150,9 +246,9 @@ Image ExportColorEncoding::render(const Image& stacked, ExportColorSpace colorSp
     case ExportColorSpace::displayP3:
       return convertPrimaries(stacked, "exportColor.displayP3", kRec709ToDisplayP3, 1.0f, true);
     case ExportColorSpace::rec2020HLG:
-      return encodeHDR(toHdrLight(stacked, "exportColor.rec2020HLG", float(kHLGReferenceWhite), true), colorSpace);
+      return toHdrSignal(stacked, "exportColor.rec2020HLG", colorSpace);
     case ExportColorSpace::rec2020PQ:
-      return encodeHDR(toHdrLight(stacked, "exportColor.rec2020PQ", float(kPQReferenceWhite), false), colorSpace);
+      return toHdrSignal(stacked, "exportColor.rec2020PQ", colorSpace);
   }
   return stacked;
 }
