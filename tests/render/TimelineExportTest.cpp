@@ -585,10 +585,10 @@ TEST_F(TimelineExportTest, APhotographHeldOnScreenIsDrawnOnceForTheFramesShowing
   EXPECT_EQ(frames[4], drawn[1]);
 }
 
-// The pictures a wide export alone draws (their colours kept in floats) are held once while it runs, at sixteen bytes
-// a pixel, and let go of as it ends, where they stayed in the still cache beside a second copy of the same floats
-// (hundreds of megabytes for a slide show, which nothing else draws); the pictures of an sRGB export, which every other
-// path draws too, stay held.
+// The pictures a wide export alone draws (their colours kept in half floats for an SDR output) are held once while it
+// runs, at eight bytes a pixel, and let go of as it ends, where they stayed in the still cache in floats beside a
+// second copy of the same floats, 32 bytes a pixel (hundreds of megabytes for a slide show, which nothing else draws);
+// the pictures of an sRGB export, which every other path draws too, stay held.
 TEST_F(TimelineExportTest, AWideExportHoldsItsPicturesOnceAndLetsThemGoAsItEnds) {
   QImage vivid(64, 36, QImage::Format_RGB32);
   vivid.fill(qRgb(250, 20, 10));
@@ -612,7 +612,7 @@ TEST_F(TimelineExportTest, AWideExportHoldsItsPicturesOnceAndLetsThemGoAsItEnds)
       TimelineExport job(timeline, options, resolver());
       ExportEngine::run(job.request(m_dir.path(QStringLiteral("held-%1.mp4").arg(int(space)))));
       EXPECT_EQ(StillPictureCache::shared().entryCount(), 1);
-      EXPECT_EQ(StillPictureCache::shared().currentBytes(), 64 * 36 * (wide ? 16 : 4));
+      EXPECT_EQ(StillPictureCache::shared().currentBytes(), 64 * 36 * (wide ? 8 : 4));
     }
     EXPECT_EQ(StillPictureCache::shared().entryCount(), wide ? 0 : 1);
     EXPECT_EQ(StillPictureCache::shared().currentBytes(), wide ? 0 : 64 * 36 * 4);

@@ -19,6 +19,21 @@ constexpr qsizetype kMostFailuresKept = 4096;
 // Past this many paths known, those of which nothing is held are forgotten.
 constexpr qsizetype kMostPathsKnown = 4096;
 
+// The half-float layout of a float picture's.
+std::optional<QImage::Format> halfFloatFormat(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+      return QImage::Format_RGBA16FPx4_Premultiplied;
+    case QImage::Format_RGBA32FPx4:
+      return QImage::Format_RGBA16FPx4;
+    case QImage::Format_RGBX32FPx4:
+      // Opaque: premultiplied, as the renderer reads it.
+      return QImage::Format_RGBA16FPx4_Premultiplied;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
@@ -51,6 +66,14 @@ std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& k
   picture.narrowed = narrowed;
   picture.held = StillPicture::held(decoded, scaledAsRead && decoded.size() == heldSize ? std::nullopt : key.limit());
   if (picture.held.isNull()) return std::nullopt;
+  // For an SDR output its wide colours are held in half floats, within a quarter of a 10-bit code of the floats (an
+  // HDR output's light past SDR white keeps the floats' precision): twenty photographs of a slide show took 480 MB.
+  if (key.keepsWideColour && !key.keepsHdrLight) {
+    if (const std::optional<QImage::Format> half = halfFloatFormat(picture.held.format())) {
+      QImage narrowed = picture.held.convertToFormat(*half);
+      if (!narrowed.isNull()) picture.held = std::move(narrowed);
+    }
+  }
   picture.drawn = StillPicture::withNaturalShape(picture.held, QSizeF(picture.natural));
   picture.bytes = picture.held.sizeInBytes();
   // Floats are drawn from a copy of their own, their rows turned over for the renderer (SourceImageNode), which is
