@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -106,14 +107,15 @@ std::shared_ptr<const PictureDecodeHook> pictureDecodeHook() {
 }
 
 // The bytes the still cache holds of `key`'s picture once decoded, read from its file's header: its size as held, at
-// four bytes a pixel, sixteen for the floats that keep an HDR picture's light or a wide one's colours.
+// four bytes a pixel, sixteen for the floats that keep an HDR picture's light, eight for the half floats of a wide
+// one's colours for an SDR output.
 std::int64_t heldBytesOf(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
   const QSize upright = reader.uprightSize();
   if (upright.isEmpty()) return 0;
   const QSize held = StillPicture::fittedSize(upright, key.limit());
-  const std::int64_t perPixel = key.keepsHdrLight || key.keepsWideColour ? 16 : 4;
+  const std::int64_t perPixel = key.keepsHdrLight ? 16 : key.keepsWideColour ? 8 : 4;
   return std::int64_t(held.width()) * held.height() * perPixel;
 }
 
@@ -125,9 +127,13 @@ std::int64_t heldBytesOf(const StillPictureCache::Key& key) {
 // thread alone hears what is done, in the order the decodes end.
 class PictureDecodes {
  public:
+  // What a decode came to: whether the picture decodes, and whether it was taken into sRGB's colours (the picture
+  // itself is the cache's to keep, within its budget, and not held here), or what it threw.
   struct Done {
     std::size_t index = 0;
-    std::optional<StillPictureCache::Picture> picture;
+    bool decodes = false;
+    bool narrowed = false;
+    std::exception_ptr error;
   };
 
   PictureDecodes(std::vector<StillPictureCache::Key> keys, const std::atomic<bool>* cancelled)
@@ -201,13 +207,22 @@ class PictureDecodes {
       ++m_running;
       m_inFlight += m_bytes[index];
     }
-    if (const std::shared_ptr<const PictureDecodeHook> hook = pictureDecodeHook()) (*hook)(m_keys[index].path);
-    std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(m_keys[index]);
+    Done done;
+    done.index = index;
+    try {
+      if (const std::shared_ptr<const PictureDecodeHook> hook = pictureDecodeHook()) (*hook)(m_keys[index].path);
+      const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(m_keys[index]);
+      done.decodes = picture.has_value();
+      done.narrowed = picture && picture->narrowed;
+    } catch (...) {
+      // Thrown on the preparing thread, as the decode would have thrown there.
+      done.error = std::current_exception();
+    }
     {
       std::lock_guard lock(m_mutex);
       --m_running;
       m_inFlight -= m_bytes[index];
-      m_done.push_back({index, std::move(picture)});
+      m_done.push_back(std::move(done));
     }
     m_changed.notify_all();
     return true;
@@ -347,29 +362,35 @@ ExportRequest TimelineExport::request(const QString& outputPath, const std::atom
     }
     if (preparationCancelled(cancelled)) throw ExportError::cancelled();
     const std::shared_ptr<const PicturePreparedHook> prepared = picturePreparedHook();
-    // What each distinct picture decoded to, none for one that does not decode.
-    QHash<StillPictureCache::Key, std::optional<StillPictureCache::Picture>> decoded;
+    // What each distinct picture decoded to.
+    QHash<StillPictureCache::Key, PictureDecodes::Done> decoded;
+    std::exception_ptr failed;
     if (!pictures.empty()) {
       const auto decodes = std::make_shared<PictureDecodes>(pictures, cancelled);
       PictureDecodes::startHelpers(decodes,
                                    std::min(int(pictures.size()) - 1, workpools::quickJobs().maxThreadCount()));
       while (const std::optional<PictureDecodes::Done> done = decodes->next()) {
         if (preparationCancelled(cancelled)) break;
-        decoded.insert(pictures[done->index], done->picture);
+        if (done->error) {
+          failed = done->error;
+          break;
+        }
+        decoded.insert(pictures[done->index], *done);
         if (onProgress) onProgress(kPicturesShareOfProgress * double(decoded.size()) / double(pictures.size()));
         if (prepared) (*prepared)(cancelled);
         if (preparationCancelled(cancelled)) break;
       }
       decodes->end();
     }
+    if (failed) std::rethrow_exception(failed);
     if (preparationCancelled(cancelled)) throw ExportError::cancelled();
     for (const StillClip* still : drawn) {
       const auto found = decoded.constFind(still->picture);
       // Not decoded at all: the process's work ended first.
       if (found == decoded.constEnd()) throw ExportError::cancelled();
-      if (!*found) request.missingMedia.push_back(still->named);
+      if (!found->decodes) request.missingMedia.push_back(still->named);
       const QString file = QFileInfo(still->picture.path).fileName();
-      if (*found && (*found)->narrowed && !request.narrowedColours.contains(file)) request.narrowedColours.append(file);
+      if (found->narrowed && !request.narrowedColours.contains(file)) request.narrowedColours.append(file);
     }
     if (preparationCancelled(cancelled)) throw ExportError::cancelled();
     if (!request.narrowedColours.isEmpty()) {
