@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -151,57 +152,76 @@ TEST(ExportColorEncodingTest, TransferCurvesGiveTheFormulasCodes) {
   }
 }
 
-// A Rec. 2020 PQ export's pass over a frame gives every pixel the standards' signal: the sRGB curve's light (carried on
-// past 1 and mirrored below 0), BT.2020's primaries, SDR white at 203 cd/m² and the PQ curve, in double precision,
-// within 0.03 of a 10-bit code; straight colour, alpha kept. Rows of colours within 0...1 (drawn eight pixels at a time
-// where the processor can), of HDR light and wide colours beyond them, of either beside the other, and of every width
-// up to a few groups, so that every pixel of every group and of every span's end is checked.
-TEST(ExportColorEncodingTest, APqFrameGivesEveryPixelTheFormulasSignal) {
-  constexpr double kMatrix[3][3] = {
-      {0.627404, 0.329283, 0.043313}, {0.069097, 0.919540, 0.011362}, {0.016391, 0.088013, 0.895595}};
-  const auto wanted = [&](const test::Rgba& colour, int c) {
-    double light[3];
-    for (int k = 0; k < 3; ++k) {
-      const double v = colour[std::size_t(k)], size = std::abs(v);
-      light[k] = std::copysign(size <= 1 ? srgbInverse(size) : std::pow((size + 0.055) / 1.055, 2.4), v);
-    }
-    const double wide = std::max(kMatrix[c][0] * light[0] + kMatrix[c][1] * light[1] + kMatrix[c][2] * light[2], 0.0);
-    return pqFormula(std::clamp(wide * ExportColorEncoding::kPQReferenceWhite, 0.0, 1.0));
+// A Rec. 2020 PQ and a Display P3 export's pass over a frame give every pixel the standards' signal: the sRGB curve's
+// light (carried on past 1 and mirrored below 0), the output's primaries, and for PQ SDR white at 203 cd/m² and the PQ
+// curve, for Display P3 the sRGB curve over 0...1, all in double precision, within 0.03 of a 10-bit code; straight
+// colour, alpha kept. Rows of colours within 0...1 (drawn eight pixels at a time where the processor can), of HDR
+// light and wide colours beyond them, of either beside the other, and of every width up to a few groups, so that every
+// pixel of every group and of every span's end is checked.
+TEST(ExportColorEncodingTest, AWideOrHdrFrameGivesEveryPixelTheFormulasSignal) {
+  using Matrix = std::array<std::array<double, 3>, 3>;
+  constexpr Matrix kTo2020 = {
+      {{0.627404, 0.329283, 0.043313}, {0.069097, 0.919540, 0.011362}, {0.016391, 0.088013, 0.895595}}};
+  constexpr Matrix kToP3 = {{{0.822462, 0.177538, 0.0}, {0.033194, 0.966806, 0.0}, {0.017083, 0.072397, 0.910520}}};
+  const struct {
+    const char* name;
+    ExportColorSpace space;
+    const Matrix& matrix;
+    std::function<double(double)> signal;
+  } outputs[] = {
+      {"Rec. 2020 PQ", ExportColorSpace::rec2020PQ, kTo2020,
+       [](double light) {
+         return pqFormula(std::clamp(std::max(light, 0.0) * ExportColorEncoding::kPQReferenceWhite, 0.0, 1.0));
+       }},
+      {"Display P3", ExportColorSpace::displayP3, kToP3,
+       [](double light) { return srgbFormula(std::clamp(light, 0.0, 1.0)); }},
   };
   std::uint32_t seed = 12345;
   const auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
     return double(seed >> 8) / double(1u << 24);
   };
-  for (int width = 1; width <= 40; ++width) {
-    SCOPED_TRACE(width);
-    // Row 0 within 0...1, row 1 with HDR light and wide colours, row 2 with a pixel beyond in every fifth, row 3
-    // translucent.
-    std::vector<test::Rgba> colours;
-    for (int y = 0; y < 4; ++y) {
-      for (int x = 0; x < width; ++x) {
-        test::Rgba colour{float(next()), float(next()), float(next()), y == 3 ? float(0.25 + 0.75 * next()) : 1.0f};
-        if (y == 1 || (y == 2 && x % 5 == 2)) {
-          colour[0] = float(4 * next() - 0.5);
-          colour[2] = float(-0.3 * next());
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output.name);
+    const auto wanted = [&](const test::Rgba& colour, int c) {
+      double light[3];
+      for (int k = 0; k < 3; ++k) {
+        const double v = colour[std::size_t(k)], size = std::abs(v);
+        light[k] = std::copysign(size <= 1 ? srgbInverse(size) : std::pow((size + 0.055) / 1.055, 2.4), v);
+      }
+      const auto& row = output.matrix[std::size_t(c)];
+      return output.signal(row[0] * light[0] + row[1] * light[1] + row[2] * light[2]);
+    };
+    for (int width = 1; width <= 40; ++width) {
+      SCOPED_TRACE(width);
+      // Row 0 within 0...1, row 1 with HDR light and wide colours, row 2 with a pixel beyond in every fifth, row 3
+      // translucent.
+      std::vector<test::Rgba> colours;
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < width; ++x) {
+          test::Rgba colour{float(next()), float(next()), float(next()), y == 3 ? float(0.25 + 0.75 * next()) : 1.0f};
+          if (y == 1 || (y == 2 && x % 5 == 2)) {
+            colour[0] = float(4 * next() - 0.5);
+            colour[2] = float(-0.3 * next());
+          }
+          if (x % 7 == 3) colour[1] = 0;
+          colours.push_back(colour);
         }
-        if (x % 7 == 3) colour[1] = 0;
-        colours.push_back(colour);
       }
-    }
-    const Image image = test::makeImage(width, 4, [&](int x, int y) { return colours[std::size_t(y * width + x)]; });
-    const PixelBuffer out = test::renderPixels(ExportColorEncoding::render(image, ExportColorSpace::rec2020PQ),
-                                               ImageRect{0, 0, double(width), 4});
-    double worst = 0;
-    for (int y = 0; y < 4; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const test::Rgba& colour = colours[std::size_t(y * width + x)];
-        const test::Rgba got = test::straightPixel(out, x, y);
-        EXPECT_NEAR(got[3], colour[3], 1e-6);
-        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(got[std::size_t(c)] - wanted(colour, c)) * 1023);
+      const Image image = test::makeImage(width, 4, [&](int x, int y) { return colours[std::size_t(y * width + x)]; });
+      const PixelBuffer out =
+          test::renderPixels(ExportColorEncoding::render(image, output.space), ImageRect{0, 0, double(width), 4});
+      double worst = 0;
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const test::Rgba& colour = colours[std::size_t(y * width + x)];
+          const test::Rgba got = test::straightPixel(out, x, y);
+          EXPECT_NEAR(got[3], colour[3], 1e-6);
+          for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(got[std::size_t(c)] - wanted(colour, c)) * 1023);
+        }
       }
+      EXPECT_LT(worst, 0.03);
     }
-    EXPECT_LT(worst, 0.03);
   }
 }
 

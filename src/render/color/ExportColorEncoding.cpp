@@ -82,14 +82,102 @@ inline float extendedToLinear(const CurveTable& toLinear, float value) {
   return std::copysign(size > 1.0f ? std::pow((size + 0.055f) / 1.055f, 2.4f) : toLinear(size), value);
 }
 
+#if defined(__x86_64__)
+// The passes over eight pixels at a time, for processors with AVX2 and FMA: the same steps as the scalar ones, their
+// tables read by gathers. Pixels are taken eight at a time into a register a channel and put back as they were, alpha
+// untouched. A pass stops at a group with a channel outside 0...1 (an HDR source's light, a wide one's colours), which
+// goes the scalar way, and before the last few pixels of the span: it gives the count of pixels it did.
+
+// Whether each of eight values lies within 0...1.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 inUnitAvx2(__m256 v) {
+  return _mm256_and_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GE_OQ),
+                       _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_LE_OQ));
+}
+
+// A PQ export's last steps over eight pixels' light in BT.2020's primaries: SDR white at the reference level, the PQ
+// curve, the signal clamped.
+struct PqFinishAvx2 {
+  const ColorGradingPipeline::PqCurve& curve;
+  float referenceWhite;
+  __attribute__((target("avx2,fma"))) __m256 operator()(__m256 light) const {
+    const __m256 scaled = _mm256_mul_ps(_mm256_max_ps(light, _mm256_setzero_ps()), _mm256_set1_ps(referenceWhite));
+    return _mm256_min_ps(_mm256_max_ps(curve.eight(scaled), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+  }
+};
+
+// A wide SDR output's: the light scaled and taken through the sRGB curve.
+struct SrgbFinishAvx2 {
+  const CurveTable& toSrgb;
+  float scale;
+  __attribute__((target("avx2,fma"))) __m256 operator()(__m256 light) const {
+    return toSrgb.eight(_mm256_mul_ps(light, _mm256_set1_ps(scale)));
+  }
+};
+
+// Linearises eight pixels at a time, changes their primaries with `m`, and finishes each channel with `finish`.
+template <typename Finish>
+__attribute__((target("avx2,fma"))) int primariesAvx2(float* p, int count, const CurveTable& toLinear, const Matrix& m,
+                                                      const Finish& finish) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8, p += 32) {
+    const __m256 a0 = _mm256_loadu_ps(p), a1 = _mm256_loadu_ps(p + 8), a2 = _mm256_loadu_ps(p + 16),
+                 a3 = _mm256_loadu_ps(p + 24);
+    // Each channel of pixels 0, 2, 4, 6 | 1, 3, 5, 7.
+    const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1), t2 = _mm256_unpacklo_ps(a2, a3),
+                 t3 = _mm256_unpackhi_ps(a2, a3);
+    const __m256 r = _mm256_shuffle_ps(t0, t2, 0x44), g = _mm256_shuffle_ps(t0, t2, 0xEE),
+                 b = _mm256_shuffle_ps(t1, t3, 0x44), a = _mm256_shuffle_ps(t1, t3, 0xEE);
+    if (_mm256_movemask_ps(_mm256_and_ps(_mm256_and_ps(inUnitAvx2(r), inUnitAvx2(g)), inUnitAvx2(b))) != 0xFF) break;
+    const __m256 lr = toLinear.eight(r), lg = toLinear.eight(g), lb = toLinear.eight(b);
+    __m256 out[3];
+    for (int c = 0; c < 3; ++c) {
+      const auto& k = m[std::size_t(c)];
+      out[c] =
+          finish(_mm256_fmadd_ps(_mm256_set1_ps(k[0]), lr,
+                                 _mm256_fmadd_ps(_mm256_set1_ps(k[1]), lg, _mm256_mul_ps(_mm256_set1_ps(k[2]), lb))));
+    }
+    const __m256 u0 = _mm256_unpacklo_ps(out[0], out[1]), u1 = _mm256_unpackhi_ps(out[0], out[1]),
+                 u2 = _mm256_unpacklo_ps(out[2], a), u3 = _mm256_unpackhi_ps(out[2], a);
+    _mm256_storeu_ps(p, _mm256_shuffle_ps(u0, u2, 0x44));
+    _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(u0, u2, 0xEE));
+    _mm256_storeu_ps(p + 16, _mm256_shuffle_ps(u1, u3, 0x44));
+    _mm256_storeu_ps(p + 24, _mm256_shuffle_ps(u1, u3, 0xEE));
+  }
+  return i;
+}
+
+bool hasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return avx2;
+}
+#endif
+
+// Runs a span eight pixels at a time with `wide` (which gives the count it did) where the processor can, and the rest
+// a group at a time with `scalar`.
+template <typename Scalar, typename Wide>
+void inGroups(float* p, int count, const Scalar& scalar, [[maybe_unused]] const Wide& wide) {
+  while (count > 0) {
+#if defined(__x86_64__)
+    if (hasAvx2()) {
+      const int done = wide(p, count);
+      p += std::size_t(done) * 4;
+      count -= done;
+    }
+#endif
+    const int group = std::min(count, 8);
+    scalar(p, group);
+    p += std::size_t(group) * 4;
+    count -= group;
+  }
+}
+
 // Linearises, changes primaries and scales; re-encodes with the sRGB curve when asked. Runs over every pixel of every
 // frame of a wide export: each pixel's channels are kept in registers, and whether to re-encode is decided once.
 template <bool kReencode>
-void convertSpan(const PixelSpan& span, const Matrix& m, float scale) {
+void convertSpan(float* p, int count, const Matrix& m, float scale) {
   const CurveTable& toLinear = toLinearTable();
   const CurveTable& toSrgb = toSrgbTable();
-  float* p = span.rgba;
-  for (int i = 0; i < span.count; ++i, p += 4) {
+  for (int i = 0; i < count; ++i, p += 4) {
     const float r = extendedToLinear(toLinear, p[0]), g = extendedToLinear(toLinear, p[1]),
                 b = extendedToLinear(toLinear, p[2]);
     const float x = (m[0][0] * r + m[0][1] * g + m[0][2] * b) * scale;
@@ -102,15 +190,25 @@ void convertSpan(const PixelSpan& span, const Matrix& m, float scale) {
 }
 
 Image convertPrimaries(const Image& image, const char* name, const Matrix& matrix, float scale, bool reencode) {
-  return image.applyingPixelOperation(PixelOperation{QString::fromLatin1(name),
-                                                     PixelOperation::AlphaMode::unpremultiplied,
-                                                     [matrix, scale, reencode](const PixelSpan& span) {
-                                                       if (reencode) {
-                                                         convertSpan<true>(span, matrix, scale);
-                                                       } else {
-                                                         convertSpan<false>(span, matrix, scale);
-                                                       }
-                                                     }});
+  return image.applyingPixelOperation(PixelOperation{
+      QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied,
+      [matrix, scale, reencode](const PixelSpan& span) {
+        if (!reencode) {
+          convertSpan<false>(span.rgba, span.count, matrix, scale);
+          return;
+        }
+        inGroups(
+            span.rgba, span.count, [&](float* p, int count) { convertSpan<true>(p, count, matrix, scale); },
+            [&](float* p, int count) {
+#if defined(__x86_64__)
+              return primariesAvx2(p, count, toLinearTable(), matrix, SrgbFinishAvx2{toSrgbTable(), scale});
+#else
+              (void)p;
+              (void)count;
+              return 0;
+#endif
+            });
+      }});
 }
 
 // For an HDR export: linear BT.2020 light with SDR white at `referenceWhite`, light above SDR white kept, encoded with
@@ -144,56 +242,6 @@ void hdrSpan(float* p, int count, float referenceWhite, const Curve& curve) {
   }
 }
 
-#if defined(__x86_64__)
-// A PQ export's pass over eight pixels at a time, for processors with AVX2 and FMA: the same steps as hdrSpan's, their
-// tables read by gathers. Pixels are taken eight at a time into a register a channel and put back as they were, alpha
-// untouched. It stops at a group with a channel outside 0...1 (an HDR source's light, a wide one's colours), which
-// goes the scalar way, and before the last few pixels of the span: the count of pixels it did.
-// Whether each of eight values lies within 0...1.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 inUnitAvx2(__m256 v) {
-  return _mm256_and_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GE_OQ),
-                       _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_LE_OQ));
-}
-
-// One row of the change to BT.2020's primaries over eight pixels' light, scaled to the PQ scale and encoded.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 pqSignalAvx2(
-    const std::array<float, 3>& k, __m256 r, __m256 g, __m256 b, __m256 white,
-    const ColorGradingPipeline::PqCurve& curve) {
-  const __m256 sum = _mm256_fmadd_ps(_mm256_set1_ps(k[0]), r,
-                                     _mm256_fmadd_ps(_mm256_set1_ps(k[1]), g, _mm256_mul_ps(_mm256_set1_ps(k[2]), b)));
-  const __m256 light = _mm256_mul_ps(_mm256_max_ps(sum, _mm256_setzero_ps()), white);
-  return _mm256_min_ps(_mm256_max_ps(curve.eight(light), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-}
-
-__attribute__((target("avx2,fma"))) int pqSpanAvx2(float* p, int count, float referenceWhite,
-                                                   const CurveTable& toLinear,
-                                                   const ColorGradingPipeline::PqCurve& curve) {
-  constexpr const Matrix& m = kRec709ToRec2020;
-  const __m256 white = _mm256_set1_ps(referenceWhite);
-  int i = 0;
-  for (; i + 8 <= count; i += 8, p += 32) {
-    const __m256 a0 = _mm256_loadu_ps(p), a1 = _mm256_loadu_ps(p + 8), a2 = _mm256_loadu_ps(p + 16),
-                 a3 = _mm256_loadu_ps(p + 24);
-    // Each channel of pixels 0, 2, 4, 6 | 1, 3, 5, 7.
-    const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1), t2 = _mm256_unpacklo_ps(a2, a3),
-                 t3 = _mm256_unpackhi_ps(a2, a3);
-    const __m256 r = _mm256_shuffle_ps(t0, t2, 0x44), g = _mm256_shuffle_ps(t0, t2, 0xEE),
-                 b = _mm256_shuffle_ps(t1, t3, 0x44), a = _mm256_shuffle_ps(t1, t3, 0xEE);
-    if (_mm256_movemask_ps(_mm256_and_ps(_mm256_and_ps(inUnitAvx2(r), inUnitAvx2(g)), inUnitAvx2(b))) != 0xFF) break;
-    const __m256 lr = toLinear.eight(r), lg = toLinear.eight(g), lb = toLinear.eight(b);
-    const __m256 x = pqSignalAvx2(m[0], lr, lg, lb, white, curve), y = pqSignalAvx2(m[1], lr, lg, lb, white, curve),
-                 z = pqSignalAvx2(m[2], lr, lg, lb, white, curve);
-    const __m256 u0 = _mm256_unpacklo_ps(x, y), u1 = _mm256_unpackhi_ps(x, y), u2 = _mm256_unpacklo_ps(z, a),
-                 u3 = _mm256_unpackhi_ps(z, a);
-    _mm256_storeu_ps(p, _mm256_shuffle_ps(u0, u2, 0x44));
-    _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(u0, u2, 0xEE));
-    _mm256_storeu_ps(p + 16, _mm256_shuffle_ps(u1, u3, 0x44));
-    _mm256_storeu_ps(p + 24, _mm256_shuffle_ps(u1, u3, 0xEE));
-  }
-  return i;
-}
-#endif
-
 Image toHdrSignal(const Image& image, const char* name, ExportColorSpace colorSpace) {
   const bool hlg = colorSpace == ExportColorSpace::rec2020HLG;
   return image.applyingPixelOperation(PixelOperation{
@@ -205,23 +253,17 @@ Image toHdrSignal(const Image& image, const char* name, ExportColorSpace colorSp
         }
         const float white = float(ExportColorEncoding::kPQReferenceWhite);
         const ColorGradingPipeline::PqCurve& curve = ColorGradingPipeline::pqCurve();
-        float* p = span.rgba;
-        int count = span.count;
-        // Eight pixels at a time while their channels lie within 0...1, the rest one group at a time.
-        while (count > 0) {
+        inGroups(
+            span.rgba, span.count, [&](float* p, int count) { hdrSpan<false>(p, count, white, curve); },
+            [&](float* p, int count) {
 #if defined(__x86_64__)
-          static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-          if (avx2) {
-            const int done = pqSpanAvx2(p, count, white, toLinearTable(), curve);
-            p += std::size_t(done) * 4;
-            count -= done;
-          }
+              return primariesAvx2(p, count, toLinearTable(), kRec709ToRec2020, PqFinishAvx2{curve, white});
+#else
+              (void)p;
+              (void)count;
+              return 0;
 #endif
-          const int scalar = std::min(count, 8);
-          hdrSpan<false>(p, scalar, white, curve);
-          p += std::size_t(scalar) * 4;
-          count -= scalar;
-        }
+            });
       }});
 }
 
