@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 namespace vorn {
 namespace {
 
@@ -68,7 +71,29 @@ TEST(RepeatedFramesTest, RecipesDrawTheSamePixelsWhenTheirStepsAndSourcesAreTheS
   kept.keep(placed(photo, 3, 0), second);
   kept.keep(placed(photo, 4, 0), third);
   EXPECT_FALSE(kept.find(frame));
+  kept.keep(frame, QImage());
   EXPECT_EQ(kept.find(placed(photo, 4, 0)).value_or(QImage()).constBits(), third.constBits());
+
+  // A frame another thread is drawing is that thread's frame, not drawn again; one whose drawing came to nothing is
+  // drawn by the thread that asks for it next.
+  RepeatedFrames shared;
+  ASSERT_FALSE(shared.find(frame));
+  std::optional<QImage> waited;
+  std::thread other([&] { waited = shared.find(placed(photo, 2, 0)); });
+  shared.keep(frame, first);
+  other.join();
+  ASSERT_TRUE(waited);
+  EXPECT_EQ(waited->constBits(), first.constBits());
+  ASSERT_FALSE(shared.find(placed(photo, 5, 0)));
+  std::optional<QImage> drawsItself = first;
+  std::thread next([&] {
+    drawsItself = shared.find(placed(photo, 5, 0));
+    if (!drawsItself) shared.keep(placed(photo, 5, 0), second);
+  });
+  shared.keep(placed(photo, 5, 0), QImage());
+  next.join();
+  EXPECT_FALSE(drawsItself);
+  EXPECT_EQ(shared.find(placed(photo, 5, 0)).value_or(QImage()).constBits(), second.constBits());
 }
 
 }  // namespace

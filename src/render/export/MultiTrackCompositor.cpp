@@ -121,10 +121,17 @@ std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRe
       if (frame.isNull() && reused) {
         if (std::optional<QImage> repeated = m_repeatedFrames->find(stacked)) frame = std::move(*repeated);
       }
-      if (frame.isNull()) {
-        frame = m_context.createQImage(output, rect, format);
-        if (reused) m_repeatedFrames->keep(stacked, frame);
+      if (frame.isNull() && reused) {
+        // The threads waiting for this frame hear of it however its drawing ends.
+        try {
+          frame = m_context.createQImage(output, rect, format);
+        } catch (...) {
+          m_repeatedFrames->keep(stacked, QImage());
+          throw;
+        }
+        m_repeatedFrames->keep(stacked, frame);
       }
+      if (frame.isNull()) frame = m_context.createQImage(output, rect, format);
       if (frame.isNull()) return std::nullopt;
       // Its numbers are the profile's: the still's writer tags them, without converting them again.
       if (inStillProfile) frame.setColorSpace(ImageExporter::profileSpace(m_exportRenderConfig->stillProfile));

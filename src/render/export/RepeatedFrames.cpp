@@ -6,6 +6,8 @@
 #include "platform/image/SourceOverNode.h"
 #include "platform/image/TransformImageNode.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -53,22 +55,38 @@ bool RepeatedFrames::drawSamePixels(const Image& a, const Image& b) {
   return sameNodes(a.node().get(), b.node().get());
 }
 
-std::optional<QImage> RepeatedFrames::find(const Image& stacked) const {
-  std::lock_guard lock(m_mutex);
-  for (const auto& [recipe, frame] : m_frames) {
-    if (drawSamePixels(recipe, stacked)) return frame;
+std::optional<QImage> RepeatedFrames::find(const Image& stacked) {
+  if (!stacked.node()) return std::nullopt;
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    for (const auto& [recipe, frame] : m_frames) {
+      if (drawSamePixels(recipe, stacked)) return frame;
+    }
+    const bool drawing = std::any_of(m_drawing.begin(), m_drawing.end(),
+                                     [&](const Image& recipe) { return drawSamePixels(recipe, stacked); });
+    if (!drawing) break;
+    // Another thread draws it: its frame, once it is kept (or, should it not be, this thread draws it).
+    m_drawn.wait(lock);
   }
+  m_drawing.push_back(stacked);
   return std::nullopt;
 }
 
 void RepeatedFrames::keep(const Image& stacked, const QImage& frame) {
-  if (!stacked.node() || frame.isNull()) return;
-  std::lock_guard lock(m_mutex);
-  for (const auto& [recipe, kept] : m_frames) {
-    if (drawSamePixels(recipe, stacked)) return;
+  if (!stacked.node()) return;
+  {
+    std::lock_guard lock(m_mutex);
+    const auto drawing = std::find_if(m_drawing.begin(), m_drawing.end(),
+                                      [&](const Image& recipe) { return drawSamePixels(recipe, stacked); });
+    if (drawing != m_drawing.end()) m_drawing.erase(drawing);
+    const bool kept = std::any_of(m_frames.begin(), m_frames.end(),
+                                  [&](const auto& held) { return drawSamePixels(held.first, stacked); });
+    if (!frame.isNull() && !kept) {
+      m_frames.emplace_back(stacked, frame);
+      while (m_frames.size() > kKept) m_frames.pop_front();
+    }
   }
-  m_frames.emplace_back(stacked, frame);
-  while (m_frames.size() > kKept) m_frames.pop_front();
+  m_drawn.notify_all();
 }
 
 }  // namespace vorn

@@ -4,10 +4,12 @@
 
 #include <QImage>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -21,9 +23,11 @@ namespace vorn {
 // one colour space and pixel format; any thread.
 class RepeatedFrames {
  public:
-  // The frame drawn lately from a recipe that draws what `stacked` draws.
-  std::optional<QImage> find(const Image& stacked) const;
-  // Keeps `frame`, drawn from `stacked`, among the last few.
+  // The frame drawn lately from a recipe that draws what `stacked` draws; while another thread draws such a frame, the
+  // one it draws, once it has. None when there is none: the caller then draws it and must hand it to keep() (a null
+  // picture when it could not), which the threads asking for the same frame meanwhile wait for.
+  std::optional<QImage> find(const Image& stacked);
+  // Keeps `frame`, drawn from `stacked` after find() found none, among the last few.
   void keep(const Image& stacked, const QImage& frame);
 
   // Whether `a` and `b` draw the same pixels, by their recipes alone.
@@ -32,8 +36,11 @@ class RepeatedFrames {
  private:
   // A few, for the threads drawing frames side by side: each is a whole frame.
   static constexpr std::size_t kKept = 2;
-  mutable std::mutex m_mutex;
+  std::mutex m_mutex;
+  std::condition_variable m_drawn;
   std::deque<std::pair<Image, QImage>> m_frames;
+  // The recipes of the frames being drawn now.
+  std::vector<Image> m_drawing;
 };
 
 }  // namespace vorn
