@@ -306,7 +306,9 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
                            "is audible, so the file has no sound stream; and `warning` says either in words, and names "
                            "the pictures the export takes into sRGB's colours though it holds wider ones (those too "
                            "large to keep them in memory at the size they are drawn); a failed export's missing files "
-                           "are named in `missingMedia` only."));
+                           "are named in `missingMedia` only. The last export started with export_start is reported "
+                           "until it ends and after, also once its progress is put away in Vorn Studio or its project "
+                           "has closed (then without `mixIsEmpty`)."));
   EXPECT_TRUE(status.value("annotations").toObject().value("readOnlyHint").toBool());
   EXPECT_TRUE(status.value("inputSchema").toObject().value("properties").toObject().isEmpty());
 }

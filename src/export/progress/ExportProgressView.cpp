@@ -226,12 +226,14 @@ void ExportProgressView::paintEvent(QPaintEvent*) {
 
 void ExportProgressView::rebuild() {
   // The card is made anew at each change of the export; a keyboard in it stays in it, on the button of the same
-  // name when there is one (Cancel while the export runs), else on the first (the finished card's).
+  // name when there is one (Cancel while the export runs), else on the filled one (the ended card's Done), which
+  // Return then presses, else on the first.
   // The window's focus, not the application's: the export runs on while the save panel is still up.
   QWidget* focused = window()->focusWidget();
   const bool heldFocus = focused && isAncestorOf(focused);
   const QString focusedName = heldFocus ? focused->objectName() : QString();
   QList<QWidget*> madeButtons;
+  QWidget* filledButton = nullptr;
   while (QLayoutItem* item = m_layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) widget->deleteLater();
     if (QLayout* layout = item->layout()) {
@@ -342,6 +344,7 @@ void ExportProgressView::rebuild() {
     auto* button = new VornFoundation::ActionButton(std::move(options), this);
     buttons->addWidget(button);
     madeButtons.append(button);
+    if (role == VornFoundation::ActionButtonRole::primary) filledButton = button;
   };
   QPointer<EditorExport> editor = m_state;
   const auto done = [editor] {
@@ -377,7 +380,7 @@ void ExportProgressView::rebuild() {
   }
   m_layout->addLayout(buttons);
   if (heldFocus && !madeButtons.isEmpty()) {
-    QWidget* next = madeButtons.constFirst();
+    QWidget* next = filledButton ? filledButton : madeButtons.constFirst();
     for (QWidget* button : madeButtons) {
       if (button->objectName() == focusedName) next = button;
     }

@@ -9,6 +9,7 @@
 #include "platform/image/PictureOrientation.h"
 #include "platform/image/PictureProfile.h"
 #include "platform/image/RawPicture.h"
+#include "platform/image/SvgDrawing.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -159,6 +160,12 @@ void PictureReader::inspect() {
     return;
   }
   m_qt = std::make_unique<QImageReader>(m_device);
+  // Qt's SVG reader is never given the file itself, which would have it read what the drawing names outside it: it
+  // draws what SvgDrawing makes of it.
+  if (SvgDrawing::isSvgFormat(m_qt->format())) {
+    m_svgFile = true;
+    return;
+  }
   // What Qt's readers would read wrong is told from the header: inks, and HDR signals in a PNG.
   const QByteArray head = m_device->peek(kHeaderBytes);
   if (PictureStructure::isTiffHeader(head)) {
@@ -218,9 +225,19 @@ bool PictureReader::holdsWholePicture() {
     if (whole) m_rawWhole = whole;
     return whole.value_or(false);
   }
+  if (m_svgFile) {
+    // Known by a pass over the document that parses it, not by Qt's drawing of it.
+    if (!m_svgWhole) {
+      QString error;
+      const std::optional<QByteArray> document = SvgDrawing::documentOf(*m_device, error);
+      m_svgWhole = document && SvgDrawing::isWhole(*document, error);
+      if (!*m_svgWhole) m_error = error;
+    }
+    return *m_svgWhole;
+  }
   if (structure().format() != PictureStructure::Format::notWalked) return structure().isWhole();
   // A format whose structure is not walked is known whole once it decodes, from its start: the reader that told its
-  // size may have read on (an SVG's reads the whole document).
+  // size may have read on.
   QImageReader decoding(m_device);
   decoding.setFormat(m_qt->format());
   const qint64 start = m_device->pos();
@@ -234,13 +251,38 @@ QSize PictureReader::size() {
   if (m_heif) return m_heif->size();
   if (m_raw) return m_raw->size();
   if (m_cmykTiff) return m_cmykTiff->size;
+  if (m_svgFile) return svgSize();
   if (!m_qt) return {};
   const QSize read = m_qt->size();
   return !read.isValid() && m_mngFrameSize ? *m_mngFrameSize : read;
 }
 
+QSize PictureReader::svgSize() {
+  if (m_svgSize) return *m_svgSize;
+  QString error;
+  QSize declared = SvgDrawing::declaredSize(*m_device, error);
+  if (declared.isValid() && declared.isEmpty()) {
+    // A root that leaves its size to what it draws: known once the whole drawing is parsed, which nothing stops
+    // part-way, as its drawing is not.
+    const std::optional<QByteArray> document = SvgDrawing::documentOf(*m_device, error);
+    declared =
+        document
+            ? leftRunningAtTheEnd<QSize>(
+                  [document = *document](QString& failure) { return SvgDrawing::drawnSize(document, failure); }, error)
+                  .value_or(QSize())
+            : QSize();
+  }
+  if (!declared.isValid() || declared.isEmpty()) {
+    m_error = error;
+    declared = QSize();
+  }
+  m_svgSize = declared;
+  return declared;
+}
+
 QImageIOHandler::Transformations PictureReader::transformation() {
   inspect();
+  if (m_svgFile) return QImageIOHandler::TransformationNone;
   if (m_raw) return PictureOrientation::transformation(m_raw->orientation());
   if (m_ownTransformation) return *m_ownTransformation;
   return m_qt ? m_qt->transformation() : QImageIOHandler::TransformationNone;
@@ -263,6 +305,7 @@ QImage::Format PictureReader::imageFormat() {
   if ((m_cmykTiff || m_cmykJpeg) && readsWideColours()) return QImage::Format_RGBA32FPx4_Premultiplied;
   if (m_cmykTiff) return m_cmykTiff->bitsPerSample > 8 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
   if (m_cmykJpeg) return QImage::Format_RGB888;
+  if (m_svgFile) return QImage::Format_ARGB32_Premultiplied;
   // Tone-mapped as HDR video is, to 8-bit SDR, or with its light or its wide colours kept in floats.
   if (m_hdrPng || readsWideColours()) {
     return m_keepsHdrLight || readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888;
@@ -280,7 +323,7 @@ bool PictureReader::readsWideColours() {
       m_wideProfile = m_heif->tagsHoldWideColours() || PictureProfile::holdsWideColours(m_heif->iccProfile());
     return *m_wideProfile;
   }
-  if (!m_qt) return false;
+  if (!m_qt || m_svgFile) return false;
   if (m_hdrPng) return HdrStill::primariesAreWide(m_hdrPng->primaries);
   if (!m_wideProfile) m_wideProfile = PictureProfile::holdsWideColours(PictureProfile::embeddedIn(*m_device));
   return *m_wideProfile;
@@ -364,6 +407,7 @@ QImage PictureReader::read() {
     return picture;
   }
   if (!m_qt) return {};
+  if (m_svgFile) return drawnSvg();
   if (!structure().isWhole()) {
     m_error = QStringLiteral("the file is cut short");
     return {};
@@ -446,6 +490,33 @@ QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& p
     return mapped;
   }
   return inWorkingSpace(std::move(picture), profile, true);
+}
+
+QImage PictureReader::drawnSvg() {
+  if (!fitsAllocationLimit()) {
+    if (m_error.isEmpty()) m_error = QStringLiteral("the picture exceeds the allocation limit");
+    return {};
+  }
+  // A vector picture is drawn at the size asked, for that reader alone; at its own size, once for every reader of the
+  // file as it is now.
+  const bool scaled = m_scaledSize.isValid() && !m_scaledSize.isEmpty();
+  const QSize drawnAt = scaled ? m_scaledSize : size();
+  if (decodedBytes(drawnAt, QImage::Format_ARGB32_Premultiplied) > allocationLimitBytes()) {
+    m_error = QStringLiteral("the picture exceeds the allocation limit");
+    return {};
+  }
+  const auto draw = [this, drawnAt](QString& error) -> QImage {
+    const std::optional<QByteArray> document = SvgDrawing::documentOf(*m_device, error);
+    if (!document) return {};
+    qCInfo(logMedia).noquote()
+        << QStringLiteral("Drawing a %1x%2 SVG picture").arg(drawnAt.width()).arg(drawnAt.height());
+    // Qt's parse of a large drawing takes seconds, and nothing stops it part-way.
+    return decodedLeftRunningAtTheEnd(
+        [document = *document, drawnAt](QString& failure) { return SvgDrawing::drawn(document, drawnAt, failure); },
+        error);
+  };
+  if (scaled) return draw(m_error);
+  return sharedDecode(PictureDecodeCache::Develop::full, false, draw);
 }
 
 QImage PictureReader::decodedHeif(QString& error, bool keepsWideColour, QSize scaledSize) {

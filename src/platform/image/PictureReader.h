@@ -39,7 +39,9 @@ class RawPicture;
 // whole picture (holdsWholePicture()), and a raw file LibRaw cannot read. A picture read from its file is decoded whole
 // once for every reader of the file as it is now (PictureDecodeCache), then scaled, converted and turned for each as it
 // was read alone; a JPEG asked for smaller takes its reader's reduced read (a fraction of the cost) where no whole
-// decode or larger reduced read of the file is held or under way, a vector picture is drawn at the size asked. The
+// decode or larger reduced read of the file is held or under way, a vector picture is drawn at the size asked. An SVG
+// drawing draws only what its file holds (SvgDrawing: nothing it names outside itself is read), its size read from its
+// root element without parsing the rest, its drawing run as a call the end of the process's work leaves running. The
 // calls mirror QImageReader's. One object per picture and thread.
 class PictureReader {
  public:
@@ -146,6 +148,10 @@ class PictureReader {
   // The same for a CMYK TIFF's.
   QImage cmykTiff(const QByteArray& profile, QString& error, bool wide);
   QImage scaledAsAsked(QImage picture) const;
+  // An SVG drawing's size, from its root element where it declares one.
+  QSize svgSize();
+  // An SVG drawing drawn at the size asked, or its own, from what its file holds alone (SvgDrawing).
+  QImage drawnSvg();
   // The HEIF picture's decode, as stored and in its own colours; those its coding tags name outside BT.709's gamut kept
   // with `keepsWideColour`; scaled to `scaledSize` before its colours are mapped where one is given.
   QImage decodedHeif(QString& error, bool keepsWideColour, QSize scaledSize);
@@ -182,6 +188,11 @@ class PictureReader {
   std::optional<PictureStructure> m_structure;
   // The orientation read from the file's own tag, where Qt's reader does not read it.
   std::optional<QImageIOHandler::Transformations> m_ownTransformation;
+  // An SVG drawing (or a gzip-compressed one), which Qt's reader never reads from its file; its size and wholeness,
+  // once asked.
+  bool m_svgFile = false;
+  std::optional<QSize> m_svgSize;
+  std::optional<bool> m_svgWhole;
   // An MNG's frame size, from its header chunk: Qt's reader gives none before it decodes.
   std::optional<QSize> m_mngFrameSize;
   bool m_autoTransform = false;

@@ -96,6 +96,9 @@ class StillPictureCache final : public VornCache {
   // Lets go of the key's picture, where it is held (a decode under way for it keeps it still). For the pictures only
   // an export draws (with their light or their wide colours kept), which the export lets go of as it ends.
   void letGo(const Key& key);
+  // `path` names the file `onDisk` now (nothing: none is there), as the watch of the views' files found it: what is
+  // held of another file or state there goes at once rather than at the next ask.
+  void pathNames(const QString& path, const std::optional<FileIdentity>& onDisk);
   // Drops every picture and every remembered failure; decodes under way keep nothing.
   void removeAll();
   Counters counters() const;
@@ -123,6 +126,7 @@ class StillPictureCache final : public VornCache {
   // The key of the file now at `key`'s path, which lets go of what is held of the file it named before; none when
   // no file is there.
   std::optional<Key> ofFileNow(const Key& key);
+  void pathNamesLocked(const QString& path, const std::optional<FileIdentity>& onDisk);
   void storeLocked(const Key& key, const Picture& picture);
   void evictLocked(std::int64_t budget);
   void rememberFailureLocked(const Key& key);
