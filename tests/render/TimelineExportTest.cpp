@@ -457,11 +457,6 @@ TEST_F(TimelineExportTest, FramesShowingOneSourcePictureUnchangedCarryTheDecoded
   }
 }
 
-// The second clip's file is gone. The composition leaves it out and ends at 2 s; the movie still lasts
-// the timeline's 4 s, black where the clip would be, instead of coming out 2 s long. A still at a time
-// the clip would draw has nothing to show and is refused, naming the file (as the agent's frame render
-// is); one outside it is drawn. With every picture gone, the movie is refused the same way, not with
-// "add a video clip".
 // The pictures an export draws are decoded side by side, not one after the other: each of the first two decodes, held
 // as it starts until the other has started too, finds the other under way (decoded in turn, the first waited for the
 // second in vain, and then alone). Every distinct picture is decoded once, each clip's picture is the one its frames
@@ -619,6 +614,11 @@ TEST_F(TimelineExportTest, AWideExportHoldsItsPicturesOnceAndLetsThemGoAsItEnds)
   }
 }
 
+// The second clip's file is gone. The composition leaves it out and ends at 2 s; the movie still lasts
+// the timeline's 4 s, black where the clip would be, instead of coming out 2 s long. A still at a time
+// the clip would draw has nothing to show and is refused, naming the file (as the agent's frame render
+// is); one outside it is drawn. With every picture gone, the movie is refused the same way, not with
+// "add a video clip".
 TEST_F(TimelineExportTest, MissingMediaLeavesAGapAndRefusesWhatWouldBeNothingButTheGap) {
   Timeline timeline = redToGreen();
   ASSERT_TRUE(QFile::remove(m_paths.value(fixedId(1002))));
