@@ -152,9 +152,11 @@ TEST(ExportColorEncodingTest, TransferCurvesGiveTheFormulasCodes) {
   }
 }
 
-// A Rec. 2020 PQ and a Display P3 export's pass over a frame give every pixel the standards' signal: the sRGB curve's
-// light (carried on past 1 and mirrored below 0), the output's primaries, and for PQ SDR white at 203 cd/m² and the PQ
-// curve, for Display P3 the sRGB curve over 0...1, all in double precision, within 0.03 of a 10-bit code; straight
+// A Rec. 2020 PQ, a Rec. 2020 HLG and a Display P3 export's pass over a frame give every pixel the standards' signal:
+// the sRGB curve's light (carried on past 1 and mirrored below 0), the output's primaries, and for PQ SDR white at
+// 203 cd/m² and the PQ curve, for HLG BT.2100's inverse OOTF of a 1000 cd/m² display (the light over its luminance to
+// the power 1/6) and the HLG curve, for Display P3 the sRGB curve over 0...1, all in double precision, within 0.03 of
+// a 10-bit code; straight
 // colour, alpha kept. Rows of colours within 0...1 (drawn eight pixels at a time where the processor can), of HDR
 // light and wide colours beyond them, of either beside the other, and of every width up to a few groups, so that every
 // pixel of every group and of every span's end is checked.
@@ -167,14 +169,26 @@ TEST(ExportColorEncodingTest, AWideOrHdrFrameGivesEveryPixelTheFormulasSignal) {
     const char* name;
     ExportColorSpace space;
     const Matrix& matrix;
-    std::function<double(double)> signal;
+    // Channel `c`'s signal of a pixel's light in the output's primaries.
+    std::function<double(const std::array<double, 3>&, int)> signal;
   } outputs[] = {
       {"Rec. 2020 PQ", ExportColorSpace::rec2020PQ, kTo2020,
-       [](double light) {
-         return pqFormula(std::clamp(std::max(light, 0.0) * ExportColorEncoding::kPQReferenceWhite, 0.0, 1.0));
+       [](const std::array<double, 3>& light, int c) {
+         return pqFormula(
+             std::clamp(std::max(light[std::size_t(c)], 0.0) * ExportColorEncoding::kPQReferenceWhite, 0.0, 1.0));
+       }},
+      {"Rec. 2020 HLG", ExportColorSpace::rec2020HLG, kTo2020,
+       [](const std::array<double, 3>& light, int c) {
+         const double r = std::max(light[0], 0.0), g = std::max(light[1], 0.0), b = std::max(light[2], 0.0);
+         const double luminance = 0.2627 * r + 0.6780 * g + 0.0593 * b;
+         const double scale =
+             luminance > 1e-9 ? ExportColorEncoding::kHLGReferenceWhite * std::pow(luminance, -1.0 / 6.0) : 0.0;
+         return hlgFormula(std::clamp(std::max(light[std::size_t(c)], 0.0) * scale, 0.0, 1.0));
        }},
       {"Display P3", ExportColorSpace::displayP3, kToP3,
-       [](double light) { return srgbFormula(std::clamp(light, 0.0, 1.0)); }},
+       [](const std::array<double, 3>& light, int c) {
+         return srgbFormula(std::clamp(light[std::size_t(c)], 0.0, 1.0));
+       }},
   };
   std::uint32_t seed = 12345;
   const auto next = [&] {
@@ -189,8 +203,12 @@ TEST(ExportColorEncodingTest, AWideOrHdrFrameGivesEveryPixelTheFormulasSignal) {
         const double v = colour[std::size_t(k)], size = std::abs(v);
         light[k] = std::copysign(size <= 1 ? srgbInverse(size) : std::pow((size + 0.055) / 1.055, 2.4), v);
       }
-      const auto& row = output.matrix[std::size_t(c)];
-      return output.signal(row[0] * light[0] + row[1] * light[1] + row[2] * light[2]);
+      std::array<double, 3> converted{};
+      for (std::size_t k = 0; k < 3; ++k) {
+        const auto& row = output.matrix[k];
+        converted[k] = row[0] * light[0] + row[1] * light[1] + row[2] * light[2];
+      }
+      return output.signal(converted, c);
     };
     for (int width = 1; width <= 40; ++width) {
       SCOPED_TRACE(width);

@@ -1,5 +1,6 @@
 #include "render/color/ExportColorEncoding.h"
 
+#include "platform/image/TransferCurveTable.h"
 #include "platform/media/VideoColorMapper.h"
 #include "render/color/ColorGradingPipeline.h"
 
@@ -94,14 +95,38 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256 inUnitAvx2(__m2
                        _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_LE_OQ));
 }
 
-// A PQ export's last steps over eight pixels' light in BT.2020's primaries: SDR white at the reference level, the PQ
-// curve, the signal clamped.
+// A PQ export's last steps over eight pixels' light in BT.2020's primaries (a register a channel, turned into the
+// signal in place): SDR white at the reference level, the PQ curve, the signal clamped.
 struct PqFinishAvx2 {
   const ColorGradingPipeline::PqCurve& curve;
   float referenceWhite;
-  __attribute__((target("avx2,fma"))) __m256 operator()(__m256 light) const {
-    const __m256 scaled = _mm256_mul_ps(_mm256_max_ps(light, _mm256_setzero_ps()), _mm256_set1_ps(referenceWhite));
-    return _mm256_min_ps(_mm256_max_ps(curve.eight(scaled), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+  __attribute__((target("avx2,fma"))) void operator()(__m256 (&channels)[3]) const {
+    for (__m256& light : channels) {
+      const __m256 scaled = _mm256_mul_ps(_mm256_max_ps(light, _mm256_setzero_ps()), _mm256_set1_ps(referenceWhite));
+      light = _mm256_min_ps(_mm256_max_ps(curve.eight(scaled), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    }
+  }
+};
+
+// An HLG export's, as hdrSpan's: each pixel's light divided by its luminance to the power 1/6 (none for black), SDR
+// white at the reference level, the HLG curve, the signal clamped. The pixels of these groups lie within 0...1, and
+// so does their luminance, which the table of the sixth root's inverse covers.
+struct HlgFinishAvx2 {
+  const ColorGradingPipeline::HlgCurve& curve;
+  const TransferCurveTable<6>& inverseSixthRoot;
+  float referenceWhite;
+  __attribute__((target("avx2,fma"))) void operator()(__m256 (&channels)[3]) const {
+    for (__m256& light : channels) light = _mm256_max_ps(light, _mm256_setzero_ps());
+    const __m256 luminance = _mm256_fmadd_ps(
+        _mm256_set1_ps(0.2627f), channels[0],
+        _mm256_fmadd_ps(_mm256_set1_ps(0.6780f), channels[1], _mm256_mul_ps(_mm256_set1_ps(0.0593f), channels[2])));
+    const __m256 lit = _mm256_cmp_ps(luminance, _mm256_set1_ps(kDarkestLuminance), _CMP_GT_OQ);
+    const __m256 scale =
+        _mm256_and_ps(lit, _mm256_mul_ps(inverseSixthRoot.eight(luminance), _mm256_set1_ps(referenceWhite)));
+    for (__m256& light : channels) {
+      light = _mm256_min_ps(_mm256_max_ps(curve.eight(_mm256_mul_ps(light, scale)), _mm256_setzero_ps()),
+                            _mm256_set1_ps(1.0f));
+    }
   }
 };
 
@@ -109,12 +134,12 @@ struct PqFinishAvx2 {
 struct SrgbFinishAvx2 {
   const CurveTable& toSrgb;
   float scale;
-  __attribute__((target("avx2,fma"))) __m256 operator()(__m256 light) const {
-    return toSrgb.eight(_mm256_mul_ps(light, _mm256_set1_ps(scale)));
+  __attribute__((target("avx2,fma"))) void operator()(__m256 (&channels)[3]) const {
+    for (__m256& light : channels) light = toSrgb.eight(_mm256_mul_ps(light, _mm256_set1_ps(scale)));
   }
 };
 
-// Linearises eight pixels at a time, changes their primaries with `m`, and finishes each channel with `finish`.
+// Linearises eight pixels at a time, changes their primaries with `m`, and finishes them with `finish`.
 template <typename Finish>
 __attribute__((target("avx2,fma"))) int primariesAvx2(float* p, int count, const CurveTable& toLinear, const Matrix& m,
                                                       const Finish& finish) {
@@ -132,10 +157,10 @@ __attribute__((target("avx2,fma"))) int primariesAvx2(float* p, int count, const
     __m256 out[3];
     for (int c = 0; c < 3; ++c) {
       const auto& k = m[std::size_t(c)];
-      out[c] =
-          finish(_mm256_fmadd_ps(_mm256_set1_ps(k[0]), lr,
-                                 _mm256_fmadd_ps(_mm256_set1_ps(k[1]), lg, _mm256_mul_ps(_mm256_set1_ps(k[2]), lb))));
+      out[c] = _mm256_fmadd_ps(_mm256_set1_ps(k[0]), lr,
+                               _mm256_fmadd_ps(_mm256_set1_ps(k[1]), lg, _mm256_mul_ps(_mm256_set1_ps(k[2]), lb)));
     }
+    finish(out);
     const __m256 u0 = _mm256_unpacklo_ps(out[0], out[1]), u1 = _mm256_unpackhi_ps(out[0], out[1]),
                  u2 = _mm256_unpacklo_ps(out[2], a), u3 = _mm256_unpackhi_ps(out[2], a);
     _mm256_storeu_ps(p, _mm256_shuffle_ps(u0, u2, 0x44));
@@ -211,6 +236,15 @@ Image convertPrimaries(const Image& image, const char* name, const Matrix& matri
       }});
 }
 
+#if defined(__x86_64__)
+// x^(-1/6) over 0...1 (0 at 0, which the caller counts as black), for an HLG export's groups of pixels within 0...1:
+// 64 points an octave follow it within some 6e-6 of itself, a few thousandths of a 10-bit code of the signal.
+const TransferCurveTable<6>& inverseSixthRootTable() {
+  static const TransferCurveTable<6> table([](double x) { return x > 0 ? std::pow(x, -1.0 / 6.0) : 0.0; });
+  return table;
+}
+#endif
+
 // For an HDR export: linear BT.2020 light with SDR white at `referenceWhite`, light above SDR white kept, encoded with
 // the export's transfer (`curve`, PQ's or HLG's) in the same pass over the frame. For HLG, every level is taken back
 // through the display's OOTF (BT.2100's inverse OOTF for a 1000 cd/m² display, system gamma 1.2, SDR white at the
@@ -247,8 +281,20 @@ Image toHdrSignal(const Image& image, const char* name, ExportColorSpace colorSp
   return image.applyingPixelOperation(PixelOperation{
       QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied, [hlg](const PixelSpan& span) {
         if (hlg) {
-          hdrSpan<true>(span.rgba, span.count, float(ExportColorEncoding::kHLGReferenceWhite),
-                        ColorGradingPipeline::hlgCurve());
+          const float white = float(ExportColorEncoding::kHLGReferenceWhite);
+          const ColorGradingPipeline::HlgCurve& curve = ColorGradingPipeline::hlgCurve();
+          inGroups(
+              span.rgba, span.count, [&](float* p, int count) { hdrSpan<true>(p, count, white, curve); },
+              [&](float* p, int count) {
+#if defined(__x86_64__)
+                return primariesAvx2(p, count, toLinearTable(), kRec709ToRec2020,
+                                     HlgFinishAvx2{curve, inverseSixthRootTable(), white});
+#else
+                (void)p;
+                (void)count;
+                return 0;
+#endif
+              });
           return;
         }
         const float white = float(ExportColorEncoding::kPQReferenceWhite);
