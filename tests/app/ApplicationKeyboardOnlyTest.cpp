@@ -3177,7 +3177,9 @@ TEST_F(ApplicationKeyboardOnly, TheGenerationPanelsMenusTakeTheKeyboardAndGiveIt
 TEST_F(ApplicationKeyboardOnly, TheCardMenuClosedWithEscapeTellsOnlyOfElementsThatAnswer) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   Project made = project(QStringLiteral("Menu"), {Track::TrackType::video});
-  made.canvas.cards = {writtenCard(CardKind::stickyNote, QStringLiteral("Note"), QStringLiteral("Call back"), 0)};
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
   ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
@@ -3188,7 +3190,7 @@ TEST_F(ApplicationKeyboardOnly, TheCardMenuClosedWithEscapeTellsOnlyOfElementsTh
   ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
   ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
   press(Qt::Key_Right);
-  const QString card = QStringLiteral("list item 'Note'");
+  const QString card = QStringLiteral("list item 'shot'");
   ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "the first menu" : "a menu opened again");
@@ -3212,6 +3214,73 @@ TEST_F(ApplicationKeyboardOnly, TheCardMenuClosedWithEscapeTellsOnlyOfElementsTh
     EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
     EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + card.toStdString());
   }
+}
+
+// A card's menu from the keyboard, as a screen reader hears it: on a sticky note, whose menu has no row, the menu keys
+// open nothing and the arrows go on over the cards; on a shot, the menu key opens its menu, which lists its rows, each
+// Down is one focus event on the row it reaches, by name, and Return does what that row says.
+TEST_F(ApplicationKeyboardOnly, TheCardMenuByKeysTellsEachRowItReachesAndNeverOpensEmpty) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Menu"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  // The note lies left of the shot: the first card the arrows reach.
+  made.canvas.cards = {writtenCard(CardKind::stickyNote, QStringLiteral("Note"), QStringLiteral("Call back"), 0),
+                       cardOf(shot, CardKind::video, 0, 0)};
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
+  press(Qt::Key_Right);
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("list item 'Note'")));
+
+  const auto heard = [&](const std::function<bool(const AtSpiHeardEvent&)>& which) {
+    QStringList spoken;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (which(event)) spoken << event.spoken();
+    }
+    return spoken.join(u" | ").toStdString();
+  };
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> menuKeys[] = {{Qt::Key_Menu, {}}, {Qt::Key_F10, Qt::ShiftModifier}};
+  for (const auto& [key, modifiers] : menuKeys) {
+    SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+    bus.forgetHeardEvents();
+    press(key, modifiers);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu with nothing in it took the keys";
+    EXPECT_EQ(board->openMenu(), nullptr);
+    EXPECT_EQ(heard([](const AtSpiHeardEvent& event) { return event.role.contains(QStringLiteral("menu")); }), "");
+  }
+  press(Qt::Key_Right);
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("list item 'shot'")));
+
+  bus.forgetHeardEvents();
+  press(Qt::Key_Menu);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return board->openMenu() && board->openMenu()->isVisible(); }, test::kHangMilliseconds));
+  const std::optional<AtSpiNode> menu = bus.nodeOf(board->openMenu());
+  ASSERT_TRUE(menu);
+  QStringList rows;
+  for (const AtSpiNode& row : bus.findAll(*menu, QStringLiteral("menu item"), {}, true, 2)) rows << bus.name(row);
+  EXPECT_EQ(rows.join(u", ").toStdString(),
+            "Add to Library, Attach to Video, Attach to Image, Attach to Audio, Attach to Music, Attach to Text, "
+            "Add to Timeline, Export…");
+  // "Add to Library" is for generated cards: the first Down passes over it.
+  press(Qt::Key_Down);
+  press(Qt::Key_Down);
+  EXPECT_EQ(heard([](const AtSpiHeardEvent& event) { return event.isFocus(); }),
+            "object:state-changed:focused menu item 'Attach to Video' | "
+            "object:state-changed:focused menu item 'Attach to Image'");
+  press(Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !board->openMenu(); }, test::kHangMilliseconds)) << "the menu closes";
+  const std::optional<PromptDraft>& draft = editor()->generation().activeGenerationDraft();
+  ASSERT_TRUE(draft) << "Return did not do the row's choice";
+  EXPECT_EQ(draft->kind, CardKind::image);
+  EXPECT_EQ(heard([](const AtSpiHeardEvent& event) { return event.asked && !event.answered; }), "");
 }
 
 }  // namespace

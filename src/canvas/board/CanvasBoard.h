@@ -172,7 +172,7 @@ class CanvasBoard : public QWidget {
   std::optional<QUuid> keyboardTarget(KeyboardDirection direction) const;
   void moveKeyboardSelection(KeyboardDirection direction);
   bool openSelectedCard();
-  // Opens the one selected card's menu at the card; the menu while it is open.
+  // Opens the one selected card's menu at the card; the menu while it is open, none when the card's menu has no row.
   QMenu* openSelectedCardMenu();
   QMenu* openMenu() const;
   // The ring drawn around the canvas while it has the keyboard focus the keyboard brought.
@@ -203,7 +203,8 @@ class CanvasBoard : public QWidget {
   void attachKeyboardCommands();
   void detachKeyboardFocusWatcher();
   void refreshKeyboardFocusRing();
-  void popUpMenu(QMenu* menu, const QPoint& globalPos);
+  // Shows the menu built for the point, in place of the one open; false, and the menu let go of, when it has no row.
+  bool popUpMenu(QMenu* menu, const QPoint& globalPos);
   // Hands the card views below the board its perf monitor and card actions, over what it inherits.
   void publishEnvironment();
   void refreshPerfHUD();

@@ -196,7 +196,13 @@ void CanvasBoard::contextMenuEvent(QContextMenuEvent* event) {
   popUpMenu(buildContextMenu(this), event->globalPos());
 }
 
-void CanvasBoard::popUpMenu(QMenu* menu, const QPoint& globalPos) {
+bool CanvasBoard::popUpMenu(QMenu* menu, const QPoint& globalPos) {
+  // A menu without a row opens nothing (a sticky note's card menu): popped up empty, it took the keys until Escape,
+  // and a screen reader was told of a menu with no name and nothing in it.
+  if (menu->actions().isEmpty()) {
+    menu->deleteLater();
+    return false;
+  }
   if (m_openMenu) m_openMenu->close();
   // A closed menu stays until the next one opens, or the board goes: deleted as it closed, it was gone before a
   // screen reader told that it stopped showing could ask about it.
@@ -206,6 +212,7 @@ void CanvasBoard::popUpMenu(QMenu* menu, const QPoint& globalPos) {
     if (m_openMenu == menu) m_openMenu = nullptr;
   });
   menu->popup(globalPos);
+  return true;
 }
 
 QMenu* CanvasBoard::openMenu() const { return m_openMenu.data(); }
@@ -221,8 +228,7 @@ QMenu* CanvasBoard::openSelectedCardMenu() {
   const QPoint at(std::clamp(static_cast<int>(std::lround(centre.x())), 0, std::max(width() - 1, 0)),
                   std::clamp(static_cast<int>(std::lround(centre.y())), 0, std::max(height() - 1, 0)));
   m_state->cursorScreenPoint = QPointF(at);
-  popUpMenu(cardContextMenu(*card, this), mapToGlobal(at));
-  return m_openMenu;
+  return popUpMenu(cardContextMenu(*card, this), mapToGlobal(at)) ? m_openMenu.data() : nullptr;
 }
 
 double CanvasBoard::tidyUpDuration(double effectsIntensity) {
