@@ -37,7 +37,7 @@ class OutlivingExportsTest : public ::testing::Test {
     auto flag = std::make_shared<std::atomic<bool>>(false);
     flags.push_back(flag);
     auto run = std::make_shared<OutlivingExport>(QStringLiteral("Reel"), QUrl::fromLocalFile(QDir::temp().filePath(file)),
-                                                 ExportOptions(), progress, QStringList(), flag, origin, editorOpen);
+                                                 ExportOptions(), progress, ExportFindings(), flag, origin, editorOpen);
     exports.receive(run);
     return run;
   }
