@@ -433,7 +433,7 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
   m_exportTask->destination = destination;
   m_exportTask->mixIsEmpty = silent;
   m_exportTask->origin = {m_editor.fullProject().id, m_editor.cloudLink().currentAccountID(),
-                          starter == Starter::agent};
+                          starter == Starter::agent, m_editor.cloudLink().bundleLinkage()};
   Q_EMIT exportTaskChanged();
   // An export with clips whose media is gone goes ahead with gaps where they are; it says so from its start
   // to its end, and not only in the log.

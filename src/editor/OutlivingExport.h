@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/export/ExportOptions.h"
+#include "storage/CloudLinkage.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,10 @@ struct ExportOrigin {
   std::optional<QString> account;
   // Started by the agent's export_start rather than by a person.
   bool startedByAgent = false;
+  // The project's cloud link as its bundle held it when the export started (none: a bundle linked to no cloud
+  // project). With nobody signed in it says whose the export is: the account the link names, or, for a link that names
+  // none, the account whose cloud list holds the project (CloudLinkage::isAnotherAccountsFor).
+  std::optional<CloudLinkage> projectLink;
 };
 
 // What an export has found of the file it writes, as its editor's state tells it: the files of the clips it leaves as
