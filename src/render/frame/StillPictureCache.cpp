@@ -1,6 +1,7 @@
 #include "render/frame/StillPictureCache.h"
 
 #include "media/HardwareProfile.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/image/PictureReader.h"
 #include "render/frame/StillPicture.h"
@@ -84,6 +85,16 @@ std::shared_ptr<StillPictureCache> StillPictureCache::sharedPointer() {
                     kMinimumBudgetBytes);
   });
   static const processkeeps::Registration forgettable([] { instance->removeAll(); });
+  // A file the views follow lets go of its earlier state's pictures as soon as it is found changed.
+  static const std::shared_ptr<void> hearing = MediaFileWatch::shared().whenChanged(
+      [weak = std::weak_ptr<StillPictureCache>(instance)](const QString& path,
+                                                         const std::optional<MediaFileWatch::FileState>& now) {
+        const std::shared_ptr<StillPictureCache> cache = weak.lock();
+        if (!cache) return;
+        std::optional<FileIdentity> identity;
+        if (now) identity = FileIdentity{now->device, now->inode, now->bytes, now->modifiedNanoseconds};
+        cache->pathNames(path, identity);
+      });
   return instance;
 }
 
@@ -100,15 +111,30 @@ std::optional<StillPictureCache::Key> StillPictureCache::ofFileNow(const Key& ke
   }
   // Looked at without the lock: a file on a slow disk holds no other frame.
   const std::optional<FileIdentity> onDisk = FileIdentity::of(key.path);
+  {
+    std::lock_guard lock(m_mutex);
+    pathNamesLocked(key.path, onDisk);
+  }
+  if (!onDisk) return std::nullopt;
+  Key now = key;
+  now.file = *onDisk;
+  return now;
+}
+
+void StillPictureCache::pathNames(const QString& path, const std::optional<FileIdentity>& onDisk) {
   std::lock_guard lock(m_mutex);
-  const auto known = m_files.constFind(key.path);
+  pathNamesLocked(path, onDisk);
+}
+
+void StillPictureCache::pathNamesLocked(const QString& path, const std::optional<FileIdentity>& onDisk) {
+  const auto known = m_files.constFind(path);
   if (!(known != m_files.constEnd() && onDisk && *known == *onDisk)) {
     if (onDisk) {
-      m_files.insert(key.path, *onDisk);
+      m_files.insert(path, *onDisk);
     } else {
-      m_files.remove(key.path);
+      m_files.remove(path);
     }
-    const auto earlier = [&](const Key& held) { return held.path == key.path && (!onDisk || held.file != *onDisk); };
+    const auto earlier = [&](const Key& held) { return held.path == path && (!onDisk || held.file != *onDisk); };
     for (auto entry = m_entries.begin(); entry != m_entries.end();) {
       if (!earlier(entry.key())) {
         ++entry;
@@ -123,14 +149,10 @@ std::optional<StillPictureCache::Key> StillPictureCache::ofFileNow(const Key& ke
       QSet<QString> inUse;
       for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry) inUse.insert(entry.key().path);
       m_files.removeIf([&](const QHash<QString, FileIdentity>::iterator& named) {
-        return named.key() != key.path && !inUse.contains(named.key());
+        return named.key() != path && !inUse.contains(named.key());
       });
     }
   }
-  if (!onDisk) return std::nullopt;
-  Key now = key;
-  now.file = *onDisk;
-  return now;
 }
 
 std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& asked) {

@@ -89,6 +89,9 @@ class StillPictureCache final : public VornCache {
   bool isHeld(const Key& key) const;
   bool hasFailed(const Key& key) const;
 
+  // `path` names the file `onDisk` now (nothing: none is there), as the watch of the views' files found it: what is
+  // held of another file or state there goes at once rather than at the next ask.
+  void pathNames(const QString& path, const std::optional<FileIdentity>& onDisk);
   // Drops every picture and every remembered failure; decodes under way keep nothing.
   void removeAll();
   Counters counters() const;
@@ -116,6 +119,7 @@ class StillPictureCache final : public VornCache {
   // The key of the file now at `key`'s path, which lets go of what is held of the file it named before; none when
   // no file is there.
   std::optional<Key> ofFileNow(const Key& key);
+  void pathNamesLocked(const QString& path, const std::optional<FileIdentity>& onDisk);
   void storeLocked(const Key& key, const Picture& picture);
   void evictLocked(std::int64_t budget);
   void rememberFailureLocked(const Key& key);
