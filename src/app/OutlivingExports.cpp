@@ -345,8 +345,7 @@ QString findingsSaid(const OutlivingExport& run) {
 
 void OutlivingExports::tellProgress(const QString& noticeID) {
   Kept* each = kept(noticeID);
-  // Once the process's work ends nothing more is shown: every export is stopping, kept for its account.
-  if (!each || !m_notices.post || m_workEnded) return;
+  if (!each || !m_notices.post) return;
   const OutlivingExport& run = *each->run;
   if (!isShownHere(run)) {
     // Its account has gone: nothing of it stays in sight of the next one.
