@@ -762,8 +762,9 @@ void Application::endAtExit() {
   beginEnd();
   endWork();
   ActiveEditor* editor = m_appState->activeEditorState();
-  // An export stops as its editor's close would stop it, rather than hold the end to its bound.
-  if (EditorState* state = editorStateOfActiveEditor(editor)) state->exports().cancelExportTask();
+  // An export stops as its editor's close would stop it, rather than hold the end to its bound; its account hears of
+  // it at the next launch.
+  if (EditorState* state = editorStateOfActiveEditor(editor)) state->exports().stopForTheEnd();
   // The edits made until now are in the document in memory; its save runs without the event loop, which does not
   // run again.
   if (editor) editor->saveNow();

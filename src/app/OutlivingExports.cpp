@@ -2,6 +2,7 @@
 
 #include "app/ActiveEditor.h"
 #include "app/AppState.h"
+#include "cloud/CloudProjectsService.h"
 #include "editor/EditorExport.h"
 #include "editor/OutlivingExport.h"
 #include "model/JsonCoding.h"
@@ -16,29 +17,23 @@
 #include <algorithm>
 
 namespace vorn {
-namespace {
-
-// How an export ended, as kept for an account that was away.
-enum class ExportEnd { written, failed, stopped };
-
-}  // namespace
 
 template <>
-struct JsonEnumTraits<ExportEnd> {
+struct JsonEnumTraits<OutlivingExports::End> {
   static constexpr const char* typeName = "ExportEnd";
-  static std::optional<ExportEnd> fromText(QStringView text) {
-    if (text == u"written") return ExportEnd::written;
-    if (text == u"failed") return ExportEnd::failed;
-    if (text == u"stopped") return ExportEnd::stopped;
+  static std::optional<OutlivingExports::End> fromText(QStringView text) {
+    if (text == u"written") return OutlivingExports::End::written;
+    if (text == u"failed") return OutlivingExports::End::failed;
+    if (text == u"stopped") return OutlivingExports::End::stopped;
     return std::nullopt;
   }
-  static QString toText(ExportEnd end) {
+  static QString toText(OutlivingExports::End end) {
     switch (end) {
-      case ExportEnd::written:
+      case OutlivingExports::End::written:
         return QStringLiteral("written");
-      case ExportEnd::failed:
+      case OutlivingExports::End::failed:
         return QStringLiteral("failed");
-      case ExportEnd::stopped:
+      case OutlivingExports::End::stopped:
         return QStringLiteral("stopped");
     }
     return {};
@@ -47,30 +42,36 @@ struct JsonEnumTraits<ExportEnd> {
 
 // The end of an export whose account was not signed in, told at its next sign-in.
 struct OutlivingExports::EndedWhileAway {
-  QString account;
+  // Whose it is: the account; for one whose project's link names no account, none, and the cloud project whose
+  // account's list holds it; neither for this computer's, told to whoever is here.
+  std::optional<QString> account;
+  std::optional<QUuid> cloudProjectID;
   QString projectName;
   // The written (or unwritten) file's name, as the notices show it.
   QString fileName;
-  ExportEnd end = ExportEnd::written;
-  // Written: what the file lacks (its gaps), if anything; failed: why.
+  End end = End::written;
+  // Written: what the file lacks (its gaps) and what it holds of its pictures' colours, if anything; failed: why.
   QString detail;
 
   static EndedWhileAway fromJson(const JsonObjectReader& reader) {
     EndedWhileAway ended;
-    ended.account = reader.get<QString>("account");
+    ended.account = reader.getOptional<QString>("account");
+    ended.cloudProjectID = reader.getOptional<QUuid>("cloudProjectID");
     ended.projectName = reader.get<QString>("projectName");
     ended.fileName = reader.get<QString>("fileName");
-    ended.end = reader.get<ExportEnd>("end");
+    ended.end = reader.get<End>("end");
     ended.detail = reader.getOr<QString>("detail", QString());
     return ended;
   }
   void toJson(JsonObjectWriter& writer) const {
-    writer.put("account", account);
+    writer.putIfPresent("account", account);
+    writer.putIfPresent("cloudProjectID", cloudProjectID);
     writer.put("detail", detail);
     writer.put("end", end);
     writer.put("fileName", fileName);
     writer.put("projectName", projectName);
   }
+  friend bool operator==(const EndedWhileAway&, const EndedWhileAway&) = default;
 };
 
 namespace {
@@ -92,24 +93,24 @@ QString namesJoined(const QStringList& names) {
 }
 
 // What the window says of an export that has ended, whenever it is told.
-AppNotification endNotice(const QString& noticeID, ExportEnd end, const QString& projectName, const QString& fileName,
+AppNotification endNotice(const QString& noticeID, OutlivingExports::End end, const QString& projectName, const QString& fileName,
                           const QString& detail) {
   AppNotification notice(noticeID);
   notice.dismissal = AppNotification::Dismissal::persistent();
   switch (end) {
-    case ExportEnd::written:
+    case OutlivingExports::End::written:
       notice.kind = detail.isEmpty() ? AppNotification::Kind::success : AppNotification::Kind::warning;
       notice.title = QStringLiteral("Export complete");
       notice.message = QStringLiteral("%1 is exported to %2.").arg(quoted(projectName), quoted(fileName));
       if (!detail.isEmpty()) notice.message += QLatin1Char(' ') + detail;
       break;
-    case ExportEnd::failed:
+    case OutlivingExports::End::failed:
       notice.kind = AppNotification::Kind::error;
       notice.title = QStringLiteral("Export failed");
       notice.message =
           QStringLiteral("%1 wasn't exported to %2. %3").arg(quoted(projectName), quoted(fileName), detail);
       break;
-    case ExportEnd::stopped:
+    case OutlivingExports::End::stopped:
       notice.kind = AppNotification::Kind::warning;
       notice.title = QStringLiteral("Export stopped");
       notice.message = QStringLiteral("%1 wasn't exported to %2: Vorn Studio quit before the export finished.")
@@ -137,6 +138,7 @@ OutlivingExports::~OutlivingExports() {
   for (const Kept& each : m_kept) {
     each.run->onProgress = nullptr;
     each.run->onMissingMedia = nullptr;
+    each.run->onNarrowedColours = nullptr;
     each.run->onEditorClosed = nullptr;
     each.run->onFinished = nullptr;
     each.run->cancel();
@@ -145,9 +147,12 @@ OutlivingExports::~OutlivingExports() {
 
 void OutlivingExports::follow(AppState& state) {
   const QPointer<AppState> followed(&state);
-  const auto account = [followed]() -> std::optional<QString> {
+  // Whose a project linked with no account is follows what the account's cloud lists, as soon as it has listed it.
+  const auto account = [followed]() -> std::optional<SignedInAccount> {
     if (!followed || !followed->currentUser()) return std::nullopt;
-    return followed->currentUser()->id;
+    const QString id = followed->currentUser()->id;
+    const CloudProjectsService& cloud = followed->cloudProjects();
+    return SignedInAccount{id, cloud.accountID() == id ? cloud.listedProjectIDs() : std::nullopt};
   };
   const auto openProject = [followed]() -> std::optional<QUuid> {
     ActiveEditor* editor = followed ? followed->activeEditorState() : nullptr;
@@ -155,7 +160,11 @@ void OutlivingExports::follow(AppState& state) {
   };
   setSignedInAccount(account());
   setOpenProject(openProject());
+  // What this computer's exports left at the last launch is told whoever is here now.
+  tellWhatEndedWhileAway();
   connect(&state, &AppState::currentUserChanged, this, [this, account] { setSignedInAccount(account()); });
+  connect(&state.cloudProjects(), &CloudProjectsService::remoteProjectsChanged, this,
+          [this, account] { setSignedInAccount(account()); });
   // The open editor names its project once it has read it.
   connect(&state, &AppState::activeEditorStateChanged, this, [this, followed, openProject] {
     disconnect(m_followedEditor);
@@ -167,7 +176,7 @@ void OutlivingExports::follow(AppState& state) {
   });
 }
 
-void OutlivingExports::setSignedInAccount(const std::optional<QString>& account) {
+void OutlivingExports::setSignedInAccount(const std::optional<SignedInAccount>& account) {
   assertMainThread();
   if (account == m_signedIn) return;
   m_signedIn = account;
@@ -200,6 +209,8 @@ void OutlivingExports::receive(std::shared_ptr<OutlivingExport> run) {
   assertMainThread();
   if (!run || run->hasEnded()) return;
   if (m_workEnded) {
+    // An editor closing as the process ends hands on what it still ran: it stops here, and its account hears so.
+    keepForLater({keptEnd(*run, End::stopped, fileNameOf(run->destination()), {})});
     run->cancel();
     return;
   }
@@ -211,6 +222,9 @@ void OutlivingExports::receive(std::shared_ptr<OutlivingExport> run) {
     if (self) self->tellProgress(noticeID);
   };
   run->onMissingMedia = [self, noticeID](const QStringList&) {
+    if (self) self->tellProgress(noticeID);
+  };
+  run->onNarrowedColours = [self, noticeID](const QStringList&) {
     if (self) self->tellProgress(noticeID);
   };
   // Its editor closing changes what the notice says of the project, and who may see it.
@@ -241,12 +255,16 @@ std::shared_ptr<const OutlivingExport> OutlivingExports::agentsExport() const {
 void OutlivingExports::endWork() {
   assertMainThread();
   if (std::exchange(m_workEnded, true)) return;
-  for (const Kept& each : m_kept) {
-    const OutlivingExport& run = *each.run;
-    if (!isShownHere(run) && run.origin().account) {
-      keepForLater({*run.origin().account, run.projectName(), fileNameOf(run.destination()), ExportEnd::stopped, {}});
-    }
+  // Whoever could see them, their accounts hear at the next launch that the end stopped them: one write for all, on
+  // disk before the exports stop.
+  QList<EndedWhileAway> stopped;
+  for (Kept& each : m_kept) {
+    // One the person stopped is gone as they asked; its end only has not come yet.
+    if (each.stoppedByThePerson) continue;
+    stopped.append(keptEnd(*each.run, End::stopped, fileNameOf(each.run->destination()), {}));
+    each.keptAsStopped = true;
   }
+  if (!stopped.isEmpty()) keepForLater(stopped);
   for (const Kept& each : m_kept) each.run->cancel();
 }
 
@@ -259,12 +277,45 @@ OutlivingExports::Kept* OutlivingExports::kept(const QString& noticeID) {
 bool OutlivingExports::isShownHere(const OutlivingExport& run) const {
   // The editor it was put away in shows its project, and its progress dialog showed it there: the person at it sees
   // what the editor does, whoever is signed in.
-  return run.isEditorOpen() || isShownHere(run.origin().account);
+  return run.isEditorOpen() || isSignedInAccounts(run.origin());
 }
 
 bool OutlivingExports::isShownHere(const std::optional<QString>& account) const {
-  // An export started with nobody signed in is this computer's, and everyone here sees it.
-  return !account || account == m_signedIn;
+  // What was told to everyone here stays; what was told to an account, while it is signed in.
+  return !account || (m_signedIn && *account == m_signedIn->id);
+}
+
+bool OutlivingExports::isSignedInAccounts(const ExportOrigin& origin) const {
+  if (origin.account) return m_signedIn && *origin.account == m_signedIn->id;
+  // Started with nobody signed in: the project's, whose link or list says it (until its list has come, nobody's).
+  if (origin.projectLink) return m_signedIn && !origin.projectLink->isAnotherAccountsFor(*m_signedIn);
+  // A project linked to no cloud is this computer's.
+  return true;
+}
+
+std::optional<QString> OutlivingExports::toldAccount(const OutlivingExport& run) const {
+  const ExportOrigin& origin = run.origin();
+  if (origin.account) return origin.account;
+  if (!origin.projectLink) return std::nullopt;
+  if (origin.projectLink->accountID) return origin.projectLink->accountID;
+  if (m_signedIn && !origin.projectLink->isAnotherAccountsFor(*m_signedIn)) return m_signedIn->id;
+  return std::nullopt;
+}
+
+OutlivingExports::EndedWhileAway OutlivingExports::keptEnd(const OutlivingExport& run, End end,
+                                                           const QString& fileName, const QString& detail) {
+  EndedWhileAway ended;
+  const ExportOrigin& origin = run.origin();
+  ended.account = origin.account;
+  if (!ended.account && origin.projectLink) {
+    ended.account = origin.projectLink->accountID;
+    if (!ended.account) ended.cloudProjectID = origin.projectLink->projectID;
+  }
+  ended.projectName = run.projectName();
+  ended.fileName = fileName;
+  ended.end = end;
+  ended.detail = detail;
+  return ended;
 }
 
 void OutlivingExports::post(const AppNotification& notice, const std::optional<QString>& account) {
@@ -277,6 +328,20 @@ void OutlivingExports::withdraw(const QString& noticeID) {
   m_endNotices.remove(noticeID);
   if (m_notices.withdraw) m_notices.withdraw(noticeID);
 }
+
+namespace {
+
+// What the notices say of what an export found, in the words its editor's progress card says it.
+QString findingsSaid(const OutlivingExport& run) {
+  QStringList said;
+  for (const QString& each : {ExportEngine::missingMediaWarning(run.missingMedia()),
+                              ExportEngine::narrowedColoursWarning(run.narrowedColours())}) {
+    if (!each.isEmpty()) said.append(each);
+  }
+  return said.join(QLatin1Char(' '));
+}
+
+}  // namespace
 
 void OutlivingExports::tellProgress(const QString& noticeID) {
   Kept* each = kept(noticeID);
@@ -313,8 +378,7 @@ void OutlivingExports::tellProgress(const QString& noticeID) {
   const bool projectOpen = run.isEditorOpen() || (m_openProject && *m_openProject == run.origin().projectID);
   notice.message = projectOpen ? QStringLiteral("The export to %1 goes on.").arg(file)
                                : QStringLiteral("The project has closed, and its export to %1 goes on.").arg(file);
-  if (const QString missing = ExportEngine::missingMediaWarning(run.missingMedia()); !missing.isEmpty())
-    notice.message += QLatin1Char(' ') + missing;
+  if (const QString found = findingsSaid(run); !found.isEmpty()) notice.message += QLatin1Char(' ') + found;
   notice.progress = AppNotification::Progress::determinate(run.progress());
   notice.dismissal = AppNotification::Dismissal::persistent();
   each->shown = true;
@@ -326,6 +390,7 @@ void OutlivingExports::tellEnd(const QString& noticeID, const std::optional<QUrl
   if (!each) return;
   const std::shared_ptr<OutlivingExport> run = each->run;
   const bool wasShown = each->shown;
+  const bool keptAsStopped = each->keptAsStopped;
   m_kept.erase(m_kept.begin() + (each - m_kept.data()));
   Q_EMIT runningChanged();
   const std::optional<QString> failure = error ? EditorExport::failureMessage(error) : std::nullopt;
@@ -337,35 +402,51 @@ void OutlivingExports::tellEnd(const QString& noticeID, const std::optional<QUrl
   } else {
     qCInfo(logEditor).noquote() << QStringLiteral("Export let go of by its editor cancelled");
   }
-  // Cancelled: by the person, who pressed for it, or by the end of the process's work, which keeps what its account
-  // did not see (endWork).
+  // Cancelled: by the person, who pressed for it, or by the end of the process's work, which kept it (endWork).
   if (error && !failure) {
     if (wasShown) withdraw(noticeID);
     return;
   }
-  if (m_workEnded) return;
-  const ExportEnd end = failure ? ExportEnd::failed : ExportEnd::written;
+  const End end = failure ? End::failed : End::written;
   const QString fileName = fileNameOf(file.value_or(run->destination()));
-  const QString detail = failure ? *failure : ExportEngine::missingMediaWarning(run->missingMedia());
+  const QString detail = failure ? *failure : findingsSaid(*run);
+  if (m_workEnded) {
+    // It ended of itself as the end began, before the end's stop reached it: its account hears how it truly ended.
+    const EndedWhileAway stopped = keptEnd(*run, End::stopped, fileNameOf(run->destination()), {});
+    if (keptAsStopped) keepForLater({keptEnd(*run, end, fileName, detail)}, &stopped);
+    return;
+  }
   if (isShownHere(*run)) {
-    post(endNotice(noticeID, end, run->projectName(), fileName, detail), run->origin().account);
+    post(endNotice(noticeID, end, run->projectName(), fileName, detail), toldAccount(*run));
     return;
   }
   // Ended while its account was away: told when it signs in again.
   if (wasShown) withdraw(noticeID);
-  if (run->origin().account) keepForLater({*run->origin().account, run->projectName(), fileName, end, detail});
+  keepForLater({keptEnd(*run, end, fileName, detail)});
 }
 
-void OutlivingExports::keepForLater(const EndedWhileAway& ended) {
-  if (!m_store) return;
-  QList<EndedWhileAway> kept;
+QList<OutlivingExports::EndedWhileAway> OutlivingExports::readKept(bool dropUnreadable) {
+  if (!m_store || !m_store->contains(QLatin1String(kEndedWhileAwayKey))) return {};
   try {
-    kept = decodeJsonText<QList<EndedWhileAway>>(m_store->value(QLatin1String(kEndedWhileAwayKey)).toByteArray());
+    return decodeJsonText<QList<EndedWhileAway>>(m_store->value(QLatin1String(kEndedWhileAwayKey)).toByteArray());
   } catch (const JsonCodingError& failure) {
+    logNonFatal(logEditor(), QStringLiteral("The exports kept for a later sign-in could not be read"),
+                QString::fromUtf8(failure.what()));
     // Nothing that reads as a whole is kept; what follows is.
-    if (m_store->contains(QLatin1String(kEndedWhileAwayKey)))
-      logNonFatal(logEditor(), QStringLiteral("The exports kept for a later sign-in could not be read"),
-                  QString::fromUtf8(failure.what()));
+    if (dropUnreadable) {
+      m_store->remove(QLatin1String(kEndedWhileAwayKey));
+      m_store->sync();
+    }
+    return {};
+  }
+}
+
+void OutlivingExports::keepForLater(const QList<EndedWhileAway>& ended, const EndedWhileAway* replacing) {
+  if (!m_store) return;
+  QList<EndedWhileAway> kept = readKept(false);
+  if (replacing) {
+    const qsizetype at = kept.lastIndexOf(*replacing);
+    if (at >= 0) kept.removeAt(at);
   }
   kept.append(ended);
   while (kept.size() > kMostEndedWhileAway) kept.removeFirst();
@@ -375,25 +456,25 @@ void OutlivingExports::keepForLater(const EndedWhileAway& ended) {
 }
 
 void OutlivingExports::tellWhatEndedWhileAway() {
-  if (!m_store || !m_signedIn || !m_store->contains(QLatin1String(kEndedWhileAwayKey))) return;
-  QList<EndedWhileAway> kept;
-  try {
-    kept = decodeJsonText<QList<EndedWhileAway>>(m_store->value(QLatin1String(kEndedWhileAwayKey)).toByteArray());
-  } catch (const JsonCodingError& failure) {
-    logNonFatal(logEditor(), QStringLiteral("The exports kept for a later sign-in could not be read"),
-                QString::fromUtf8(failure.what()));
-    m_store->remove(QLatin1String(kEndedWhileAwayKey));
-    m_store->sync();
-    return;
-  }
+  if (!m_store || !m_notices.post) return;
+  const QList<EndedWhileAway> kept = readKept(true);
+  if (kept.isEmpty()) return;
   QList<EndedWhileAway> others;
   for (const EndedWhileAway& ended : kept) {
-    if (ended.account != *m_signedIn) {
+    // The account's own; one of a project its list holds; or this computer's, told to whoever is here.
+    const bool ours = ended.account ? m_signedIn && *ended.account == m_signedIn->id
+                      : ended.cloudProjectID
+                          ? m_signedIn && m_signedIn->listedCloudProjects &&
+                                m_signedIn->listedCloudProjects->contains(*ended.cloudProjectID)
+                          : true;
+    if (!ours) {
       others.append(ended);
       continue;
     }
     const QString noticeID = QString::fromLatin1(kNoticeIDPrefix) + QString::number(m_nextNotice++);
-    post(endNotice(noticeID, ended.end, ended.projectName, ended.fileName, ended.detail), ended.account);
+    const std::optional<QString> account =
+        ended.account ? ended.account : ended.cloudProjectID ? std::optional<QString>(m_signedIn->id) : std::nullopt;
+    post(endNotice(noticeID, ended.end, ended.projectName, ended.fileName, ended.detail), account);
   }
   if (others.size() == kept.size()) return;
   if (others.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppNotification.h"
+#include "storage/CloudLinkage.h"
 
 #include <QHash>
 #include <QList>
@@ -23,6 +24,7 @@ namespace vorn {
 
 class AppState;
 class OutlivingExport;
+struct ExportOrigin;
 
 // The exports that run on without their editors showing them: their progress put away (Escape on the progress
 // dialog), or their editors closed (Close Project, a sign-out, a link that leaves the editor). The window says of each
@@ -30,12 +32,16 @@ class OutlivingExport;
 // them, and the sign-out says they go on (both from `running`). When the process's work ends they stop, and one handed
 // on after that stops at once.
 //
-// Each export belongs to the account signed in as it started (one started with nobody signed in belongs to this
-// computer, and everyone here sees it). Its notices show only while that account is signed in, or while the editor
-// it was put away in is still open; another account neither sees its names nor can stop it, and the quit's question
-// counts it without naming it. What ends while its account is away is kept in the settings and told at that account's
-// next sign-in, in this launch or a later one; a quit that stops it is told the same way. The agent follows the last
-// export it started here (`agentsExport`) under the same rule.
+// Each export belongs to the account signed in as it started. One started with nobody signed in belongs to the
+// account whose project it is: the one its project's cloud link names, or for a link that names none, the account
+// whose cloud list holds the project (CloudLinkage::isAnotherAccountsFor), as a change made signed out does; only one
+// of a project linked to no cloud belongs to this computer, and everyone here sees it. Its notices show only while
+// its account is signed in, or while the editor it was put away in is still open; another account (and one whose
+// list has not yet said whose it is) neither sees its names nor can stop it, and the quit's question counts it without
+// naming it. What ends while its account is away is kept in the settings and told at that account's next sign-in, in
+// this launch or a later one; every export the end of the process's work stops is kept the same way, as stopped, and
+// told at the next launch to its account (this computer's to whoever is there). The agent follows the last export it
+// started here (`agentsExport`) under the same rule.
 //
 // The root state owns it and hands it to every editor it makes; the application gives it the window's notices and
 // the settings, and has it follow the root state's account and open project. Main thread.
@@ -50,6 +56,8 @@ class OutlivingExports : public QObject {
     bool anotherAccounts = false;
     friend bool operator==(const Running&, const Running&) = default;
   };
+  // How an export ended, as kept for an account away.
+  enum class End { written, failed, stopped };
   struct Notices {
     std::function<void(const AppNotification&)> post;
     std::function<void(const QString& id)> withdraw;
@@ -68,8 +76,8 @@ class OutlivingExports : public QObject {
   void setStore(QSettings* settings) { m_store = settings; }
   // Follows the account `state` has signed in and the project it has open from now on.
   void follow(AppState& state);
-  // The account signed in now (none: nobody), and the project open now.
-  void setSignedInAccount(const std::optional<QString>& account);
+  // The account signed in now with what its cloud lists (none: nobody), and the project open now.
+  void setSignedInAccount(const std::optional<SignedInAccount>& account);
   void setOpenProject(const std::optional<QUuid>& projectID);
 
   // Takes on an export its editor no longer shows: it runs on, told in the window.
@@ -79,8 +87,8 @@ class OutlivingExports : public QObject {
   // otherwise. Kept after its end until the agent starts another.
   std::shared_ptr<const OutlivingExport> agentsExport() const;
   void forgetAgentsExport() { m_agentsLast.reset(); }
-  // The process's work ends: every export still running stops, and so does every one handed on from now. Those of an
-  // account not signed in are kept as stopped for its next sign-in.
+  // The process's work ends: every export still running stops, and so does every one handed on from now. Each is kept
+  // as stopped for the next launch of its account (this computer's for whoever is there), on disk before this returns.
   void endWork();
 
   // What the quit's question says of the exports a quit would stop: its title, the paragraph that names (or, for
@@ -105,18 +113,31 @@ class OutlivingExports : public QObject {
     bool stoppedByThePerson = false;
     // A notice of it is up.
     bool shown = false;
+    // The end of the process's work stopped it and kept it as stopped.
+    bool keptAsStopped = false;
   };
   struct EndedWhileAway;
   Kept* kept(const QString& noticeID);
-  // Whether the account signed in now may see an export of this origin.
+  // Whether the account signed in now may see this export.
   bool isShownHere(const OutlivingExport& run) const;
+  // Whether the account signed in now may see what was told to `account` (none: to everyone here).
   bool isShownHere(const std::optional<QString>& account) const;
+  // Whether the export is the account's signed in now by its origin, its editor aside.
+  bool isSignedInAccounts(const ExportOrigin& origin) const;
+  // The account its end is told to now: its owner's, or, for one whose owner only a cloud list says, the account
+  // signed in that the list names; none for this computer's.
+  std::optional<QString> toldAccount(const OutlivingExport& run) const;
+  // Its end as kept for its owner's next sign-in.
+  static EndedWhileAway keptEnd(const OutlivingExport& run, End end, const QString& fileName, const QString& detail);
   void tellProgress(const QString& noticeID);
   void tellEnd(const QString& noticeID, const std::optional<QUrl>& file, std::exception_ptr error);
   void post(const AppNotification& notice, const std::optional<QString>& account);
   void withdraw(const QString& noticeID);
-  // Keeps an end for the account's next sign-in, and tells what was kept for the account signed in now.
-  void keepForLater(const EndedWhileAway& ended);
+  // Keeps ends for their accounts' next sign-ins (the oldest going first past kMostEndedWhileAway), on disk before it
+  // returns; `replacing`, kept earlier, goes.
+  void keepForLater(const QList<EndedWhileAway>& ended, const EndedWhileAway* replacing = nullptr);
+  QList<EndedWhileAway> readKept(bool dropUnreadable);
+  // Tells what was kept for the account signed in now, and what this computer's is, and forgets it.
   void tellWhatEndedWhileAway();
 
   Notices m_notices;
@@ -125,7 +146,7 @@ class OutlivingExports : public QObject {
   // The account each end notice still up was told to (none: to everyone here).
   QHash<QString, std::optional<QString>> m_endNotices;
   std::shared_ptr<OutlivingExport> m_agentsLast;
-  std::optional<QString> m_signedIn;
+  std::optional<SignedInAccount> m_signedIn;
   std::optional<QUuid> m_openProject;
   QMetaObject::Connection m_followedEditor;
   std::uint64_t m_nextNotice = 0;

@@ -323,6 +323,7 @@ QCoro::Task<void> EditorCloudLink::detachFromDeletedCloudProject() {
                                          .arg(projectID, describeError(std::current_exception()));
   }
   if (!self || self->m_editor.isClosed()) co_return;
+  self->m_bundleLinkage.reset();
   if (self->m_editor.fullProject().baseRevisionID) self->m_env.setBaseRevision(std::nullopt);
   self->disconnectCloudSync();
   self->setCloudDetachNotice(CloudDetachNotice::removedElsewhere(self->m_editor.fullProject().name));

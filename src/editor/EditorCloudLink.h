@@ -150,6 +150,11 @@ class EditorCloudLink : public QObject {
   std::optional<QString> currentAccountID() const {
     return m_env.cloud.currentAccountID ? m_env.cloud.currentAccountID() : std::nullopt;
   }
+  // The bundle's cloud link as the open read it, kept though an open for another account leaves the editor unlinked,
+  // naming the account the cloud answered for once that is recorded, and none once the bundle is unlinked; none for a
+  // bundle linked to no cloud project. Says whose the project is where nobody is signed in (an export's origin).
+  const std::optional<CloudLinkage>& bundleLinkage() const { return m_bundleLinkage; }
+  void setBundleLinkage(const std::optional<CloudLinkage>& linkage) { m_bundleLinkage = linkage; }
   // What the editor says when the project is another account's cloud project, and when the cloud answers that it
   // does not know a project whose link names no account.
   static QString anotherAccountsProjectText(const QString& projectName);
@@ -289,6 +294,7 @@ class EditorCloudLink : public QObject {
   std::unique_ptr<ProjectEventStream> m_projectEventStream;
   std::optional<CloudDetachNotice> m_cloudDetachNotice;
   std::optional<CloudForkNotice> m_cloudForkNotice;
+  std::optional<CloudLinkage> m_bundleLinkage;
   std::shared_ptr<ProjectLeaseClient> m_leaseClient;
   std::optional<LeaseHolder> m_pendingLeaseCollision;
   bool m_hasDetachedFromTombstone = false;

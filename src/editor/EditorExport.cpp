@@ -44,6 +44,29 @@ QStringList missingMediaGaps(const Timeline& timeline, const ExportOptions& opti
   return ExportEngine::missingMediaGaps(options.normalized(), duration, missing);
 }
 
+// Video, audio and music media carry sound; stills, titles and captions do not.
+bool carriesSound(const Track& track, const Clip& clip) {
+  return track.type != Track::TrackType::text && clip.kind == ClipKind::media && clip.mediaKind != CardKind::image;
+}
+
+// Whether the timeline holds clips with sound and yet none of them reaches the mix, by the switches the export reads:
+// a track's mute and solo (with a solo anywhere only solo tracks sound), a clip's own enable and mute. A timeline
+// without such clips has nothing to lose.
+bool mixIsEmpty(const Timeline& timeline) {
+  const bool anySolo =
+      std::any_of(timeline.tracks.begin(), timeline.tracks.end(), [](const Track& track) { return track.isSolo; });
+  bool holdsSound = false;
+  for (const Track& track : timeline.tracks) {
+    const bool trackSounds = !track.isMuted && (!anySolo || track.isSolo);
+    for (const Clip& clip : track.clips) {
+      if (!carriesSound(track, clip)) continue;
+      holdsSound = true;
+      if (trackSounds && clip.isEnabled && !clip.audioMuted) return false;
+    }
+  }
+  return holdsSound;
+}
+
 QString outputTypeName(ExportOutputType type) {
   switch (type) {
     case ExportOutputType::video:
@@ -398,7 +421,9 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
   const ExportScope scope = m_pendingExportScope.value_or(ExportScope::project());
   Timeline timeline = resolveExportTimeline(scope, box);
   const QDateTime startedAt = exportClockNow();
-  setExportState(ExportState::preparing(box, startedAt));
+  // What the file holds of the timeline's sound is known now, whatever changes on the timeline while it is written.
+  const bool silent = mixIsEmpty(timeline);
+  setExportState(ExportState::preparing(box, startedAt).withMixIsEmpty(silent));
   VornObservability::record(observability::ExportStarted{outputTypeName(box.outputType), analyticsCodecName(box),
                                                          analyticsContainerName(box)});
 
@@ -406,8 +431,9 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
   m_exportTask = std::make_unique<ExportTask>();
   m_exportTask->generation = ++m_exportGeneration;
   m_exportTask->destination = destination;
+  m_exportTask->mixIsEmpty = silent;
   m_exportTask->origin = {m_editor.fullProject().id, m_editor.cloudLink().currentAccountID(),
-                          starter == Starter::agent};
+                          starter == Starter::agent, m_editor.cloudLink().bundleLinkage()};
   Q_EMIT exportTaskChanged();
   // An export with clips whose media is gone goes ahead with gaps where they are; it says so from its start
   // to its end, and not only in the log.
@@ -443,7 +469,11 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
   };
   job.onNarrowedColours = [relay](QStringList names) {
     postToMainThread([relay, names = std::move(names)] {
-      if (!relay->outliving && relay->editor) relay->editor->updateNarrowedColours(relay->generation, names);
+      if (relay->outliving) {
+        relay->outliving->reportNarrowedColours(names);
+      } else if (relay->editor) {
+        relay->editor->updateNarrowedColours(relay->generation, names);
+      }
     });
   };
   job.onFinished = [relay](std::optional<QUrl> file, std::exception_ptr error) {
@@ -484,7 +514,8 @@ void EditorExport::updateExportProgress(std::uint64_t generation, double progres
   if (!m_exportState.isRunning()) return;
   setExportState(ExportState::exporting(progress, options, startedAt)
                      .withMissingMedia(m_exportTask->missingMedia)
-                     .withNarrowedColours(m_exportTask->narrowedColours));
+                     .withNarrowedColours(m_exportTask->narrowedColours)
+                     .withMixIsEmpty(m_exportTask->mixIsEmpty));
 }
 
 bool EditorExport::isCheckingExportMedia() const { return m_exportTask && !m_exportTask->mediaChecked; }
@@ -543,10 +574,12 @@ void EditorExport::finishExport(std::uint64_t generation, const std::optional<QU
     return;
   }
   const QStringList missingMedia = m_exportTask->missingMedia;
+  const bool silent = m_exportTask->mixIsEmpty;
   if (!error) {
     setExportState(ExportState::finished(file.value_or(QUrl()), options)
                        .withMissingMedia(missingMedia)
-                       .withNarrowedColours(m_exportTask->narrowedColours));
+                       .withNarrowedColours(m_exportTask->narrowedColours)
+                       .withMixIsEmpty(silent));
     VornObservability::record(
         observability::ExportCompleted{outputTypeName(options.outputType), analyticsCodecName(options),
                                        analyticsContainerName(options), startedAt.msecsTo(exportClockNow())});
@@ -558,7 +591,7 @@ void EditorExport::finishExport(std::uint64_t generation, const std::optional<QU
     return;
   }
   reportExportFailure(options, startedAt);
-  setExportState(ExportState::failed(*message, options).withMissingMedia(missingMedia));
+  setExportState(ExportState::failed(*message, options).withMissingMedia(missingMedia).withMixIsEmpty(silent));
 }
 
 std::optional<QString> EditorExport::failureMessage(std::exception_ptr error) {
@@ -617,7 +650,7 @@ void EditorExport::dismissExport() {
   if (m_exportTask) {
     if (m_exportState.isRunning() && m_env.receiveOutliving) {
       // Put away, it goes on to its end where the application tells of it.
-      handOn(std::move(m_exportTask), m_exportState.progress, true);
+      handOn(std::move(m_exportTask), true);
     } else if (m_exportState.isRunning()) {
       m_heldExports.push_back(std::move(m_exportTask));
     } else {
@@ -652,15 +685,30 @@ void EditorExport::handOnRunningExports() {
   }
   // With a receiver nothing is held (an export put away went on at once); the current export's progress is known.
   if (!m_exportTask || !m_exportState.isRunning()) return;
-  handOn(std::move(m_exportTask), m_exportState.progress, false);
+  handOn(std::move(m_exportTask), false);
   Q_EMIT exportTaskChanged();
   setExportState(ExportState::idle());
 }
 
-void EditorExport::handOn(std::unique_ptr<ExportTask> task, double progress, bool editorOpen) {
-  auto outliving =
-      std::make_shared<OutlivingExport>(m_editor.fullProject().name, task->destination, task->relay->options,
-                                        progress, task->missingMedia, task->cancelled, task->origin, editorOpen);
+void EditorExport::stopForTheEnd() {
+  assertMainThread();
+  if (m_env.receiveOutliving && m_exportTask && m_exportState.isRunning())
+    m_env.receiveOutliving(outlivingOf(*m_exportTask, true));
+  cancelExportTask();
+}
+
+std::shared_ptr<OutlivingExport> EditorExport::outlivingOf(const ExportTask& task, bool editorOpen) const {
+  const std::optional<double> progress = m_exportState.kind == ExportState::Kind::exporting
+                                             ? std::optional<double>(m_exportState.progress)
+                                             : std::nullopt;
+  return std::make_shared<OutlivingExport>(m_editor.fullProject().name, task.destination, task.relay->options,
+                                           progress,
+                                           ExportFindings{task.missingMedia, task.narrowedColours, task.mixIsEmpty},
+                                           task.cancelled, task.origin, editorOpen);
+}
+
+void EditorExport::handOn(std::unique_ptr<ExportTask> task, bool editorOpen) {
+  std::shared_ptr<OutlivingExport> outliving = outlivingOf(*task, editorOpen);
   // The task goes with this export now; the flag that stops the export is the outliving export's.
   task->cancelled = std::make_shared<std::atomic<bool>>(false);
   task->relay->outliving = outliving;

@@ -78,19 +78,22 @@ class EditorExport : public QObject {
     // The files of the pictures the export takes into sRGB's colours though it holds wider ones, once it has read
     // them (ExportRequest::narrowedColours), until it is dismissed.
     QStringList narrowedColours;
+    // Nothing on the export's timeline sounds, so the file it writes has no sound stream: judged as it starts, and
+    // said until it is dismissed.
+    bool mixIsEmpty = false;
 
     static ExportState idle() { return {}; }
     static ExportState preparing(const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::preparing, 0, options, startedAt, {}, {}, {}, {}};
+      return {Kind::preparing, 0, options, startedAt, {}, {}, {}, {}, false};
     }
     static ExportState exporting(double progress, const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::exporting, progress, options, startedAt, {}, {}, {}, {}};
+      return {Kind::exporting, progress, options, startedAt, {}, {}, {}, {}, false};
     }
     static ExportState finished(const QUrl& file, const ExportOptions& options) {
-      return {Kind::finished, 0, options, {}, file, {}, {}, {}};
+      return {Kind::finished, 0, options, {}, file, {}, {}, {}, false};
     }
     static ExportState failed(const QString& message, const std::optional<ExportOptions>& options) {
-      return {Kind::failed, 0, options, {}, {}, message, {}, {}};
+      return {Kind::failed, 0, options, {}, {}, message, {}, {}, false};
     }
     bool isRunning() const { return kind == Kind::preparing || kind == Kind::exporting; }
     ExportState withMissingMedia(QStringList names) const {
@@ -101,6 +104,11 @@ class EditorExport : public QObject {
     ExportState withNarrowedColours(QStringList names) const {
       ExportState state = *this;
       state.narrowedColours = std::move(names);
+      return state;
+    }
+    ExportState withMixIsEmpty(bool empty) const {
+      ExportState state = *this;
+      state.mixIsEmpty = empty;
       return state;
     }
     friend bool operator==(const ExportState&, const ExportState&) = default;
@@ -153,6 +161,10 @@ class EditorExport : public QObject {
   void dismissExport();
   // Stops the current and every held export without a word.
   void cancelExportTask();
+  // The process's work ends without the event loop, the editor still open: the running export is handed to the
+  // receiver as it stops (whose work has ended, and which keeps it as stopped for its account), and every export
+  // stops. The editor's state is left as it is: nothing shows again.
+  void stopForTheEnd();
   // The file the running export writes; none while no export runs.
   std::optional<QUrl> runningExportDestination() const;
   // The editor closes: the export still running goes on to its end with the receiver, its reports going there from
@@ -201,6 +213,8 @@ class EditorExport : public QObject {
     QStringList missingMedia;
     // The files of the pictures it takes into sRGB's colours.
     QStringList narrowedColours;
+    // Nothing on its timeline sounds.
+    bool mixIsEmpty = false;
     // Whose it is: the project, the account signed in as it started, who asked for it.
     OutlivingExport::Origin origin;
     // The check before the export has come back; the exporter's own reading of the media has named the gaps (it
@@ -232,7 +246,9 @@ class EditorExport : public QObject {
   void finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error);
   // Hands a running export to the receiver, which hears its reports from now on; `editorOpen` while this editor
   // stays open.
-  void handOn(std::unique_ptr<ExportTask> task, double progress, bool editorOpen);
+  void handOn(std::unique_ptr<ExportTask> task, bool editorOpen);
+  // The running export as it is handed on, sharing the task's stop flag, with its progress (none while it prepares).
+  std::shared_ptr<OutlivingExport> outlivingOf(const ExportTask& task, bool editorOpen) const;
   QDateTime exportClockNow() const;
   void setPendingExportOptions(const std::optional<ExportOptions>& options);
   void refuseExportDialog(const QString& line);

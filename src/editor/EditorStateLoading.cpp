@@ -267,6 +267,7 @@ void EditorState::readBundle(std::uint64_t loadID, const QString& bundlePath) {
 }
 
 void EditorState::continueLoadAfterRead(std::uint64_t loadID, const QString& bundlePath, BundleContents contents) {
+  m_cloudLink->setBundleLinkage(contents.cloudLinkage);
   if (const std::optional<QString> account = m_cloudLink->currentAccountID();
       contents.cloudLinkage && account && contents.cloudLinkage->belongsToAnotherAccount(*account)) {
     // Another account's cloud project: it opens as it is, and its link stays on disk as it was. Nothing of it is
@@ -317,7 +318,10 @@ QCoro::Task<void> EditorState::continueLoadAfterPull(std::uint64_t loadID, QStri
     });
     const bool recorded = co_await recording;
     if (!self || !self->loadIsCurrent(loadID)) co_return;
-    if (recorded && contents.cloudLinkage) contents.cloudLinkage = contents.cloudLinkage->ownedBy(account);
+    if (recorded && contents.cloudLinkage) {
+      contents.cloudLinkage = contents.cloudLinkage->ownedBy(account);
+      self->m_cloudLink->setBundleLinkage(contents.cloudLinkage);
+    }
   }
   bool unknownToThisAccount = outcome.kind == ProjectPuller::Outcome::Kind::tombstoned && account && !linkage.accountID;
   bool refusedToThisAccount = outcome.kind == ProjectPuller::Outcome::Kind::refused && !linkage.accountID;

@@ -6,14 +6,15 @@
 
 namespace vorn {
 
-OutlivingExport::OutlivingExport(QString projectName, QUrl destination, ExportOptions options, double progress,
-                                 QStringList missingMedia, std::shared_ptr<std::atomic<bool>> cancelled, Origin origin,
+OutlivingExport::OutlivingExport(QString projectName, QUrl destination, ExportOptions options,
+                                 std::optional<double> progress,
+                                 ExportFindings findings, std::shared_ptr<std::atomic<bool>> cancelled, Origin origin,
                                  bool editorOpen)
     : m_projectName(std::move(projectName)),
       m_destination(std::move(destination)),
       m_options(std::move(options)),
       m_progress(progress),
-      m_missingMedia(std::move(missingMedia)),
+      m_findings(std::move(findings)),
       m_cancelled(std::move(cancelled)),
       m_origin(std::move(origin)),
       m_editorOpen(editorOpen) {}
@@ -28,14 +29,21 @@ void OutlivingExport::reportProgress(double progress) {
   // A late report never revives an export that has ended.
   if (m_ended) return;
   m_progress = std::clamp(progress, 0.0, 1.0);
-  if (onProgress) onProgress(m_progress);
+  if (onProgress) onProgress(*m_progress);
 }
 
 void OutlivingExport::reportMissingMedia(const QStringList& names) {
   assertMainThread();
-  if (m_ended || names == m_missingMedia) return;
-  m_missingMedia = names;
-  if (onMissingMedia) onMissingMedia(m_missingMedia);
+  if (m_ended || names == m_findings.missingMedia) return;
+  m_findings.missingMedia = names;
+  if (onMissingMedia) onMissingMedia(m_findings.missingMedia);
+}
+
+void OutlivingExport::reportNarrowedColours(const QStringList& names) {
+  assertMainThread();
+  if (m_ended || names == m_findings.narrowedColours) return;
+  m_findings.narrowedColours = names;
+  if (onNarrowedColours) onNarrowedColours(m_findings.narrowedColours);
 }
 
 void OutlivingExport::reportEnd(const std::optional<QUrl>& file, std::exception_ptr error) {

@@ -303,12 +303,12 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
                            "written path), or failed (with a message). Once an export has started: `missingMedia` "
                            "lists the files of the clips it leaves as gaps (black and silent), from the moment its "
                            "check of the timeline's media is back; `mixIsEmpty` is true when nothing on the timeline "
-                           "is audible, so the file has no sound stream; and `warning` says either in words, and names "
+                           "was audible as the export started, so the file has no sound stream; and `warning` says either in words, and names "
                            "the pictures the export takes into sRGB's colours though it holds wider ones (those too "
                            "large to keep them in memory at the size they are drawn); a failed export's missing files "
                            "are named in `missingMedia` only. The last export started with export_start is reported "
                            "until it ends and after, also once its progress is put away in Vorn Studio or its project "
-                           "has closed (then without `mixIsEmpty`)."));
+                           "has closed."));
   EXPECT_TRUE(status.value("annotations").toObject().value("readOnlyHint").toBool());
   EXPECT_TRUE(status.value("inputSchema").toObject().value("properties").toObject().isEmpty());
 }
@@ -489,7 +489,8 @@ TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {
   EXPECT_TRUE(undoLabels().isEmpty()) << "an export is no project edit";
 }
 
-// A timeline whose only sound is switched off exports without a sound stream; the agent is told.
+// A timeline whose only sound is switched off exports without a sound stream; the agent is told, of the file as it
+// was written: an unmute on the timeline afterwards changes nothing of it, and the next export sounds.
 TEST_F(TransportToolsEndpoint, ExportStatusSaysWhenNothingOnTheTimelineIsAudible) {
   open();
   addMutedSong(60, true);
@@ -502,11 +503,16 @@ TEST_F(TransportToolsEndpoint, ExportStatusSaysWhenNothingOnTheTimelineIsAudible
   endExport(QUrl::fromLocalFile(dir.path("silent.mp4")));
   EXPECT_EQ(call("export_status").value("mixIsEmpty"), true);
 
-  // Unmuted, the solo track sounds.
+  // Unmuted, the solo track sounds: the file written stays silent, and the next export's mix is not empty.
   Timeline timeline = liveTimeline();
   timeline.tracks.last().isMuted = false;
   editor->timelineState().commitTimeline(timeline);
-  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"}, {"path", dir.path("silent.mp4")}}));
+  EXPECT_EQ(call("export_status").value("mixIsEmpty"), true) << "the silent file is said to have sound";
+  EXPECT_EQ(call("export_start", {{"path", dir.path("sound.mp4")}}), QJsonObject({{"state", "preparing"}}));
+  endExport(QUrl::fromLocalFile(dir.path("sound.mp4")));
+  const QJsonObject sounding = call("export_status");
+  EXPECT_EQ(sounding.value("state"), "finished");
+  EXPECT_FALSE(sounding.contains("mixIsEmpty"));
 }
 
 // What tools/list tells an agent of export_start and export_status names every key their answers carry, through

@@ -16,6 +16,8 @@
 #include "app/shell/QuitWhileUploadingDialog.h"
 #include "backend/EntitlementsChangeMonitor.h"
 #include "backend/auth/AuthSessionCoordinator.h"
+#include "cloud/CloudProjectsService.h"
+#include "cloud/sync/api/HeadDocument.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
 #include "design/surfaces/ActivityToast.h"
@@ -34,6 +36,8 @@
 #include "projects/ProjectOpenPanel.h"
 #include "render/export/ExportOptions.h"
 #include "render/export/TimelineExport.h"
+#include "storage/BundleFiles.h"
+#include "storage/CloudLinkage.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
@@ -44,11 +48,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QTest>
@@ -60,10 +66,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace vorn::test {
 namespace {
@@ -109,8 +118,36 @@ class ExportsHeld {
   bool m_holding = true;
 };
 
+// Holds every export the test starts at its first picture (ExportsHeld) until that export is cancelled or the test
+// lets go; however the test ends, the application goes first, and the hold with it.
+class HoldingExports {
+ public:
+  explicit HoldingExports(std::function<void()> endTheApplication) : m_endTheApplication(std::move(endTheApplication)) {
+    TimelineExport::setPicturePreparedHook([exports = held](const std::atomic<bool>* cancelled) {
+      exports->step(cancelled);
+    });
+  }
+  ~HoldingExports() {
+    held->stopHolding();
+    m_endTheApplication();
+    workpools::waitForDone(60'000);
+    TimelineExport::setPicturePreparedHook(nullptr);
+  }
+  HoldingExports(const HoldingExports&) = delete;
+  HoldingExports& operator=(const HoldingExports&) = delete;
+
+  const std::shared_ptr<ExportsHeld> held = std::make_shared<ExportsHeld>();
+
+ private:
+  std::function<void()> m_endTheApplication;
+};
+
 // Tells the run of a test that it is the one on a single processor.
 constexpr char kOneProcessorVariable[] = "VORN_APP_RUNNING_EXPORT_ONE_PROCESSOR";
+// Tells the run of a test that it is the program whose display goes away, and where its parent's home is.
+constexpr char kDisplayGoesAwayVariable[] = "VORN_APP_RUNNING_EXPORT_DISPLAY_GOES_AWAY";
+// What that run says once the end is about to come.
+constexpr char kTheEndComesLine[] = "The display goes away now.";
 
 class ApplicationRunningExport : public ApplicationEditorFixture {
  protected:
@@ -124,8 +161,7 @@ class ApplicationRunningExport : public ApplicationEditorFixture {
 
   // The project "Reel" of one video track, written the first time, opened signed in as a person opens it.
   EditorState* openReel() {
-    const QString bundle = home.path(QStringLiteral("projects/Reel.vornproj"));
-    if (!QFileInfo::exists(bundle)) writeReel(bundle);
+    const QString bundle = reelBundle();
     const auto [access, refresh] = backend.issueTokenPair();
     AuthSessionCoordinator::shared().storeTokens(access, refresh);
     if (!launch(bundle, QStringLiteral("Reel"), {}, true)) return nullptr;
@@ -138,13 +174,45 @@ class ApplicationRunningExport : public ApplicationEditorFixture {
     film.resolution = reelResolution;
     const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
     film.assets = {shot};
+    // A photo first: the export decodes it before any frame, where HoldingExports holds it.
+    const double start = reelPhoto ? 1.0 : 0.0;
+    if (reelPhoto) {
+      QImage picture(64, 48, QImage::Format_RGB32);
+      picture.fill(qRgb(40, 90, 160));
+      const Asset photo = imageAsset(QStringLiteral("harbour"), picture);
+      film.assets.append(photo);
+      film.timeline.tracks[0].clips.append(clipOf(photo, CardKind::image, 1));
+    }
     for (int i = 0; i < reelClips; ++i) {
       Clip clip = clipOf(shot, CardKind::video, 2);
-      clip.startTime = 2.0 * i;
+      clip.startTime = start + 2.0 * i;
+      clip.audioMuted = reelMuted;
       film.timeline.tracks[0].clips.append(clip);
     }
     QDir().mkpath(home.path(QStringLiteral("projects")));
+    if (!reelLinked) {
+      ProjectDocumentIO::writeNewBundle(film, bundle);
+      return;
+    }
+    // Ada's cloud project, its bundle linked to it as a download leaves it.
+    film.id = reelCloudID;
+    const QString document =
+        HeadDocument::encode(ProjectDocumentIO::projectEncoder(ProjectDocumentIO::relativizingAssetURLs(film, {})));
+    const QUuid head = QUuid::fromString(backend.addProjectWithHead(
+        reelCloudID.toString(QUuid::WithoutBraces).toLower(), film.name, QJsonArray{}, document));
+    film.baseRevisionID = head;
     ProjectDocumentIO::writeNewBundle(film, bundle);
+    ProjectListingMetadata listing = *BundleFiles::readListing(bundle);
+    CloudLinkage link{reelCloudID, head, film.modifiedAt};
+    link.accountID = reelLinkAccount;
+    listing.cloud = link;
+    BundleFiles::writeListing(bundle, listing);
+  }
+  // The Reel's bundle, written the first time.
+  QString reelBundle() {
+    const QString bundle = home.path(QStringLiteral("projects/Reel.vornproj"));
+    if (!QFileInfo::exists(bundle)) writeReel(bundle);
+    return bundle;
   }
 
   // The export of the whole timeline to `name` in the home's "out" folder, once it writes.
@@ -317,11 +385,86 @@ class ApplicationRunningExport : public ApplicationEditorFixture {
     return paragraphs.join(QLatin1Char('\n'));
   }
 
+  // The notices that say an export stopped, by the file each names.
+  QStringList stoppedNotices() const {
+    QStringList files;
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (shown.title != QStringLiteral("Export stopped")) continue;
+      EXPECT_EQ(shown.kind, AppNotification::Kind::warning);
+      for (const QString& file : {QStringLiteral("first.mp4"), QStringLiteral("second.mp4")}) {
+        if (shown.message == QStringLiteral("\u201cReel\u201d wasn't exported to \u201c") + file +
+                                 QStringLiteral("\u201d: Vorn Studio quit before the export finished."))
+          files.append(file);
+      }
+    }
+    files.sort();
+    return files;
+  }
+  // Waits until the cloud list of the account signed in has come.
+  bool waitForTheCloudList(const QString& account) {
+    return QTest::qWaitFor(
+        [&] {
+          const CloudProjectsService& cloud = app->appState()->cloudProjects();
+          return cloud.accountID() == account && cloud.listedProjectIDs().has_value();
+        },
+        kHangMilliseconds);
+  }
+  // Ada's Reel open, the first export's editor closed and the project opened again for the second: both run, held at
+  // their photo.
+  void runTwoExports(HoldingExports& holding) {
+    reelPhoto = true;
+    reelClips = 3;
+    EditorState* reel = openReel();
+    ASSERT_NE(reel, nullptr);
+    startExport(reel, QStringLiteral("first.mp4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.held->held() == 1; }, kHangMilliseconds))
+        << "the export never began";
+    pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->activeEditorState(); }, kHangMilliseconds));
+    app->appState()->openProjectFile(QUrl::fromLocalFile(reelBundle()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          reel = editorStateOfActiveEditor(app->appState()->activeEditorState());
+          return reel && !reel->isLoadingProject() && reel->fullProject().name == QStringLiteral("Reel");
+        },
+        kHangMilliseconds))
+        << "the project did not open again";
+    view = app->mainWindow()->findChild<EditorView*>();
+    startExport(reel, QStringLiteral("second.mp4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.held->held() == 2; }, kHangMilliseconds))
+        << "the second export never began";
+    ASSERT_EQ(app->appState()->outlivingExports().running().size(), 1);
+    ASSERT_TRUE(reel->exports().exportState().isRunning());
+  }
+  // The part of a run whose display goes away: the two exports run, and Qt's X11 layer, its display gone, calls
+  // exit() from inside the event loop. The process ends there, the end of its work run without the loop.
+  void endAsTheDisplayGoesAway() {
+    HoldingExports holding([this] {
+      view = nullptr;
+      app.reset();
+    });
+    ASSERT_NO_FATAL_FAILURE(runTwoExports(holding));
+    QTimer::singleShot(0, app->mainWindow(), [] {
+      std::printf("%s\n", kTheEndComesLine);
+      std::fflush(stdout);
+      std::exit(0);
+    });
+    app->run();
+    ADD_FAILURE() << "the run ended, though exit() was called inside it";
+  }
+
   FakeBackend backend;
   ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
-  // How the project is written the first time it is opened.
+  // How the project is written the first time it is opened: its clips, its frame, a photo before them, its clips'
+  // sound muted, and whether it is Ada's cloud project (held by her cloud), its link naming the account given (or
+  // none).
   int reelClips = kClips;
   ProjectResolution reelResolution;
+  bool reelPhoto = false;
+  bool reelMuted = false;
+  bool reelLinked = false;
+  std::optional<QString> reelLinkAccount;
+  QUuid reelCloudID = QUuid::createUuid();
 };
 
 // Each way out of the project that closes it, taken while the export writes: the export goes on without the editor,
@@ -512,19 +655,12 @@ TEST_F(ApplicationRunningExport, ACaptionRunBesideExportsThatOutlivedTheirEditor
   QDir().mkpath(home.path(QStringLiteral("projects")));
   ProjectDocumentIO::writeNewBundle(walk, bundle);
 
-  const auto exports = std::make_shared<ExportsHeld>();
-  TimelineExport::setPicturePreparedHook([exports](const std::atomic<bool>* cancelled) { exports->step(cancelled); });
   // However the test ends: the exports go with the application, and nothing of theirs runs on.
-  struct Release {
-    std::function<void()> release;
-    ~Release() { release(); }
-  } release{[this, exports] {
-    exports->stopHolding();
+  const HoldingExports holding([this] {
     view = nullptr;
     app.reset();
-    workpools::waitForDone(60'000);
-    TimelineExport::setPicturePreparedHook(nullptr);
-  }};
+  });
+  const std::shared_ptr<ExportsHeld>& exports = holding.held;
   const auto exportTo = [&](const QString& name) {
     ExportOptions options(editor()->fullProject().resolution, ExportRange{});
     options.projectFrameRate = 30;
@@ -853,6 +989,197 @@ TEST_F(ApplicationRunningExport, TheAgentFollowsItsExportToItsEndForItsAccountAl
   EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished")) << QJsonDocument(status).toJson().toStdString();
   EXPECT_EQ(status.value("path").toString(), movie);
   EXPECT_NEAR(probeFile(movie).duration, 2.0 * reelClips, 0.2) << "the file is not whole";
+}
+
+// Ada's cloud project, opened from the file manager with nobody signed in, its link naming her or naming no account
+// (her cloud list holds it), is exported and its editor closed: the export is hers. The sign-in screen, and Grace
+// signed in after, neither see its names nor can stop it, and Grace's quit counts it without naming it, also once her
+// cloud list has come; Ada, signed in, sees it go on with Cancel Export, and how it ended. It counted as this
+// computer's, which everyone here saw and could stop.
+TEST_F(ApplicationRunningExport, AnExportStartedWithNobodySignedInIsItsProjectOwnersAlone) {
+  backend.addAccount(QStringLiteral("usr_02"), QStringLiteral("grace@example.com"));
+  reelPhoto = true;
+  reelClips = 3;
+  reelLinked = true;
+  for (const std::optional<QString>& linkAccount :
+       {std::optional<QString>(QStringLiteral("usr_01")), std::optional<QString>()}) {
+    SCOPED_TRACE(linkAccount ? "the link names Ada" : "the link names no account");
+    reelLinkAccount = linkAccount;
+    reelCloudID = QUuid::createUuid();
+    QDir(home.path(QStringLiteral("projects/Reel.vornproj"))).removeRecursively();
+    HoldingExports holding([this] {
+      view = nullptr;
+      app.reset();
+    });
+    ASSERT_NE(launch(reelBundle(), QStringLiteral("Reel"), {}, true), nullptr);
+    ASSERT_FALSE(app->appState()->currentUser());
+    const QString movie = startExport(editor());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.held->held() == 1; }, kHangMilliseconds))
+        << "the export never began";
+    pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->activeEditorState(); }, kHangMilliseconds));
+    ASSERT_EQ(app->appState()->outlivingExports().running().size(), 1) << "the export did not go on past its editor";
+    ASSERT_NO_FATAL_FAILURE(expectNothingNamesTheExport("signed out, the project closed"));
+
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("grace@example.com"), QStringLiteral("usr_02")));
+    ASSERT_NO_FATAL_FAILURE(expectNothingNamesTheExport("another account's project list"));
+    ASSERT_TRUE(waitForTheCloudList(QStringLiteral("usr_02")));
+    ASSERT_NO_FATAL_FAILURE(expectNothingNamesTheExport("another account's project list, its cloud listed"));
+    app->commands()->action(QStringLiteral("quit"))->trigger();
+    QuitWhileUploadingDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr; }, kHangMilliseconds))
+        << "the other account's quit would stop the export unasked";
+    EXPECT_EQ(dialog->title()->text(), QStringLiteral("Quit and stop an export under way?"));
+    EXPECT_FALSE(paragraphsOf(dialog).contains(QStringLiteral("Reel")) ||
+                 paragraphsOf(dialog).contains(QStringLiteral("reel")))
+        << "the question names Ada's export: " << paragraphsOf(dialog).toStdString();
+    pressInMainWindow(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownQuestion() == nullptr; }, kHangMilliseconds));
+    ASSERT_FALSE(processkeeps::workIsEnding());
+
+    app->appState()->signOut();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !app->appState()->currentUser() && !app->appState()->isAuthenticating(); }, kHangMilliseconds));
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("ada@example.com"), QStringLiteral("usr_01")));
+    const auto stoppable = [&] {
+      const std::optional<AppNotification> shown = exportNotice();
+      if (!shown || shown->title != QStringLiteral("Exporting \u201cReel\u201d")) return false;
+      for (const AppNotification::Action& action : shown->actions()) {
+        if (action.id == QStringLiteral("cancel-export")) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(stoppable, kHangMilliseconds)) << "Ada is not shown her export:\n" << shownNotices();
+    ASSERT_FALSE(app->appState()->outlivingExports().running().isEmpty());
+    holding.held->stopHolding();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return exportNotice() && exportNotice()->title == QStringLiteral("Export complete"); }, 300000))
+        << shownNotices();
+    EXPECT_EQ(exportNotice()->message, QStringLiteral("\u201cReel\u201d is exported to \u201creel.mp4\u201d."));
+    EXPECT_TRUE(QFileInfo::exists(movie));
+    QFile::remove(movie);
+    app->appState()->signOut();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !app->appState()->currentUser() && !app->appState()->isAuthenticating(); }, kHangMilliseconds));
+  }
+}
+
+// Ada's export whose editor has closed and her export of the project opened again both run as the process's work
+// ends without the quit's question: a SIGTERM, the terminal's hang-up, or the display gone (Qt's X11 layer then calls
+// exit() from inside the event loop, and the end runs without the loop). Both stop, and the next launch tells Ada,
+// signed in, that neither file was written. Only the exports of an account not signed in were kept: she was told
+// nothing.
+TEST_F(ApplicationRunningExport, EveryExportTheEndOfWorkStopsIsToldToItsOwnerAtTheNextLaunch) {
+  if (qEnvironmentVariableIsSet(kDisplayGoesAwayVariable)) return endAsTheDisplayGoesAway();
+  const struct {
+    const char* name;
+    int signal;
+  } roads[] = {{"SIGTERM", SIGTERM}, {"the terminal's hang-up", SIGHUP}, {"the display gone", 0}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    QFile::remove(home.path(QStringLiteral("settings.ini")));
+    QString out = home.path(QStringLiteral("out"));
+    if (road.signal) {
+      HoldingExports holding([this] {
+        view = nullptr;
+        app.reset();
+      });
+      ASSERT_NO_FATAL_FAILURE(runTwoExports(holding));
+      QTimer::singleShot(0, app->mainWindow(), [signal = road.signal] { ::kill(::getpid(), signal); });
+      EXPECT_EQ(app->run(), 0);
+      // The application goes as the program's main lets it go, the exports still held: nothing but the end stops them.
+      view = nullptr;
+      app.reset();
+    } else {
+      // The program whose display goes away is a run of this test of its own, its temporary folders in this home;
+      // what it keeps is in its settings, which the next launch here reads.
+      const QString runs = home.path(QStringLiteral("display-run"));
+      QDir(runs).removeRecursively();
+      QDir().mkpath(runs);
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QString::fromLatin1(kDisplayGoesAwayVariable), QStringLiteral("1"));
+      env.insert(QStringLiteral("TMPDIR"), runs);
+      for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+        env.remove(QString::fromLatin1(shard));
+      QProcess child;
+      child.setProcessEnvironment(env);
+      child.setProcessChannelMode(QProcess::MergedChannels);
+      child.start(QCoreApplication::applicationFilePath(), {currentTestFilter()});
+      const bool finished = child.waitForFinished(300'000);
+      if (!finished) {
+        child.kill();
+        child.waitForFinished(5'000);
+      }
+      const QByteArray output = child.readAll();
+      ASSERT_TRUE(finished) << output.toStdString();
+      EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+      EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+      ASSERT_TRUE(output.contains(kTheEndComesLine)) << output.toStdString();
+      EXPECT_FALSE(output.contains("Failure")) << output.toStdString();
+      QStringList settings;
+      for (QDirIterator found(runs, {QStringLiteral("settings.ini")}, QDir::Files, QDirIterator::Subdirectories);
+           found.hasNext();)
+        settings.append(found.next());
+      ASSERT_EQ(settings.size(), 1) << settings.join(u' ').toStdString();
+      ASSERT_TRUE(QFile::copy(settings.first(), home.path(QStringLiteral("settings.ini"))));
+      out = QFileInfo(settings.first()).absolutePath() + QStringLiteral("/out");
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList()) << "a stopped export left a file";
+
+    // The next launch, Ada signed in.
+    ASSERT_NE(openReel(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stoppedNotices().size() == 2; }, kHangMilliseconds))
+        << "Ada is not told that the end stopped her exports:\n"
+        << shownNotices();
+    EXPECT_EQ(stoppedNotices(), (QStringList{QStringLiteral("first.mp4"), QStringLiteral("second.mp4")}));
+    view = nullptr;
+    app.reset();
+  }
+}
+
+// The agent's export answers export_status as it did while its editor showed it once its progress is put away and
+// once its project has closed, to its end: a timeline on which nothing sounds (every clip muted) is said, with what it
+// means for the file. After the hand-on its answers lacked `mixIsEmpty` and its warning.
+TEST_F(ApplicationRunningExport, TheAgentsExportAnswersWithWhatItFoundWhereverItRuns) {
+  reelPhoto = true;
+  reelMuted = true;
+  reelClips = 3;
+  reelResolution = ProjectResolution{320, 180};
+  enableTheAgent();
+  HoldingExports holding([this] {
+    view = nullptr;
+    app.reset();
+  });
+  EditorState* reel = openReel();
+  ASSERT_NE(reel, nullptr);
+  QDir().mkpath(home.path(QStringLiteral("out")));
+  const QString movie = home.path(QStringLiteral("out/agent.mp4"));
+  const QJsonObject started = callAgent(QStringLiteral("export_start"), {{"path", movie}});
+  ASSERT_EQ(started.value("structuredContent").toObject().value("state").toString(), QStringLiteral("preparing"))
+      << QJsonDocument(started).toJson().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return holding.held->held() == 1; }, kHangMilliseconds))
+      << "the export never began";
+  const auto expectSaysNothingSounds = [&](const char* where, const QString& state) {
+    SCOPED_TRACE(where);
+    const QJsonObject status = agentsExportStatus();
+    EXPECT_EQ(status.value("state").toString(), state) << QJsonDocument(status).toJson().toStdString();
+    EXPECT_EQ(status.value("mixIsEmpty"), true) << QJsonDocument(status).toJson().toStdString();
+    EXPECT_TRUE(status.value("warning").toString().contains(QStringLiteral("no sound stream")))
+        << QJsonDocument(status).toJson().toStdString();
+  };
+  const auto stillRunning = [&] { return !app->appState()->outlivingExports().running().isEmpty(); };
+  expectSaysNothingSounds("in its editor", QStringLiteral("exporting"));
+  ASSERT_NO_FATAL_FAILURE(putTheProgressAway(reel));
+  ASSERT_TRUE(stillRunning());
+  expectSaysNothingSounds("its progress put away", QStringLiteral("exporting"));
+  pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->activeEditorState(); }, kHangMilliseconds));
+  ASSERT_TRUE(stillRunning());
+  expectSaysNothingSounds("its project closed", QStringLiteral("exporting"));
+  holding.held->stopHolding();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stillRunning(); }, 300000));
+  expectSaysNothingSounds("ended", QStringLiteral("finished"));
+  EXPECT_EQ(agentsExportStatus().value("path").toString(), movie);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "billing/CreditBalanceService.h"
 #include "design/surfaces/ActivityToast.h"
 #include "generation/catalog/ModelCatalogService.h"
+#include "platform/network/URLRequest.h"
+#include "platform/network/URLSession.h"
+#include "support/AwaitTask.h"
 #include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -121,6 +124,39 @@ TEST_F(ApplicationSessionTest, AStoredSessionIsRestoredFollowedAndEndedBySigning
   ASSERT_TRUE(settle([catalog] { return !catalog->isLoading() && !catalog->hasRefreshTask(); }));
   state->entitlementsStream()->stop();
   EXPECT_TRUE(settle([this] { return backend.openStreamCount() == 0; }));
+}
+
+// The application goes right after a sign-out, with the session's revocation (POST /v1/auth/logout) not yet begun and
+// the account's event stream (GET /v1/me/events) not yet closed: the end of its work aborts both, nothing of the
+// revocation goes out, and the network events that come later reach nothing of them. Qt began the revocation the end
+// had aborted once an event loop ran again, under a reply that went meanwhile: the next network event (another
+// request, or nothing but the loop turning) crashed the process.
+TEST_F(ApplicationSessionTest, AnApplicationGoneAsItsSignOutsRequestsAreOutLeavesNothingForLaterNetworkEvents) {
+  const QString revocation = QStringLiteral("/v1/auth/logout");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto [access, refresh] = backend.issueTokenPair();
+    AuthSessionCoordinator::shared().storeTokens(access, refresh);
+    auto app = std::make_unique<Application>(inputs());
+    AppState* state = app->appState();
+    app->mainWindow()->show();
+    ASSERT_TRUE(settle([state] { return state->hasCompletedInitialSessionValidation() && state->currentUser(); }));
+    ASSERT_TRUE(settle([this] { return backend.openStreamCount() == 1; }));
+    const int revoked = requestsTo(revocation);
+    state->signOut();
+    ASSERT_FALSE(state->currentUser());
+    app.reset();
+
+    // What the back end still sends of the stream, and a request of the process's own session after.
+    backend.closeStreams();
+    URLRequest later;
+    later.url = backend.url().resolved(QUrl(QStringLiteral("/v1/legal")));
+    const test::Awaited<URLDataResult> answered = test::awaitTask(URLSession::shared().data(later));
+    ASSERT_TRUE(answered.succeeded());
+    EXPECT_EQ(answered.value->response.statusCode, 200);
+    EXPECT_EQ(requestsTo(revocation), revoked) << "a revocation the end aborted went out after it";
+    EXPECT_TRUE(settle([this] { return backend.openStreamCount() == 0; }));
+  }
 }
 
 TEST_F(ApplicationSessionTest, WithoutAKeyringTheUserIsToldOnceThatTheSignInWillNotLast) {

@@ -4,6 +4,7 @@
 #include "app/OutlivingExports.h"
 #include "editor/EditorExport.h"
 #include "editor/OutlivingExport.h"
+#include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
 #include "support/TempDir.h"
 
@@ -37,7 +38,7 @@ class OutlivingExportsTest : public ::testing::Test {
     auto flag = std::make_shared<std::atomic<bool>>(false);
     flags.push_back(flag);
     auto run = std::make_shared<OutlivingExport>(QStringLiteral("Reel"), QUrl::fromLocalFile(QDir::temp().filePath(file)),
-                                                 ExportOptions(), progress, QStringList(), flag, origin, editorOpen);
+                                                 ExportOptions(), progress, ExportFindings(), flag, origin, editorOpen);
     exports.receive(run);
     return run;
   }
@@ -85,11 +86,18 @@ TEST_F(OutlivingExportsTest, AnExportThatGoesOnSaysSoThenHowFarThenThatItIsDone)
   EXPECT_TRUE(shown->message.endsWith(QStringLiteral("Missing media: shot.mov. The export is black and silent where "
                                                      "its clip is.")))
       << shown->message.toStdString();
+  // What its editor's card says of the pictures it takes into sRGB's colours, as it says it there.
+  run->reportNarrowedColours({QStringLiteral("pano.heic")});
+  const QString narrowed = ExportEngine::narrowedColoursWarning({QStringLiteral("pano.heic")});
+  ASSERT_FALSE(narrowed.isEmpty());
+  EXPECT_TRUE(shown->message.endsWith(narrowed)) << shown->message.toStdString();
 
   run->reportEnd(QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("reel.mp4"))), nullptr);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->title, QStringLiteral("Export complete"));
   EXPECT_EQ(shown->kind, AppNotification::Kind::warning) << "an export with gaps is not a plain success";
+  EXPECT_TRUE(shown->message.contains(QStringLiteral("Missing media: shot.mov.")) && shown->message.endsWith(narrowed))
+      << shown->message.toStdString();
   EXPECT_TRUE(shown->progress == std::nullopt);
   EXPECT_TRUE(exports.running().isEmpty());
   const size_t told = posted.size();
@@ -128,19 +136,46 @@ TEST_F(OutlivingExportsTest, CancelExportStopsItAndItsNoticeGoes) {
   EXPECT_TRUE(exports.running().isEmpty());
 }
 
+// The end of the process's work stops every export, and every one handed on after it, and keeps each for the next
+// launch as stopped, or as it truly ended where its own end came first; one the person stopped is not told again.
 TEST_F(OutlivingExportsTest, TheEndOfWorkStopsEveryExportAndEveryLaterOne) {
+  test::TempDir folder;
+  QSettings settings(folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  exports.setStore(&settings);
+  const std::shared_ptr<OutlivingExport> cancelled = handOn(QStringLiteral("x.mp4"));
+  ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Cancel Export")));
   const std::shared_ptr<OutlivingExport> first = handOn(QStringLiteral("a.mp4"));
   const std::shared_ptr<OutlivingExport> second = handOn(QStringLiteral("b.mp4"));
   exports.endWork();
-  EXPECT_TRUE(flags[0]->load());
   EXPECT_TRUE(flags[1]->load());
+  EXPECT_TRUE(flags[2]->load());
   const size_t told = posted.size();
   handOn(QStringLiteral("c.mp4"));
-  EXPECT_TRUE(flags[2]->load()) << "an export handed on after the end of work runs on";
+  EXPECT_TRUE(flags[3]->load()) << "an export handed on after the end of work runs on";
   EXPECT_EQ(posted.size(), told);
+  cancelled->reportEnd(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   first->reportEnd(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
-  second->reportEnd(std::nullopt, std::make_exception_ptr(std::runtime_error("stopped")));
+  second->reportEnd(std::nullopt, std::make_exception_ptr(ExportError::exportFailed(QStringLiteral("The disk is full."))));
   EXPECT_EQ(posted.size(), told) << "nothing is told once the process's work has ended";
+
+  // The next launch.
+  OutlivingExports next;
+  QStringList toldNext;
+  next.setNotices({[&](const AppNotification& notice) {
+                     toldNext.append(notice.title.value_or(QString()) + QStringLiteral(": ") + notice.message);
+                   },
+                   [](const QString&) {}});
+  next.setStore(&settings);
+  next.setSignedInAccount(SignedInAccount{QStringLiteral("usr_01"), std::nullopt});
+  const QString quit = QStringLiteral(": Vorn Studio quit before the export finished.");
+  EXPECT_EQ(toldNext,
+            (QStringList{
+                QStringLiteral("Export stopped: \u201cReel\u201d wasn't exported to \u201ca.mp4\u201d") + quit,
+                QStringLiteral("Export stopped: \u201cReel\u201d wasn't exported to \u201cc.mp4\u201d") + quit,
+                QStringLiteral("Export failed: \u201cReel\u201d wasn't exported to \u201cb.mp4\u201d. ") +
+                    *EditorExport::failureMessage(
+                        std::make_exception_ptr(ExportError::exportFailed(QStringLiteral("The disk is full."))))}))
+      << toldNext.join(u'\n').toStdString();
 }
 
 TEST_F(OutlivingExportsTest, TheQuitAndTheSignOutNameTheExportsUnderWay) {
@@ -209,20 +244,21 @@ TEST_F(OutlivingExportsTest, TheQuestionsCountAnotherAccountsExportsWithoutNamin
 
 // An account's export is shown to that account alone: another signed in neither sees its names nor can stop it, and
 // the agent is told nothing of it; what ends while its account is away is told at that account's next sign-in, in
-// this launch or the next (its settings kept it). One started with nobody signed in is everyone's here.
+// this launch or the next (its settings kept it), and so is what the end of the process's work stops. One of a project
+// linked to no cloud, started with nobody signed in, is this computer's: everyone here sees it.
 TEST_F(OutlivingExportsTest, AnAccountsExportIsShownToItAloneAndItsEndAwaitsItsNextSignIn) {
   test::TempDir folder;
   QSettings settings(folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
   exports.setStore(&settings);
-  exports.setSignedInAccount(QStringLiteral("usr_01"));
+  exports.setSignedInAccount(SignedInAccount{QStringLiteral("usr_01"), std::nullopt});
   const std::shared_ptr<OutlivingExport> written =
-      handOn(QStringLiteral("reel.mp4"), 0.25, {QUuid::createUuid(), QStringLiteral("usr_01"), true});
+      handOn(QStringLiteral("reel.mp4"), 0.25, {QUuid::createUuid(), QStringLiteral("usr_01"), true, std::nullopt});
   ASSERT_TRUE(namesTheExport());
   ASSERT_TRUE(exports.agentsExport());
 
   exports.setSignedInAccount(std::nullopt);
   EXPECT_FALSE(namesTheExport()) << "the sign-in screen shows the account's export";
-  exports.setSignedInAccount(QStringLiteral("usr_02"));
+  exports.setSignedInAccount(SignedInAccount{QStringLiteral("usr_02"), std::nullopt});
   EXPECT_FALSE(namesTheExport()) << "another account is shown the export";
   ASSERT_EQ(exports.running().size(), 1);
   EXPECT_TRUE(exports.running().first().anotherAccounts);
@@ -234,39 +270,95 @@ TEST_F(OutlivingExportsTest, AnAccountsExportIsShownToItAloneAndItsEndAwaitsItsN
   EXPECT_TRUE(exports.running().isEmpty());
   // Still running as the process ends: kept as stopped.
   const std::shared_ptr<OutlivingExport> stopped =
-      handOn(QStringLiteral("reel.mov"), 0.25, {QUuid::createUuid(), QStringLiteral("usr_01"), false});
-  const std::shared_ptr<OutlivingExport> nobodys = handOn(QStringLiteral("reel.m4v"), 0.25, {QUuid::createUuid(), std::nullopt, false});
+      handOn(QStringLiteral("reel.mov"), 0.25, {QUuid::createUuid(), QStringLiteral("usr_01"), false, std::nullopt});
+  const std::shared_ptr<OutlivingExport> nobodys = handOn(QStringLiteral("reel.m4v"), 0.25, {QUuid::createUuid(), std::nullopt, false, std::nullopt});
   EXPECT_TRUE(namesTheExport()) << "an export started with nobody signed in is hidden here";
   exports.endWork();
   EXPECT_TRUE(flags.back()->load());
   stopped->reportEnd(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   nobodys->reportEnd(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
 
-  // The next launch, the owner signs in.
+  // The next launch: another account signs in, then the owner. This computer's export is told whoever is there.
   OutlivingExports next;
   std::vector<AppNotification> told;
   next.setNotices({[&](const AppNotification& notice) { told.push_back(notice); }, [](const QString&) {}});
   next.setStore(&settings);
-  next.setSignedInAccount(QStringLiteral("usr_02"));
-  EXPECT_TRUE(told.empty()) << "another account is told how the export ended";
-  next.setSignedInAccount(QStringLiteral("usr_01"));
-  ASSERT_EQ(told.size(), 2u);
-  EXPECT_EQ(told[0].title, QStringLiteral("Export complete"));
-  EXPECT_EQ(told[0].message, QStringLiteral("\u201cReel\u201d is exported to \u201creel.mp4\u201d."));
-  EXPECT_EQ(told[1].title, QStringLiteral("Export stopped"));
-  EXPECT_EQ(told[1].message, QStringLiteral("\u201cReel\u201d wasn't exported to \u201creel.mov\u201d: Vorn Studio quit "
+  next.setSignedInAccount(SignedInAccount{QStringLiteral("usr_02"), std::nullopt});
+  ASSERT_EQ(told.size(), 1u) << "another account is told how the export ended, or nobody of this computer's";
+  EXPECT_EQ(told[0].title, QStringLiteral("Export stopped"));
+  EXPECT_EQ(told[0].message, QStringLiteral("\u201cReel\u201d wasn't exported to \u201creel.m4v\u201d: Vorn Studio quit "
+                                           "before the export finished."));
+  next.setSignedInAccount(SignedInAccount{QStringLiteral("usr_01"), std::nullopt});
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[1].title, QStringLiteral("Export complete"));
+  EXPECT_EQ(told[1].message, QStringLiteral("\u201cReel\u201d is exported to \u201creel.mp4\u201d."));
+  EXPECT_EQ(told[2].title, QStringLiteral("Export stopped"));
+  EXPECT_EQ(told[2].message, QStringLiteral("\u201cReel\u201d wasn't exported to \u201creel.mov\u201d: Vorn Studio quit "
                                            "before the export finished."));
   EXPECT_FALSE(settings.contains(QLatin1String(OutlivingExports::kEndedWhileAwayKey))) << "told twice";
   next.setSignedInAccount(std::nullopt);
-  next.setSignedInAccount(QStringLiteral("usr_01"));
-  EXPECT_EQ(told.size(), 2u) << "told again at the next sign-in";
+  next.setSignedInAccount(SignedInAccount{QStringLiteral("usr_01"), std::nullopt});
+  EXPECT_EQ(told.size(), 3u) << "told again at the next sign-in";
+}
+
+// One started with nobody signed in is the account's whose project it is: the one its link names, or for a link that
+// names none, the one whose cloud list holds the project, once that list has come. Any other, and nobody, neither
+// sees nor can stop it; what ends while its account is away is told at its next sign-in, this launch or a later one.
+TEST_F(OutlivingExportsTest, AnExportStartedWithNobodySignedInIsItsProjectsAccounts) {
+  test::TempDir folder;
+  QSettings settings(folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  exports.setStore(&settings);
+  const QUuid project = QUuid::createUuid();
+  const SignedInAccount ada{QStringLiteral("usr_01"), QSet<QUuid>{project}};
+  const SignedInAccount adaUnlisted{QStringLiteral("usr_01"), std::nullopt};
+  const SignedInAccount grace{QStringLiteral("usr_02"), QSet<QUuid>{}};
+  const struct {
+    const char* name;
+    std::optional<QString> linkAccount;
+    // Ada before her list has come: her project only by a link that names her.
+    bool shownToAdaUnlisted;
+  } links[] = {{"the link names Ada", QStringLiteral("usr_01"), true}, {"the link names no account", std::nullopt, false}};
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.name);
+    exports.setSignedInAccount(std::nullopt);
+    CloudLinkage linkage{project};
+    linkage.accountID = link.linkAccount;
+    const std::shared_ptr<OutlivingExport> run =
+        handOn(QStringLiteral("reel.mp4"), 0.25, {project, std::nullopt, false, linkage});
+    EXPECT_FALSE(namesTheExport()) << "nobody signed in is shown Ada's export";
+    ASSERT_EQ(exports.running().size(), 1);
+    EXPECT_TRUE(exports.running().first().anotherAccounts);
+    exports.setSignedInAccount(grace);
+    EXPECT_FALSE(namesTheExport()) << "another account is shown the export";
+    exports.setSignedInAccount(adaUnlisted);
+    EXPECT_EQ(namesTheExport(), link.shownToAdaUnlisted);
+    exports.setSignedInAccount(ada);
+    EXPECT_TRUE(namesTheExport()) << "Ada is not shown her export";
+    EXPECT_FALSE(exports.running().first().anotherAccounts);
+
+    // Ended while Grace is signed in: Ada hears of it as she signs in again, her list come.
+    exports.setSignedInAccount(grace);
+    run->reportEnd(QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("reel.mp4"))), nullptr);
+    EXPECT_FALSE(namesTheExport()) << "another account is told of the export's end";
+    OutlivingExports next;
+    std::vector<AppNotification> told;
+    next.setNotices({[&](const AppNotification& notice) { told.push_back(notice); }, [](const QString&) {}});
+    next.setStore(&settings);
+    next.setSignedInAccount(grace);
+    next.setSignedInAccount(adaUnlisted);
+    EXPECT_EQ(told.size(), link.shownToAdaUnlisted ? 1u : 0u);
+    next.setSignedInAccount(ada);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, QStringLiteral("Export complete"));
+    EXPECT_FALSE(settings.contains(QLatin1String(OutlivingExports::kEndedWhileAwayKey))) << "told twice";
+  }
 }
 
 // What the notice says of the project holds while it shows: the editor it was put away in still open, the project
 // closed, then open again.
 TEST_F(OutlivingExportsTest, TheNoticeSaysOfTheProjectWhatHoldsNow) {
   const QUuid project = QUuid::createUuid();
-  const std::shared_ptr<OutlivingExport> run = handOn(QStringLiteral("reel.mp4"), 0.25, {project, std::nullopt, false}, true);
+  const std::shared_ptr<OutlivingExport> run = handOn(QStringLiteral("reel.mp4"), 0.25, {project, std::nullopt, false, std::nullopt}, true);
   exports.setOpenProject(project);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->message, QStringLiteral("The export to \u201creel.mp4\u201d goes on."));

@@ -507,6 +507,7 @@ TEST_F(EditorStateExportTest, ClosingHandsTheRunningExportsOnAndTheyRunToTheirEn
   ASSERT_EQ(outliving.size(), 1u) << "an export put away is not handed on";
   std::shared_ptr<OutlivingExport> held = outliving[0];
   EXPECT_TRUE(held->isEditorOpen());
+  EXPECT_TRUE(held->isPreparing()) << "an export put away before its first progress is said to have begun";
   EXPECT_TRUE(held->origin().startedByAgent);
   EXPECT_EQ(held->origin().projectID, state.fullProject().id);
   int editorClosed = 0;
@@ -530,6 +531,7 @@ TEST_F(EditorStateExportTest, ClosingHandsTheRunningExportsOnAndTheyRunToTheirEn
   EXPECT_FALSE(current->origin().startedByAgent);
   EXPECT_EQ(current->destination(), destination(QStringLiteral("current.mp4")));
   EXPECT_DOUBLE_EQ(current->progress(), 0.4);
+  EXPECT_FALSE(current->isPreparing());
   EXPECT_EQ(held->destination(), destination(QStringLiteral("held.mp4")));
   EXPECT_EQ(current->projectName(), state.fullProject().name);
 
@@ -552,6 +554,57 @@ TEST_F(EditorStateExportTest, ClosingHandsTheRunningExportsOnAndTheyRunToTheirEn
 
   held->cancel();
   EXPECT_TRUE(jobs[0].cancelled->load()) << "the receiver cannot stop the export it took";
+}
+
+// What an export found of the file it writes goes with it when it is handed on, put away or at the close: the
+// pictures it takes into sRGB's colours, found before or after, and a timeline on which nothing sounds, judged as it
+// started (a later unmute on the timeline changes nothing of the file it writes).
+TEST_F(EditorStateExportTest, AnExportHandedOnCarriesWhatItFoundOfItsFile) {
+  Project silent = sampleProject();
+  silent.timeline.tracks[0].isMuted = true;
+  EditorState& state = open(silent, false, true);
+  for (const bool putAway : {true, false}) {
+    SCOPED_TRACE(putAway ? "put away" : "the editor closed");
+    const size_t job = jobs.size();
+    state.exports().beginExport(destination(putAway ? QStringLiteral("away.mp4") : QStringLiteral("closed.mp4")),
+                                videoOptions());
+    scheduler->settle();
+    ASSERT_EQ(jobs.size(), job + 1);
+    EXPECT_TRUE(state.exports().exportState().mixIsEmpty);
+    // Unmuted while it runs: the file it writes has no sound still.
+    Timeline unmuted = state.timelineState().timeline();
+    unmuted.tracks[0].isMuted = false;
+    state.timelineState().commitTimeline(unmuted);
+    jobs[job].onNarrowedColours({QStringLiteral("wide.jpg")});
+    deliver();
+    EXPECT_EQ(state.exports().exportState().narrowedColours, QStringList{QStringLiteral("wide.jpg")});
+    EXPECT_TRUE(state.exports().exportState().mixIsEmpty) << "judged again from the timeline as it is now";
+    const size_t handedOn = outliving.size();
+    if (putAway) {
+      state.exports().dismissExport();
+    } else {
+      state.close();
+    }
+    ASSERT_EQ(outliving.size(), handedOn + 1);
+    const std::shared_ptr<OutlivingExport> run = outliving.back();
+    EXPECT_EQ(run->narrowedColours(), QStringList{QStringLiteral("wide.jpg")});
+    EXPECT_TRUE(run->mixIsEmpty());
+    QStringList told;
+    run->onNarrowedColours = [&](const QStringList& names) { told = names; };
+    jobs[job].onNarrowedColours({QStringLiteral("wide.jpg"), QStringLiteral("pano.heic")});
+    deliver();
+    EXPECT_EQ(run->narrowedColours(), (QStringList{QStringLiteral("wide.jpg"), QStringLiteral("pano.heic")}))
+        << "a report after the hand-on did not reach the export";
+    EXPECT_EQ(told, run->narrowedColours());
+    jobs[job].onFinished(destination(), nullptr);
+    deliver();
+    if (putAway) {
+      // Muted again for the next export, which judges the timeline anew.
+      Timeline muted = state.timelineState().timeline();
+      muted.tracks[0].isMuted = true;
+      state.timelineState().commitTimeline(muted);
+    }
+  }
 }
 
 // An export the exporter has not taken up yet as the editor closes starts then, and is handed on like any other.

@@ -134,29 +134,6 @@ AgentTool playbackControl() {
   return tool;
 }
 
-// Video, audio and music media carry sound; stills, titles and captions do not.
-bool carriesSound(const Track& track, const Clip& clip) {
-  return track.type != Track::TrackType::text && clip.kind == ClipKind::media && clip.mediaKind != CardKind::image;
-}
-
-// Whether the timeline holds clips with sound and yet none of them reaches the mix, by the switches the
-// export reads: a track's mute and solo (with a solo anywhere only solo tracks sound), a clip's own
-// enable and mute. A timeline without such clips has nothing to lose.
-bool mixIsEmpty(const Timeline& timeline) {
-  const bool anySolo =
-      std::any_of(timeline.tracks.begin(), timeline.tracks.end(), [](const Track& track) { return track.isSolo; });
-  bool holdsSound = false;
-  for (const Track& track : timeline.tracks) {
-    const bool trackSounds = !track.isMuted && (!anySolo || track.isSolo);
-    for (const Clip& clip : track.clips) {
-      if (!carriesSound(track, clip)) continue;
-      holdsSound = true;
-      if (trackSounds && clip.isEnabled && !clip.audioMuted) return false;
-    }
-  }
-  return holdsSound;
-}
-
 QJsonObject exportStatusFields(const EditorExport::ExportState& state) {
   using Kind = EditorExport::ExportState::Kind;
   switch (state.kind) {
@@ -178,9 +155,8 @@ QJsonObject exportStatusFields(const EditorExport::ExportState& state) {
 // The status object of export_start and export_status. An export that leaves the clips of missing files as
 // gaps (black, silent) is not a plain success, and one of a timeline where nothing sounds writes a file without
 // a sound stream, which is easy to miss without playing it: both are said, from the export's start on.
-QJsonObject exportStatusObject(EditorState& editor) {
+QJsonObject exportStatusObject(const EditorExport::ExportState& state) {
   using Kind = EditorExport::ExportState::Kind;
-  const EditorExport::ExportState& state = editor.exports().exportState();
   QJsonObject status = exportStatusFields(state);
   if (state.kind == Kind::idle) return status;
   QStringList warnings;
@@ -191,7 +167,7 @@ QJsonObject exportStatusObject(EditorState& editor) {
   if (state.kind != Kind::failed && !state.narrowedColours.isEmpty()) {
     warnings.append(ExportEngine::narrowedColoursWarning(state.narrowedColours));
   }
-  if (mixIsEmpty(editor.timelineState().timeline())) {
+  if (state.mixIsEmpty) {
     status.insert(QStringLiteral("mixIsEmpty"), true);
     warnings.append(QStringLiteral("Nothing on the timeline is audible (every clip with sound is muted, disabled or on "
                                    "a muted track, or solo leaves only muted tracks), so the exported file has no "
@@ -201,27 +177,25 @@ QJsonObject exportStatusObject(EditorState& editor) {
   return status;
 }
 
-// The status object of the agent's export that its editor no longer shows (put away, or the editor closed): as the
-// editor's would be, without `mixIsEmpty`, which is judged from a timeline the editor no longer holds for it.
-QJsonObject outlivingStatusObject(const OutlivingExport& run) {
-  QJsonObject status;
+// The agent's export that its editor no longer shows (put away, or the editor closed), as its editor's state would
+// hold it: answered as the export is answered while its editor shows it.
+EditorExport::ExportState outlivingState(const OutlivingExport& run) {
+  using State = EditorExport::ExportState;
+  State state;
   if (!run.hasEnded()) {
-    status = {{QStringLiteral("state"), QStringLiteral("exporting")}, {QStringLiteral("progress"), run.progress()}};
+    state = run.isPreparing() ? State::preparing(run.options(), {})
+                              : State::exporting(run.progress(), run.options(), {});
   } else if (!run.error()) {
-    status = {{QStringLiteral("state"), QStringLiteral("finished")},
-              {QStringLiteral("path"), run.writtenFile().value_or(run.destination()).toLocalFile()}};
+    state = State::finished(run.writtenFile().value_or(run.destination()), run.options());
   } else if (const std::optional<QString> failure = EditorExport::failureMessage(run.error())) {
-    status = {{QStringLiteral("state"), QStringLiteral("failed")}, {QStringLiteral("message"), *failure}};
+    state = State::failed(*failure, run.options());
   } else {
     // Cancelled, as an export stopped in its editor leaves it.
-    return {{QStringLiteral("state"), QStringLiteral("idle")}};
+    return State::idle();
   }
-  if (!run.missingMedia().isEmpty()) {
-    status.insert(QStringLiteral("missingMedia"), QJsonArray::fromStringList(run.missingMedia()));
-    if (status.value(QStringLiteral("state")) != QStringLiteral("failed"))
-      status.insert(QStringLiteral("warning"), ExportEngine::missingMediaWarning(run.missingMedia()));
-  }
-  return status;
+  return state.withMissingMedia(run.missingMedia())
+      .withNarrowedColours(run.narrowedColours())
+      .withMixIsEmpty(run.mixIsEmpty());
 }
 
 // The file an export may be written to: the path as the agent sent it, with a leading tilde for the home
@@ -386,7 +360,7 @@ AgentTool exportStart() {
     // the main thread, a camera photo's by reading it whole, which takes seconds on a long slide show, and every
     // other call of the agent would wait behind this one meanwhile. The clips it leaves as gaps are named by
     // export_status once the check is back.
-    reply(AgentToolOutcome::success(AgentToolOutput{exportStatusObject(editor), {}}));
+    reply(AgentToolOutcome::success(AgentToolOutput{exportStatusObject(editor.exports().exportState()), {}}));
   };
   return tool;
 }
@@ -399,11 +373,11 @@ AgentTool exportStatus() {
       "Current export state: idle, preparing, exporting (with progress), finished (with the written path), or "
       "failed (with a message). Once an export has started: `missingMedia` lists the files of the clips it leaves as "
       "gaps (black and silent), from the moment its check of the timeline's media is back; `mixIsEmpty` is true when "
-      "nothing on the timeline is audible, so the file has no sound stream; and `warning` says either in words, and "
+      "nothing on the timeline was audible as the export started, so the file has no sound stream; and `warning` says either in words, and "
       "names the pictures the export takes into sRGB's colours though it holds wider ones (those too large to keep "
       "them in memory at the size they are drawn); a failed export's missing files are named in `missingMedia` "
       "only. The last export started with export_start is reported until it ends and after, also once its progress "
-      "is put away in Vorn Studio or its project has closed (then without `mixIsEmpty`).");
+      "is put away in Vorn Studio or its project has closed.");
   tool.inputSchema = objectSchema({}, {});
   tool.readOnly = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) {
@@ -414,9 +388,9 @@ AgentTool exportStatus() {
         context.appState ? context.appState->agentsExport() : nullptr;
     if (theirs && (!theirs->hasEnded() || !editor ||
                    editor->exports().exportState().kind == EditorExport::ExportState::Kind::idle)) {
-      return AgentToolOutput{outlivingStatusObject(*theirs), {}};
+      return AgentToolOutput{exportStatusObject(outlivingState(*theirs)), {}};
     }
-    return AgentToolOutput{exportStatusObject(requireEditorState(context)), {}};
+    return AgentToolOutput{exportStatusObject(requireEditorState(context).exports().exportState()), {}};
   });
   return tool;
 }

@@ -112,6 +112,11 @@ bool abortExchanges(QNetworkAccessManager& network) {
     for (const QPointer<QNetworkReply>& reply : replies) {
       if (!reply || !reply->isRunning() || endedWithTheWork(*reply)) continue;
       reply->setProperty(kEndedWithTheWork, true);
+      // Qt starts a request with a body from the event loop, after its reply is made, and aborted before that it
+      // would start it all the same once a loop runs: under a reply whose exchange has ended and that then goes, with
+      // its transfer still handing it what it sends and reads. What the loop holds for the reply goes with the abort,
+      // so that such a request is never sent, and nothing reaches the reply after it.
+      QCoreApplication::removePostedEvents(reply, QEvent::MetaCall);
       reply->abort();
       aborted = true;
     }
@@ -299,7 +304,8 @@ class ReplyLineStream final : public LineStream {
 
  private:
   void drain() {
-    if (m_finished) return;
+    // An aborted reply is closed, with nothing left to read.
+    if (m_finished || !m_reply->isOpen()) return;
     const QByteArray bytes = m_reply->readAll();
     if (bytes.isEmpty()) return;
     for (QString& line : m_splitter.push(bytes)) m_lines.push_back(std::move(line));

@@ -32,7 +32,7 @@ const QString kGalleryEmail = QStringLiteral("ada.lovelace@example.com");
 std::shared_ptr<OutlivingExport> galleryOutlivingExport() {
   return std::make_shared<OutlivingExport>(
       QStringLiteral("Harbour at dusk"), QUrl::fromLocalFile(QStringLiteral("/home/ada/Videos/Harbour at dusk.mp4")),
-      ExportOptions(), 0.4, QStringList(), std::make_shared<std::atomic<bool>>(false));
+      ExportOptions(), 0.4, ExportFindings(), std::make_shared<std::atomic<bool>>(false));
 }
 
 // The main window over a plain content, its notices shown at once, with what `post` puts in its centre.
