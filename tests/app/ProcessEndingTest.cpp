@@ -6,9 +6,12 @@
 #include "app/WaitingCloudChanges.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
 #include "mediasupport/TestHeifGrid.h"
 #include "model/Project.h"
+#include "platform/ProcessKeeps.h"
+#include "platform/media/VideoFrameReader.h"
 #include "storage/BundleFiles.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/FakeBackend.h"
@@ -629,6 +632,154 @@ INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,
                                break;
                            }
                            return std::string("WhenTheTerminalCloses");
+                         });
+
+// How many threads of process `pid` carry `name` (its first 15 characters, which the system keeps).
+int threadsNamed(qint64 pid, const char* name) {
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == QByteArray(name).left(15)) ++count;
+  }
+  return count;
+}
+
+// The real program on one processor of its own, as on the smallest machine, started in `home` with `env` on `bundle`,
+// and ended with the test; what it prints is gathered as the test reads it.
+class ProgramOnOneCore {
+ public:
+  ProgramOnOneCore(const QProcessEnvironment& env, const QString& bundle) {
+    const int processor = firstProcessor();
+    m_program.setProcessEnvironment(env);
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setChildProcessModifier([processor] {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(std::max(processor, 0), &one);
+      ::sched_setaffinity(0, sizeof(one), &one);
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    m_program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
+  }
+  ~ProgramOnOneCore() { stopProcess(m_program); }
+  ProgramOnOneCore(const ProgramOnOneCore&) = delete;
+  ProgramOnOneCore& operator=(const ProgramOnOneCore&) = delete;
+
+  QProcess& process() { return m_program; }
+  // What it printed until now.
+  const QString& output() {
+    m_output += QString::fromUtf8(m_program.readAll());
+    return m_output;
+  }
+  std::string said() { return output().toStdString(); }
+  // How many times it printed `line` until now, waiting until it has printed it `times` at least (or has ended).
+  bool waitToHaveSaid(const QString& line, int times) {
+    return QTest::qWaitFor([&] { return output().count(line) >= times || m_program.state() == QProcess::NotRunning; },
+                           kProcessWaitMs) &&
+           output().count(line) >= times;
+  }
+  std::optional<QJsonObject> endpointOnceTheProjectIsOpen(TempDir& home) {
+    return vorn::test::endpointOnceTheProjectIsOpen(m_program, home, [this] { output(); });
+  }
+
+ private:
+  QProcess m_program;
+  QString m_output;
+};
+
+// The id a placing or importing call answered with.
+QString idOf(const QJsonObject& answer) { return answer.value("structuredContent").toObject().value("id").toString(); }
+
+// How the desktop goes away under the program: its display alone (a display server that crashed, a remote desktop
+// dropped), or with the session's SIGTERM at the same moment (a logout).
+enum class DesktopGoes { display, session };
+
+// On one core, a project with a 1920x1080 movie on its timeline, shown and looked at (its decoders open, with
+// FFmpeg's own frame threads), when the desktop goes away: the program ends at once with status 0 and its clean-up
+// run. The frame threads took their worker's name, and the end waited its whole bound for them to leave the process
+// (they go only with their decoder, which nothing closes on this road): exit 1 after five seconds, without cleaning
+// up.
+class ProcessEndingWithAMovie : public testing::TestWithParam<DesktopGoes> {};
+
+TEST_P(ProcessEndingWithAMovie, EndsAtOnceWithItsCleanUp) {
+  if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  TempDir home;
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  TestClipRecipe recipe;
+  recipe.codec = hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
+  recipe.size = QSize(1920, 1080);
+  recipe.frameCount = 48;
+  recipe.framesPerSecond = 24;
+  const QString movie = home.path(QStringLiteral("media/movie.mp4"));
+  const QString written = writeTestClip(movie, recipe);
+  ASSERT_TRUE(written.isEmpty()) << written.toStdString();
+  vorn::Project project;
+  project.name = QStringLiteral("Movie");
+  project.shortID = QStringLiteral("MO-0001");
+  project.resolution = {1920, 1080};
+  project.timeline.settings.resolution = {1920, 1080};
+  project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+  const QString bundle = writeAgentProject(home, project);
+  QProcessEnvironment env = personsEnvironment(home, QStringLiteral("studio.vorn.editor.runtime.info=true"));
+  std::optional<VirtualDisplay> display;
+  const QString displayFailure = showOnDisplayUnlessTheTerminalCloses(Ending::displayGoesAway, display, env);
+  ASSERT_TRUE(displayFailure.isEmpty()) << displayFailure.toStdString();
+  ProgramOnOneCore program(env, bundle);
+  const std::optional<QJsonObject> discovery = program.endpointOnceTheProjectIsOpen(home);
+  ASSERT_TRUE(discovery) << program.said();
+
+  const QString item = idOf(callTool(*discovery, QStringLiteral("library_import_file"), {{"path", movie}}));
+  ASSERT_FALSE(item.isEmpty()) << program.said();
+  const QJsonObject placed =
+      callTool(*discovery, QStringLiteral("library_add_to_timeline"), {{"itemID", item}, {"atTime", 0}});
+  ASSERT_FALSE(idOf(placed).isEmpty()) << QJsonDocument(placed).toJson().toStdString();
+  // The agent looks at a frame of it, and the monitor and the player show it: their decoders stay open, each with
+  // the threads FFmpeg started for it, the monitor's from one of the program's workers.
+  const QJsonObject frame = callTool(*discovery, QStringLiteral("render_frame"), {{"time", 1.0}});
+  ASSERT_FALSE(frame.isEmpty() || frame.value("isError").toBool()) << QJsonDocument(frame).toJson().toStdString();
+  const qint64 pid = program.process().processId();
+  const int decoderThreads = VideoFrameReader::decoderThreadsFor(recipe.size, VideoFrameReader::decoderThreadBudget());
+  ASSERT_GT(decoderThreads, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return threadsNamed(pid, processkeeps::kLibraryThreadName) >= 2 * decoderThreads; },
+                              kProcessWaitMs))
+      << "the monitor's and the player's decoders did not start threads of their own\n"
+      << program.said();
+
+  const qint64 ranBefore = processorMilliseconds(pid);
+  qint64 ranLast = ranBefore;
+  QElapsedTimer sinceTheEnd;
+  sinceTheEnd.start();
+  if (GetParam() == DesktopGoes::session) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+  }
+  ASSERT_TRUE(display->end());
+  const bool finished = QTest::qWaitFor(
+      [&] {
+        program.output();
+        const qint64 ran = processorMilliseconds(pid);
+        if (ran >= 0) ranLast = ran;
+        return program.process().state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs);
+  std::printf("gone %lld ms after the desktop went, having run %lld ms of the processor\n",
+              static_cast<long long>(sinceTheEnd.elapsed()), static_cast<long long>(ranLast - ranBefore));
+  ASSERT_TRUE(finished) << program.said();
+  EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << program.said();
+  EXPECT_EQ(program.process().exitCode(), 0) << program.said();
+  // The end neither waited out its bound for threads that are not its own nor skipped the clean-up.
+  for (const char* said : {"exits without cleaning up", "work still running", "a save still writing"}) {
+    EXPECT_FALSE(program.output().contains(QLatin1String(said))) << said << "\n" << program.said();
+  }
+  EXPECT_TRUE(program.output().contains(QStringLiteral("the work ends, the project saves")) ||
+              program.output().contains(QStringLiteral("Project closed")))
+      << program.said();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ProcessEndingWithAMovie, testing::Values(DesktopGoes::display, DesktopGoes::session),
+                         [](const testing::TestParamInfo<DesktopGoes>& info) {
+                           return std::string(info.param == DesktopGoes::display ? "WhenTheDisplayGoesAway"
+                                                                                 : "WhenTheSessionEnds");
                          });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/media/VideoFrameReader.h"
 
 #include "platform/Logging.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/media/FfmpegSupport.h"
 #include "platform/media/VideoColorMapper.h"
 
@@ -690,6 +691,8 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
                                                std::clamp(options.threadMultiple, 1, 4),
                                            std::max(decoderThreadBudget(), 1));
     decoder->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // The decoder's frame threads are its own, not the caller's: they live as long as it does, which a cache keeps.
+    const processkeeps::LibraryThreadsStarted decoderThreads;
     status = avcodec_open2(decoder->codec.get(), codec, nullptr);
   }
   if (status < 0) {
