@@ -782,5 +782,209 @@ INSTANTIATE_TEST_SUITE_P(Desktop, ProcessEndingWithAMovie, testing::Values(Deskt
                                                                                  : "WhenTheSessionEnds");
                          });
 
+// A call made to the program and the processor time the program ran until it was answered: the answer's wait as it
+// would be on a core of the program's own (the clock's time is printed beside it, which other programs on the same
+// core lengthen).
+struct TimedCall {
+  QJsonObject answer;
+  qint64 ranMilliseconds = 0;
+};
+
+TimedCall timedCall(qint64 pid, const QJsonObject& discovery, const QString& name, const QJsonObject& arguments) {
+  const qint64 before = processorMilliseconds(pid);
+  QElapsedTimer clock;
+  clock.start();
+  TimedCall call;
+  call.answer = callTool(discovery, name, arguments);
+  call.ranMilliseconds = processorMilliseconds(pid) - before;
+  std::printf("%s answered after %lld ms, the program having run %lld ms of the processor\n", qPrintable(name),
+              static_cast<long long>(clock.elapsed()), static_cast<long long>(call.ranMilliseconds));
+  return call;
+}
+
+// Large enough that its decode takes seconds of one core, as a 108-megapixel photograph's does; written to `home`.
+QString writeLargeHeif(TempDir& home, const QString& name, QString& failure) {
+  const QByteArray heif = testHeifGrid(detailedHeifTile(512), 24, 18, QSize(12000, 9000), failure);
+  if (heif.isEmpty()) return {};
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  return home.write(QStringLiteral("media/") + name, heif);
+}
+
+constexpr char kLargeHeifDecodes[] = "Decoding a 12000x9000 HEIF picture";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kProjectOpensWithinMilliseconds = 20'000;
+#else
+// What opening another project may take of the one core while the first one's large picture decodes: the decode
+// alone takes ten seconds of it.
+constexpr qint64 kProjectOpensWithinMilliseconds = 2'000;
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kShortCallMilliseconds = 10'000;
+#else
+// What a short call may take of the one core while large pictures decode beside it: its own work is a tenth of it.
+constexpr qint64 kShortCallMilliseconds = 1'000;
+#endif
+
+// The environment of a program offscreen in `home` that logs the decodes of large pictures.
+QProcessEnvironment offscreenLoggingDecodes(TempDir& home) {
+  QProcessEnvironment env = personsEnvironment(
+      home, QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return env;
+}
+
+// A small picture, written to `home`.
+QString writeSmallPicture(TempDir& home, const QString& name) {
+  QImage picture(320, 240, QImage::Format_RGB32);
+  picture.fill(qRgb(30, 120, 200));
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  const QString path = home.path(QStringLiteral("media/") + name);
+  return picture.save(path, "png") ? path : QString();
+}
+
+// On one core, two 108-megapixel HEIFs placed on the canvas, whose cards' pictures decode for seconds; meanwhile the
+// agent imports a small picture, places it on the timeline and the canvas, looks at the frame and at its card, and
+// observes. Each call is answered at once, as without the large pictures. The cards' decodes held both threads of the
+// quick jobs, waiting for the decodes they had handed on, and the import's check, the look and every call queued
+// behind them waited 10-19 seconds.
+TEST(ShortCallsBesideLargeDecodes, AreAnsweredAtOnce) {
+  TempDir home;
+  QString failure;
+  const QString first = writeLargeHeif(home, QStringLiteral("FIRST.heic"), failure);
+  const QString second = writeLargeHeif(home, QStringLiteral("SECOND.heic"), failure);
+  ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << failure.toStdString();
+  const QString smallPicture = writeSmallPicture(home, QStringLiteral("small.png"));
+  ASSERT_FALSE(smallPicture.isEmpty());
+  vorn::Project project;
+  project.name = QStringLiteral("Beside");
+  project.shortID = QStringLiteral("BE-0001");
+  project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+  const QString bundle = writeAgentProject(home, project);
+  ProgramOnOneCore program(offscreenLoggingDecodes(home), bundle);
+  const std::optional<QJsonObject> discovery = program.endpointOnceTheProjectIsOpen(home);
+  ASSERT_TRUE(discovery) << program.said();
+
+  for (const QString& large : {first, second}) {
+    const QString item = idOf(callTool(*discovery, QStringLiteral("library_import_file"), {{"path", large}}));
+    ASSERT_FALSE(item.isEmpty()) << program.said();
+    const QJsonObject placed = callTool(*discovery, QStringLiteral("library_add_to_canvas"), {{"itemID", item}});
+    ASSERT_FALSE(idOf(placed).isEmpty()) << QJsonDocument(placed).toJson().toStdString() << program.said();
+  }
+  // Both cards' pictures decode now.
+  ASSERT_TRUE(program.waitToHaveSaid(QLatin1String(kLargeHeifDecodes), 2)) << program.said();
+
+  const qint64 pid = program.process().processId();
+  const TimedCall imported =
+      timedCall(pid, *discovery, QStringLiteral("library_import_file"), {{"path", smallPicture}});
+  const QString item = idOf(imported.answer);
+  ASSERT_FALSE(item.isEmpty()) << QJsonDocument(imported.answer).toJson().toStdString() << program.said();
+  const TimedCall onTimeline =
+      timedCall(pid, *discovery, QStringLiteral("library_add_to_timeline"), {{"itemID", item}, {"atTime", 0}});
+  ASSERT_FALSE(idOf(onTimeline.answer).isEmpty()) << QJsonDocument(onTimeline.answer).toJson().toStdString();
+  const TimedCall frame = timedCall(pid, *discovery, QStringLiteral("render_frame"), {{"time", 0.5}});
+  const TimedCall onCanvas = timedCall(pid, *discovery, QStringLiteral("library_add_to_canvas"), {{"itemID", item}});
+  const QString card = idOf(onCanvas.answer);
+  ASSERT_FALSE(card.isEmpty()) << QJsonDocument(onCanvas.answer).toJson().toStdString();
+  const TimedCall cardLook = timedCall(pid, *discovery, QStringLiteral("canvas_render_card"), {{"id", card}});
+  const TimedCall observed = timedCall(pid, *discovery, QStringLiteral("observe"), {});
+  for (const auto& [name, call] :
+       {std::pair{"the import", &imported}, std::pair{"the placement on the timeline", &onTimeline},
+        std::pair{"render_frame", &frame}, std::pair{"the placement on the canvas", &onCanvas},
+        std::pair{"the card's look", &cardLook}, std::pair{"observe", &observed}}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(call->answer.isEmpty()) << program.said();
+    EXPECT_FALSE(call->answer.value("isError").toBool()) << QJsonDocument(call->answer).toJson().toStdString();
+    EXPECT_LT(call->ranMilliseconds, kShortCallMilliseconds) << program.said();
+  }
+}
+
+// Where a project's large picture is shown while another project is opened: on its timeline, looked at through
+// render_frame, or on its canvas, looked at through canvas_render_card.
+enum class LargePictureShown { onTheTimeline, onTheCanvas };
+
+class AnotherProjectOpens : public testing::TestWithParam<LargePictureShown> {};
+
+// On one core, a project whose 108-megapixel HEIF is decoded for the agent's look at it; a second launch opens
+// another project: the first one closes without waiting for the decode, and the other is open at once. The close
+// waited for the whole decode, the callers waiting on it hearing only the end of the program's work: 11 seconds.
+TEST_P(AnotherProjectOpens, WithoutWaitingForTheFirstProjectsDecode) {
+  const bool onTimeline = GetParam() == LargePictureShown::onTheTimeline;
+  TempDir home;
+  QString failure;
+  const QString large = writeLargeHeif(home, QStringLiteral("LARGE.heic"), failure);
+  ASSERT_FALSE(large.isEmpty()) << failure.toStdString();
+  vorn::Project project;
+  project.name = QStringLiteral("First");
+  project.shortID = QStringLiteral("FI-0001");
+  project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+  const QString bundle = writeAgentProject(home, project);
+  vorn::Project other;
+  other.name = QStringLiteral("Other");
+  other.shortID = QStringLiteral("OT-0001");
+  const QString otherBundle = writeAgentProject(home, other);
+  const QProcessEnvironment env = offscreenLoggingDecodes(home);
+  ProgramOnOneCore program(env, bundle);
+  const std::optional<QJsonObject> discovery = program.endpointOnceTheProjectIsOpen(home);
+  ASSERT_TRUE(discovery) << program.said();
+
+  const QString item = idOf(callTool(*discovery, QStringLiteral("library_import_file"), {{"path", large}}));
+  ASSERT_FALSE(item.isEmpty()) << program.said();
+  const QJsonObject placed =
+      onTimeline ? callTool(*discovery, QStringLiteral("library_add_to_timeline"), {{"itemID", item}, {"atTime", 0}})
+                 : callTool(*discovery, QStringLiteral("library_add_to_canvas"), {{"itemID", item}});
+  const QString placedID = idOf(placed);
+  ASSERT_FALSE(placedID.isEmpty()) << QJsonDocument(placed).toJson().toStdString();
+  const std::unique_ptr<QTcpSocket> look =
+      onTimeline ? sendTool(*discovery, QStringLiteral("render_frame"), {{"time", 0.5}})
+                 : sendTool(*discovery, QStringLiteral("canvas_render_card"), {{"id", placedID}});
+  ASSERT_NE(look, nullptr);
+  ASSERT_TRUE(program.waitToHaveSaid(QLatin1String(kLargeHeifDecodes), 1)) << program.said();
+
+  const qint64 pid = program.process().processId();
+  const qint64 ranBefore = processorMilliseconds(pid);
+  QElapsedTimer clock;
+  clock.start();
+  QProcess secondLaunch;
+  secondLaunch.setProcessEnvironment(env);
+  secondLaunch.setProcessChannelMode(QProcess::MergedChannels);
+  secondLaunch.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), otherBundle});
+  struct Stop {
+    QProcess& process;
+    ~Stop() { stopProcess(process); }
+  } stopSecond{secondLaunch};
+  ASSERT_TRUE(secondLaunch.waitForFinished(kProcessWaitMs)) << "the second launch did not hand its project over";
+  EXPECT_EQ(secondLaunch.exitCode(), 0) << secondLaunch.readAll().toStdString();
+  qint64 ran = 0;
+  const bool opened = QTest::qWaitFor(
+      [&] {
+        program.output();
+        QFile discoveryFile(home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json")));
+        if (!discoveryFile.open(QIODevice::ReadOnly)) return false;
+        const QJsonObject found = QJsonDocument::fromJson(discoveryFile.readAll()).object();
+        const bool named = callTool(found, QStringLiteral("observe"), {})
+                               .value("structuredContent")
+                               .toObject()
+                               .value("projectName")
+                               .toString() == other.name;
+        ran = processorMilliseconds(pid) - ranBefore;
+        return named || program.process().state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs);
+  std::printf("the other project open %lld ms after its launch, the program having run %lld ms of the processor\n",
+              static_cast<long long>(clock.elapsed()), static_cast<long long>(ran));
+  ASSERT_TRUE(opened) << program.said();
+  ASSERT_EQ(program.process().state(), QProcess::Running) << program.said();
+  EXPECT_LT(ran, kProjectOpensWithinMilliseconds) << program.said();
+}
+
+INSTANTIATE_TEST_SUITE_P(LargePictures, AnotherProjectOpens,
+                         testing::Values(LargePictureShown::onTheTimeline, LargePictureShown::onTheCanvas),
+                         [](const testing::TestParamInfo<LargePictureShown>& info) {
+                           return std::string(info.param == LargePictureShown::onTheTimeline ? "OnTheTimeline"
+                                                                                             : "OnTheCanvas");
+                         });
+
 }  // namespace
 }  // namespace vorn::test

@@ -339,6 +339,50 @@ TEST(ProcessKeeps, ALibrarysOwnThreadsNeitherHoldTheEndNorKeepTheirPriority) {
   EXPECT_EQ(held->nicenessAtTheEnd, 19) << "a library's own thread did not give way to the end";
 }
 
+// A job that waits on a call left running (a card's picture decoding for seconds) gives its thread back to its pool
+// while it waits, so that a short job queued behind it runs meanwhile on a pool of one thread, as the quick jobs'
+// pool is on one core; and once the pool's owner lets it go, the job stops waiting, so that the owner's wait for its
+// pool is short, and the call runs on by itself. The short job waited for the whole call, and so did the owner.
+TEST(ProcessKeeps, AJobWaitingOnACallLeftRunningHoldsNeitherTheShortJobsBehindItNorItsPoolsOwner) {
+  struct Held {
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<bool> ended{false};
+  };
+  const auto held = std::make_shared<Held>();
+  // Let go of after the held call is, whatever the test's end: they wait on it.
+  std::future<void> gone;
+  auto pool = std::make_unique<workpools::OwnPool>(1);
+  std::atomic<int> waited{-1};
+  struct LetGo {
+    std::shared_ptr<Held> held;
+    ~LetGo() {
+      held->release.release();
+      workpools::waitForDone(test::kHangMilliseconds);
+    }
+  } letGo{held};
+  pool->start([held, &waited] {
+    waited = workpools::callLeftRunningAtTheEnd([held] {
+      held->started.release();
+      held->release.acquire();
+      held->ended = true;
+    });
+  });
+  ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+  QSemaphore shortJobRan;
+  pool->start([&shortJobRan] { shortJobRan.release(); });
+  EXPECT_TRUE(shortJobRan.tryAcquire(1, test::kHangMilliseconds)) << "the short job waited behind the long call";
+  gone = std::async(std::launch::async, [&pool] { pool.reset(); });
+  EXPECT_EQ(gone.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready)
+      << "the pool's owner waited for the long call";
+  EXPECT_EQ(waited, 0) << "the job did not stop waiting as its pool's owner let it go";
+  EXPECT_FALSE(held->ended);
+  held->release.release();
+  gone.wait();
+  EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
+  EXPECT_TRUE(held->ended) << "the call did not run on by itself";
+}
+
 // The child's part: what it did, a line each, in the file the parent named.
 void noteInChild(const char* what) {
   QFile notes(qEnvironmentVariable("VORN_TEST_EXIT_NOTES"));

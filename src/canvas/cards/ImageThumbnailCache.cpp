@@ -108,11 +108,33 @@ void ImageThumbnailCache::startLocked(Job job) {
   ++m_activeDecodes;
   std::weak_ptr<ImageThumbnailCache> weak = weak_from_this();
   const Decoder decoder = m_options.decoder;
-  // The decode is not tied to any caller: it runs to its end and its result is stored as usual.
+  // The decode is not tied to any caller: it runs to its end and its result is stored as usual. While it waits on a
+  // long call made elsewhere (a large picture's decode, which takes seconds), its slot is the next decode's.
   workpools::quickJobs().start([weak, decoder, job = std::move(job)] {
+    const workpools::JobPlace slot(
+        [weak] {
+          if (const auto self = weak.lock()) self->slotGivenBack();
+        },
+        [weak] {
+          if (const auto self = weak.lock()) self->slotTakenBack();
+        });
     std::optional<QImage> image = decoder(job.path, job.key.maxPixels);
     if (auto self = weak.lock()) self->finish(job.key, std::move(image));
   });
+}
+
+void ImageThumbnailCache::slotGivenBack() {
+  std::lock_guard lock(m_mutex);
+  --m_activeDecodes;
+  if (m_queue.empty()) return;
+  Job next = std::move(m_queue.front());
+  m_queue.pop_front();
+  startLocked(std::move(next));
+}
+
+void ImageThumbnailCache::slotTakenBack() {
+  std::lock_guard lock(m_mutex);
+  ++m_activeDecodes;
 }
 
 void ImageThumbnailCache::finish(const Key& key, std::optional<QImage> image) {

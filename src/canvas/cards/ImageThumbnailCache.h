@@ -29,8 +29,9 @@ int imageZoomBucketMaxPixels(ImageZoomBucket bucket);
 
 // The one process-wide maker of downsampled image thumbnails: decodes a file once at a requested edge length,
 // lets concurrent requests for one thumbnail share that decode, runs at most (hardware tier + 2) decodes at once
-// in arrival order, and keeps the results under a byte budget with least-recently-used eviction. Any thread; its
-// state sits behind its own lock, which is never held while decoding.
+// in arrival order (not counting those that wait on a large picture's decode elsewhere), and keeps the results under
+// a byte budget with least-recently-used eviction. Any thread; its state sits behind its own lock, which is never
+// held while decoding.
 class ImageThumbnailCache final : public VornCache, public std::enable_shared_from_this<ImageThumbnailCache> {
  public:
   // Downsampled image of the file at `path`, its longest edge at most `maxPixels`; nothing when it has none.
@@ -107,6 +108,10 @@ class ImageThumbnailCache final : public VornCache, public std::enable_shared_fr
 
   void startLocked(Job job);
   void finish(const Key& key, std::optional<QImage> image);
+  // A running decode waits on a long call made elsewhere, and gives its slot to the oldest waiting one meanwhile;
+  // then takes it back, however many run by then.
+  void slotGivenBack();
+  void slotTakenBack();
   void storeLocked(const QImage& image, const Key& key);
   void evictLocked();
   void removeLocked(const Key& key);

@@ -87,8 +87,8 @@ QString cameraRawRefusal(const QString& why) {
 
 // What `work` gives, run as a call the end of the process's work leaves running (workpools): a library's step of
 // seconds that nothing stops part-way, or not at once (a decode, a large raw file's unpacking), holds neither the end
-// nor the reader waiting for it once that end begins; none then, with `error` saying so. `work` owns everything it
-// uses.
+// nor the reader waiting for it once that end begins, or once the reader's pool's owner goes; none then, with `error`
+// saying so. `work` owns everything it uses.
 template <typename T>
 std::optional<T> leftRunningAtTheEnd(std::function<T(QString& error)> work, QString& error) {
   struct Outcome {
@@ -98,7 +98,7 @@ std::optional<T> leftRunningAtTheEnd(std::function<T(QString& error)> work, QStr
   const auto outcome = std::make_shared<Outcome>();
   if (!workpools::callLeftRunningAtTheEnd(
           [outcome, work = std::move(work)] { outcome->value = work(outcome->error); })) {
-    error = QStringLiteral("the picture's reading was cancelled: the work is ending");
+    error = QStringLiteral("the picture's reading was cancelled: the work is ending, or its reader's owner has gone");
     return std::nullopt;
   }
   error = outcome->error;
