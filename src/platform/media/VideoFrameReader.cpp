@@ -656,6 +656,11 @@ int VideoFrameReader::decoderThreadBudget() { return decoderThreadBudgetValue().
 VideoFrameReader::~VideoFrameReader() = default;
 
 MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QString& path, const Options& options) {
+  // No decoder opens once the work is ending: what would show its frames (a filmstrip, the monitor, a look) is going.
+  if (processkeeps::workIsEnding()) {
+    return failure(MediaError::Kind::decodeFailed,
+                   QStringLiteral("the video of %1 was not opened: the work is ending").arg(path));
+  }
   auto opened = ffmpeg::openInput(path);
   if (!opened) {
     logNonFatal(logMedia(), QStringLiteral("Could not open video"), opened.error().description);
