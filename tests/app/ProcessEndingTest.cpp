@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -42,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <sched.h>
 #include <sys/prctl.h>
@@ -87,6 +89,34 @@ QJsonObject callTool(const QJsonObject& discovery, const QString& name, const QJ
   answer = httpAnswerBody(received);
   return answer ? QJsonDocument::fromJson(*answer).object().value("result").toObject() : QJsonObject();
 }
+
+// What a call sent with sendTool was answered, read until the answer is whole or the connection closes; empty when
+// none came.
+QJsonObject answerOf(QTcpSocket& socket) {
+  QByteArray received = socket.readAll();
+  QElapsedTimer waiting;
+  waiting.start();
+  while (!httpAnswerBody(received) && waiting.elapsed() < kProcessWaitMs &&
+         socket.state() != QAbstractSocket::UnconnectedState) {
+    socket.waitForReadyRead(100);
+    received += socket.readAll();
+  }
+  received += socket.readAll();
+  const std::optional<QByteArray> answer = httpAnswerBody(received);
+  return answer ? QJsonDocument::fromJson(*answer).object().value("result").toObject() : QJsonObject();
+}
+
+// The code and message of a tool's failure, empty for a success.
+std::pair<QString, QString> toolErrorOf(const QJsonObject& result) {
+  if (!result.value("isError").toBool()) return {};
+  const QJsonObject error =
+      QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+          .object();
+  return {error.value("code").toString(), error.value("message").toString()};
+}
+
+// What every call the end of the program stops is answered.
+const QString kQuitBeforeTheCall = QStringLiteral("Cancelled: Vorn Studio quit before the call finished.");
 
 // A project of one video track, written as a new bundle in `home`'s projects folder, with Agent Access turned on;
 // the bundle's path.
@@ -606,6 +636,14 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     for (const vorn::Clip& clip : savedTrack.clips) kept |= clip.id == QUuid::fromString(placedID);
   }
   EXPECT_TRUE(kept) << "the placement is not in the saved project:\n" << output.toStdString();
+  // The look the end stopped is answered as every call the end stops is, whatever stopped it: never as a failure of
+  // its picture. A SIGTERM's end stopped the look's decode before the calls were answered, and the look then failed
+  // as if its file were broken ("could not decode image", "Missing media") or the look could not be taken.
+  const QJsonObject answer = answerOf(*look);
+  ASSERT_FALSE(answer.isEmpty()) << "the look was never answered:\n" << output.toStdString();
+  const auto [code, message] = toolErrorOf(answer);
+  EXPECT_EQ(code.toStdString(), "cancelled") << QJsonDocument(answer).toJson().toStdString();
+  EXPECT_EQ(message, kQuitBeforeTheCall) << message.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ProcessEndingDuringADecode,
