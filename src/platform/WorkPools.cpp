@@ -244,7 +244,7 @@ bool callLeftRunningAtTheEnd(std::function<void()> call) {
   if (BlockingWait::stopsHere()) return false;
   const auto waited = std::make_shared<Waited>();
   const bool inBackground = currentThreadIsInBackground();
-  leftRunningCalls(inBackground).start([waited, inBackground, call = std::move(call)] {
+  leftRunningCalls(inBackground).start([waited, inBackground, call = std::move(call)]() mutable {
     bool ran = false;
     {
       std::optional<processkeeps::LeftRunning> running;
@@ -258,6 +258,9 @@ bool callLeftRunningAtTheEnd(std::function<void()> call) {
         ran = true;
       }
     }
+    // What the call held (its outcome, a picture of hundreds of megabytes among it) goes before its caller hears it
+    // ended, not whenever this thread next runs.
+    call = {};
     std::lock_guard lock(waited->mutex);
     waited->ended = true;
     waited->ran = ran;

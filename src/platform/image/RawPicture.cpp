@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace vorn {
 
@@ -45,7 +46,14 @@ void setDevelopment(LibRaw& raw) {
 // nowhere.
 int stopWhenWorkEnds(void*, LibRaw_progress, int, int) { return processkeeps::workIsEnding() ? 1 : 0; }
 
-void stopsWhenWorkEnds(LibRaw& raw) { raw.set_progress_handler(&stopWhenWorkEnds, nullptr); }
+// The same from the moment the end begins, rather than at LibRaw's next step (most of a second away on a busy core,
+// where a develop the end left running gives way to every other thread): LibRaw looks at its cancel through its
+// unpacking and its demosaic, line by line. Set once, it holds for the develop, which then fails as cancelled even
+// should the end itself be over by then (a test's).
+std::unique_ptr<processkeeps::WhenWorkEnds> stopsWhenWorkEnds(LibRaw& raw) {
+  raw.set_progress_handler(&stopWhenWorkEnds, nullptr);
+  return std::make_unique<processkeeps::WhenWorkEnds>([cancelled = &raw] { cancelled->setCancelFlag(); });
+}
 
 QString failureText(int code) {
   if (code == LIBRAW_CANCELLED_BY_CALLBACK) return QStringLiteral("the develop was cancelled: the work is ending");
@@ -165,7 +173,7 @@ std::unique_ptr<RawPicture> RawPicture::open(QIODevice& device, qint64 mostBytes
 bool RawPicture::unpacks(QString& error) const {
   const auto raw = std::make_unique<LibRaw>(kQuietOptions);
   setDevelopment(*raw);
-  stopsWhenWorkEnds(*raw);
+  const std::unique_ptr<processkeeps::WhenWorkEnds> stopping = stopsWhenWorkEnds(*raw);
   int code = openRaw(*raw, m_path, m_bytes);
   if (code == LIBRAW_SUCCESS) code = raw->unpack();
   if (code != LIBRAW_SUCCESS) {
@@ -180,7 +188,8 @@ QImage RawPicture::decode(QString& error, bool halfSize) const {
   setDevelopment(*raw);
   // Half the size in each direction, each pixel made of one site of each colour, without demosaicing.
   raw->imgdata.params.half_size = halfSize ? 1 : 0;
-  stopsWhenWorkEnds(*raw);
+  // Goes before the object it cancels, which the picture may keep.
+  const std::unique_ptr<processkeeps::WhenWorkEnds> stopping = stopsWhenWorkEnds(*raw);
   developOnThisThreadOnly();
   int code = openRaw(*raw, m_path, m_bytes);
   if (code == LIBRAW_SUCCESS) code = raw->unpack();
