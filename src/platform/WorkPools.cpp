@@ -24,9 +24,10 @@ struct BlockingWait::Waiter {
   std::function<void()> wake;
 };
 
+// A pool's waits, or those of a thread of its owner's own (no pool then).
 struct BlockingWait::Pool {
   QThreadPool* pool = nullptr;
-  // Its owner is letting it go (OwnPool::stopWaiting).
+  // Its owner is letting it go (OwnPool::stopWaiting, OwnThreadWaits::stopWaiting).
   std::atomic<bool> closing{false};
   std::mutex mutex;
   // How many of its threads a wait has given back now.
@@ -78,9 +79,29 @@ std::shared_ptr<BlockingWait::Pool> poolOfThisThread() {
 // The place of the job the calling thread runs, in its owner's own bound; none outside such a job.
 thread_local JobPlace* t_jobPlace = nullptr;
 
+// The waits of a thread of its owner's own (OwnThreadWaits) it joined; none for any other thread.
+thread_local std::shared_ptr<BlockingWait::Pool> t_ownThreadWaits;
+
+// The waits the calling thread's are part of: its pool's, or its owner's; none for any other thread.
+std::shared_ptr<BlockingWait::Pool> waitsOfThisThread() {
+  std::shared_ptr<BlockingWait::Pool> waits = poolOfThisThread();
+  return waits ? waits : t_ownThreadWaits;
+}
+
 void wakeWaiter(BlockingWait::Waiter& waiter) {
   std::lock_guard lock(waiter.mutex);
   if (waiter.wake) waiter.wake();
+}
+
+// Every wait of `waits` stops from now on.
+void stopWaits(BlockingWait::Pool& waits) {
+  std::vector<std::shared_ptr<BlockingWait::Waiter>> waiters;
+  {
+    std::lock_guard lock(waits.mutex);
+    waits.closing = true;
+    waiters = waits.waiters;
+  }
+  for (const std::shared_ptr<BlockingWait::Waiter>& waiter : waiters) wakeWaiter(*waiter);
 }
 
 QThreadPool* makePool() {
@@ -134,12 +155,12 @@ QThreadPool& leftRunningCalls(bool inBackground) {
 }  // namespace
 
 BlockingWait::BlockingWait(std::function<void()> wake)
-    : m_pool(poolOfThisThread()), m_waiter(std::make_shared<Waiter>()) {
+    : m_pool(waitsOfThisThread()), m_waiter(std::make_shared<Waiter>()) {
   m_waiter->wake = std::move(wake);
   if (m_pool) {
     std::lock_guard lock(m_pool->mutex);
     m_pool->waiters.push_back(m_waiter);
-    if (m_pool->givenBack < kMostGivenBack) {
+    if (m_pool->pool && m_pool->givenBack < kMostGivenBack) {
       ++m_pool->givenBack;
       m_gaveBack = true;
     }
@@ -173,8 +194,8 @@ bool BlockingWait::stops() const { return processkeeps::workIsEnding() || (m_poo
 
 bool BlockingWait::stopsHere() {
   if (processkeeps::workIsEnding()) return true;
-  const std::shared_ptr<Pool> pool = poolOfThisThread();
-  return pool && pool->closing;
+  const std::shared_ptr<Pool> waits = waitsOfThisThread();
+  return waits && waits->closing;
 }
 
 JobPlace::JobPlace(std::function<void()> givenBack, std::function<void()> takenBack)
@@ -200,15 +221,15 @@ OwnPool::~OwnPool() {
   m_workEnd.reset();
 }
 
-void OwnPool::stopWaiting() {
-  std::vector<std::shared_ptr<BlockingWait::Waiter>> waiters;
-  {
-    std::lock_guard lock(m_waits->mutex);
-    m_waits->closing = true;
-    waiters = m_waits->waiters;
-  }
-  for (const std::shared_ptr<BlockingWait::Waiter>& waiter : waiters) wakeWaiter(*waiter);
-}
+void OwnPool::stopWaiting() { stopWaits(*m_waits); }
+
+OwnThreadWaits::OwnThreadWaits() : m_waits(std::make_shared<BlockingWait::Pool>()) {}
+
+OwnThreadWaits::~OwnThreadWaits() = default;
+
+void OwnThreadWaits::joinOnThisThread() { t_ownThreadWaits = m_waits; }
+
+void OwnThreadWaits::stopWaiting() { stopWaits(*m_waits); }
 
 QThreadPool& makeProcessPool(int maxThreadCount) {
   // Never destroyed: work may still be handed to it while the process shuts down; endAllWork joins it.

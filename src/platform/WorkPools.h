@@ -70,7 +70,8 @@ class JobPlace {
 // (stops(), and `wake` is called) as the end of the process's work begins, and as the owner of the job's pool lets
 // it go (OwnPool::stopWaiting): a project that closes does not wait for the decodes its looks wait on, as the end
 // does not. A job's place in its owner's own bound (JobPlace) is given back with its thread. On a thread of none of
-// these pools no thread is given back, and the wait stops at the end alone. Made and destroyed on the waiting thread,
+// these pools no thread is given back, and the wait stops at the end, or as the thread's owner goes when it is a
+// thread of its owner's own (OwnThreadWaits). Made and destroyed on the waiting thread,
 // which holds no lock `wake` takes meanwhile.
 class BlockingWait {
  public:
@@ -120,6 +121,25 @@ class OwnPool : public QThreadPool {
 
  private:
   std::unique_ptr<processkeeps::WorkEndRegistration> m_workEnd;
+  std::shared_ptr<BlockingWait::Pool> m_waits;
+};
+
+// The waits on long calls (BlockingWait) of a thread an owner runs by itself rather than on a pool (a player's decode
+// thread): the thread joins them as it starts, and its owner stops them as it goes (stopWaiting), as an OwnPool's
+// end stops its jobs', so that its wait for the thread is short.
+class OwnThreadWaits {
+ public:
+  OwnThreadWaits();
+  ~OwnThreadWaits();
+  OwnThreadWaits(const OwnThreadWaits&) = delete;
+  OwnThreadWaits& operator=(const OwnThreadWaits&) = delete;
+
+  // On the owner's thread, as it starts: its waits from now on are these.
+  void joinOnThisThread();
+  // Every wait of the thread stops from now on.
+  void stopWaiting();
+
+ private:
   std::shared_ptr<BlockingWait::Pool> m_waits;
 };
 

@@ -383,6 +383,41 @@ TEST(ProcessKeeps, AJobWaitingOnACallLeftRunningHoldsNeitherTheShortJobsBehindIt
   EXPECT_TRUE(held->ended) << "the call did not run on by itself";
 }
 
+// The same for a thread an owner runs by itself (a player's decode thread, showing a large picture): as its owner goes,
+// the thread stops waiting for the call it handed on, so that the owner's wait for the thread is short. The player's
+// close waited for the whole decode.
+TEST(ProcessKeeps, AThreadOfItsOwnersOwnStopsWaitingOnACallLeftRunningAsItsOwnerGoes) {
+  struct Held {
+    QSemaphore started;
+    QSemaphore release;
+  };
+  const auto held = std::make_shared<Held>();
+  workpools::OwnThreadWaits waits;
+  std::atomic<int> waited{-1};
+  std::future<void> thread;
+  struct LetGo {
+    std::shared_ptr<Held> held;
+    std::future<void>& thread;
+    ~LetGo() {
+      held->release.release();
+      if (thread.valid()) thread.wait();
+      workpools::waitForDone(test::kHangMilliseconds);
+    }
+  } letGo{held, thread};
+  thread = std::async(std::launch::async, [&waits, &waited, held] {
+    waits.joinOnThisThread();
+    waited = workpools::callLeftRunningAtTheEnd([held] {
+      held->started.release();
+      held->release.acquire();
+    });
+  });
+  ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+  waits.stopWaiting();
+  EXPECT_EQ(thread.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready)
+      << "the thread waited for the long call past its owner's going";
+  EXPECT_EQ(waited, 0);
+}
+
 // The child's part: what it did, a line each, in the file the parent named.
 void noteInChild(const char* what) {
   QFile notes(qEnvironmentVariable("VORN_TEST_EXIT_NOTES"));
