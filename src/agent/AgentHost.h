@@ -11,6 +11,7 @@ namespace vorn {
 class CreditBalanceService;
 class EditorState;
 class ModelCatalogService;
+class OutlivingExport;
 
 // The open project's editor as the agent server needs it. The application hands out one of these per
 // call; it must stay safe to use after the editor has closed (its members then do nothing and report an
@@ -53,6 +54,12 @@ class AgentHost {
   }
   // Whether an account is signed in; generation needs one. Main thread only.
   virtual bool isSignedIn() const { return true; }
+  // The export the agent started last once its editor no longer shows it (its progress was put away, or the editor
+  // closed): while it runs and after its end, for as long as the account signed in is the one it belongs to; null
+  // otherwise. Main thread only.
+  virtual std::shared_ptr<const OutlivingExport> agentsExport() const { return nullptr; }
+  // The agent starts an export in the open project: the one it started before is no longer the one it follows.
+  virtual void agentStartsExport() {}
 };
 
 }  // namespace vorn

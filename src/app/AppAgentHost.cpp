@@ -4,6 +4,7 @@
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "billing/CreditBalanceService.h"
 #include "cloud/CloudProjectsService.h"
+#include "editor/OutlivingExport.h"
 #include "generation/catalog/ModelCatalogService.h"
 #include "platform/MainThread.h"
 
@@ -63,6 +64,17 @@ bool AppAgentHost::isSignedIn() const {
   if (m_appState && m_appState->currentUser()) return true;
   AuthSessionCoordinator& session = m_appState ? m_appState->authSession() : AuthSessionCoordinator::shared();
   return session.accessToken().has_value();
+}
+
+// The agent's export once its editor has let go of it is the application's, which keeps it to its account.
+std::shared_ptr<const OutlivingExport> AppAgentHost::agentsExport() const {
+  assertMainThread();
+  return m_appState ? m_appState->outlivingExports().agentsExport() : nullptr;
+}
+
+void AppAgentHost::agentStartsExport() {
+  assertMainThread();
+  if (m_appState) m_appState->outlivingExports().forgetAgentsExport();
 }
 
 }  // namespace vorn

@@ -26,6 +26,8 @@ class AppAgentHost : public AgentHost {
   const CreditBalanceService* creditBalance() const override;
   std::optional<qint64> cloudProjectBytesUsed(const QUuid& projectID) const override;
   bool isSignedIn() const override;
+  std::shared_ptr<const OutlivingExport> agentsExport() const override;
+  void agentStartsExport() override;
 
   void setEditorStateResolver(EditorStateResolver resolver) { m_resolveEditorState = std::move(resolver); }
 

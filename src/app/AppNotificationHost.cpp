@@ -55,6 +55,10 @@ AppNotificationHost::AppNotificationHost(AppNotificationCenter* center, QWidget*
   rebuild();
 }
 
+void AppNotificationHost::stopFollowing() {
+  if (m_center) disconnect(m_center, nullptr, this, nullptr);
+}
+
 double AppNotificationHost::animationDuration(double intensity) {
   return intensity > 0.001 ? std::max(0.22 * intensity, 0.05) : 0.0001;
 }

@@ -39,6 +39,10 @@ class AppNotificationHost : public QWidget {
   // where it stood, `offset` from there, over the stack's animation time.
   void glideFrom(QPoint offset);
 
+  // The host no longer follows the centre: its window is going, and a notice posted while its views go (an export
+  // told that its project closed) must not build a toast in a window half taken down.
+  void stopFollowing();
+
   static constexpr int kSpacing = 8;
 
  Q_SIGNALS:

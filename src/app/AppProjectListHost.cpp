@@ -38,8 +38,14 @@ AppProjectListHost::AppProjectListHost(AppState* appState, RootView* root, Netwo
                        &CloudProjectsService::downloadProgressChanged}) {
     connect(cloud, changed, this, &ProjectListHost::cloudBadgesChanged);
   }
-  if (connectivity)
+  if (connectivity) {
     connect(connectivity, &NetworkConnectivityMonitor::statusChanged, this, &ProjectListHost::cloudBadgesChanged);
+    // Back online, a list that failed is asked for again at once rather than at the end of its back-off.
+    connect(connectivity, &NetworkConnectivityMonitor::statusChanged, this,
+            [cloud = QPointer<CloudProjectsService>(cloud)](NetworkConnectivityStatus status) {
+              if (cloud && status == NetworkConnectivityStatus::online) cloud->listAgainIfItFailed();
+            });
+  }
   connect(appState, &AppState::currentUserChanged, this, &ProjectListHost::currentUserChanged);
   connect(appState, &AppState::showNewProjectSheetChanged, this, &ProjectListHost::showNewProjectSheetChanged);
   connect(appState, &AppState::feedbackRequestedChanged, this, &ProjectListHost::feedbackRequestedChanged);
@@ -52,7 +58,7 @@ AppProjectListHost::AppProjectListHost(AppState* appState, RootView* root, Netwo
   connect(&appState->creditBalance(), &CreditBalanceService::balanceChanged, this, &ProjectListHost::accountChanged);
   connect(&appState->billing(), &BillingService::stateChanged, this, &ProjectListHost::accountChanged);
   for (auto changed : {&CloudProjectsService::remoteProjectsChanged, &CloudProjectsService::accountBytesUsedChanged,
-                       &CloudProjectsService::storageLimitBytesChanged}) {
+                       &CloudProjectsService::storageLimitBytesChanged, &CloudProjectsService::listFailedChanged}) {
     connect(cloud, changed, this, &ProjectListHost::accountChanged);
   }
 }
@@ -212,6 +218,7 @@ ProjectListAccount AppProjectListHost::account() const {
   account.cloudProjectCount = cloud.remoteProjects().size();
   account.cloudBytesUsed = cloud.accountBytesUsed();
   account.storageLimitBytes = cloud.storageLimitBytes();
+  account.cloudUnreachable = cloud.listFailed();
   return account;
 }
 

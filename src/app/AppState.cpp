@@ -110,6 +110,12 @@ AppState::AppState(const AppLaunchConfiguration& launchConfiguration, std::int64
           [this](const QUuid& projectID, const QString& name) {
             if (m_cloudNoticeReporter) m_cloudNoticeReporter(projectID, CloudDetachNotice::removedElsewhere(name));
           });
+  // The person's own removal, from the list, the storage panel or the editor, says what it did here.
+  connect(m_cloudProjects.get(), &CloudProjectsService::removedFromCloud, this,
+          [this](const QUuid& projectID, const QString& name, bool reservationOnly, bool keptHere) {
+            if (m_cloudNoticeReporter)
+              m_cloudNoticeReporter(projectID, CloudDetachNotice::removedHere(name, reservationOnly, keptHere));
+          });
   // Whose a bundle linked with no account is follows what the account's cloud lists.
   connect(m_cloudProjects.get(), &CloudProjectsService::remoteProjectsChanged, this,
           &AppState::tellLibraryTheSignedInAccount);

@@ -289,9 +289,10 @@ class AppState : public PaidPlanSource {
   LibraryService& mediaLibrary() const;
   ProjectsLibrary& projectStorage() const;
   AuthSessionCoordinator& authSession() const;
-  // The exports that run on after their editors closed; every editor the application makes hands its own to it.
+  // The exports that run on without their editors showing them (put away, or the editor closed); every editor the
+  // application makes hands its own to it.
   OutlivingExports& outlivingExports() const { return *m_outlivingExports; }
-  // Every export under way: the open project's, then those that outlived their editors.
+  // Every export under way: the open project's, then those its editors let go of (another account's marked so).
   QList<OutlivingExports::Running> runningExports() const;
   // Whether an entitlements refresh runs.
   bool hasEntitlementsRefreshTask() const { return m_entitlementsRefreshTask != nullptr; }
@@ -482,7 +483,8 @@ class AppState : public PaidPlanSource {
     m_projectOpenFailureReporter = std::move(reporter);
   }
   // Tells the person that a refresh of the account's cloud projects unlinked this computer's bundle of a project
-  // deleted from the cloud elsewhere (the application shows it as a notice); nothing is shown while none is set.
+  // deleted from the cloud elsewhere, or what their own removal of a project from the cloud did (the application
+  // shows it as a notice); nothing is shown while none is set.
   void setCloudNoticeReporter(std::function<void(const QUuid& projectID, const CloudDetachNotice& notice)> reporter) {
     m_cloudNoticeReporter = std::move(reporter);
   }

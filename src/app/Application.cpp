@@ -91,6 +91,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
@@ -319,13 +320,20 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   m_appState->setUnpushedAtSessionEnd([changes = m_waitingChanges.get()](const UserDTO& user, const QStringList& unpushed) {
     changes->recordSignedOutUnpushed(unpushed, user.id, user.email);
   });
-  QObject::connect(m_appState.get(), &AppState::currentUserChanged, m_waitingChanges.get(), [this] {
+  // At each sign-in, and as the account's cloud list comes: a change made while nobody was signed in is the account's
+  // only by its project's link and that list.
+  const auto pushWaitingChanges = [this] {
     if (const std::optional<UserDTO>& user = m_appState->currentUser()) {
-      m_waitingChanges->pushWaiting(user->id);
+      const CloudProjectsService& cloud = m_appState->cloudProjects();
+      m_waitingChanges->pushWaiting(
+          SignedInAccount{user->id, cloud.accountID() == user->id ? cloud.listedProjectIDs() : std::nullopt});
     } else {
       m_waitingChanges->forgetAccount();
     }
-  });
+  };
+  QObject::connect(m_appState.get(), &AppState::currentUserChanged, m_waitingChanges.get(), pushWaitingChanges);
+  QObject::connect(&m_appState->cloudProjects(), &CloudProjectsService::remoteProjectsChanged, m_waitingChanges.get(),
+                   pushWaitingChanges);
   m_delegate->terminationGuard = [this] { return m_quit->handleTerminateRequest(); };
   // A termination signal quits through the same closing work, while the window can still show its progress.
   m_signals->setQuitHandler([this](int) {
@@ -351,14 +359,30 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
     notice.message = message;
     notices->post(notice);
   });
-  m_appState->setCloudNoticeReporter(
-      [notices = m_notificationCenter.get()](const QUuid& projectID, const CloudDetachNotice& detached) {
-        AppNotification notice(QStringLiteral("cloud.removedElsewhere.") + projectID.toString(QUuid::WithoutBraces));
-        notice.kind = AppNotification::Kind::info;
-        notice.title = detached.title;
-        notice.message = detached.detail;
-        notices->post(notice);
-      });
+  // What is told of a project's removal names the account's project: it is the account's, and goes once another
+  // account signs in, or nobody.
+  const auto removalsTold = std::make_shared<QHash<QString, QString>>();
+  m_appState->setCloudNoticeReporter([notices = m_notificationCenter.get(), state = m_appState.get(), removalsTold](
+                                         const QUuid& projectID, const CloudDetachNotice& detached) {
+    AppNotification notice(QStringLiteral("cloud.removedElsewhere.") + projectID.toString(QUuid::WithoutBraces));
+    notice.kind = AppNotification::Kind::info;
+    notice.title = detached.title;
+    notice.message = detached.detail;
+    notices->post(notice);
+    removalsTold->insert(notice.id(), state->currentUser() ? state->currentUser()->id : QString());
+  });
+  QObject::connect(m_appState.get(), &AppState::currentUserChanged, m_notificationCenter.get(),
+                   [notices = m_notificationCenter.get(), state = m_appState.get(), removalsTold] {
+                     const QString signedIn = state->currentUser() ? state->currentUser()->id : QString();
+                     for (auto told = removalsTold->begin(); told != removalsTold->end();) {
+                       if (told.value() == signedIn) {
+                         ++told;
+                         continue;
+                       }
+                       notices->dismiss(told.key(), AppNotification::DismissReason::programmatic());
+                       told = removalsTold->erase(told);
+                     }
+                   });
   // A project bundle given on the command line or handed over by a later launch opens in the editor; a deep link
   // becomes the root state's pending link (the root view carries it out); anything else is offered to Google
   // sign-in.
@@ -564,10 +588,13 @@ void Application::wireAppState() {
         notices->dismiss(QString::fromLatin1(kKeptProjectNoticeID), AppNotification::DismissReason::programmatic());
       },
       Qt::QueuedConnection);
-  // The exports that outlive their editors say in the window that they go on, and how they ended.
+  // The exports that run on without their editors say in the window that they go on, and how they ended, to the
+  // account they belong to; what ends while it is away waits in the settings for its next sign-in.
   state->outlivingExports().setNotices(
       {[notices](const AppNotification& notice) { notices->post(notice); },
        [notices](const QString& id) { notices->dismiss(id, AppNotification::DismissReason::programmatic()); }});
+  state->outlivingExports().setStore(m_defaults.get());
+  state->outlivingExports().follow(*state);
   // A reset email asked for from the account popover: the popover has closed, and the window says how it went.
   state->setPasswordResetReporter(
       [notices](const QString& message, bool failed) { notices->post(passwordResetNotice(message, failed)); });
@@ -620,12 +647,8 @@ std::optional<QuitUploadPromptModel> Application::leavingQuestion(const AppState
   if (!failure && exports.isEmpty()) return std::nullopt;
   QuitUploadPromptModel question;
   if (!failure) {
-    question.title = exports.size() == 1
-                         ? QStringLiteral("Quit and stop exporting \u201c%1\u201d?").arg(exports.first().projectName)
-                         : QStringLiteral("Quit and stop the exports under way?");
-    question.paragraphs += {OutlivingExports::quitParagraph(exports),
-                            exports.size() == 1 ? QStringLiteral("Choose Don\u2019t Quit to let it finish.")
-                                                : QStringLiteral("Choose Don\u2019t Quit to let them finish.")};
+    question.title = OutlivingExports::quitTitle(exports);
+    question.paragraphs += {OutlivingExports::quitParagraph(exports), OutlivingExports::quitChoice(exports)};
     return question;
   }
   const QString verb = closing ? QStringLiteral("Close") : QStringLiteral("Quit");

@@ -72,6 +72,7 @@ class Application {
   AppState* appState() const { return m_appState.get(); }
   AppAgentHost* agentHost() const { return m_agentHost.get(); }
   QuitUploadCoordinator* quitCoordinator() const { return m_quit.get(); }
+  WaitingCloudChanges* waitingChanges() const { return m_waitingChanges.get(); }
   NetworkConnectivityMonitor* connectivityMonitor() const { return m_connectivity.get(); }
   const QStringList& registeredFonts() const { return m_registeredFonts; }
   MainWindow* mainWindow() const { return m_window.get(); }

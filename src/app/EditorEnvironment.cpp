@@ -92,7 +92,8 @@ EditorState::Environment makeEditorEnvironment(const AppState& appState) {
     return MediaImporter::durationSeconds(file.toLocalFile());
   };
   environment.imageThumbnails = &appState.imageThumbnails();
-  // An export still running as its editor closes runs on to its end, and the window tells of it.
+  // An export the editor lets go of while it runs (its progress put away, or the editor closing) runs on to its end,
+  // and the window tells of it.
   environment.receiveOutlivingExport = [exports = QPointer<OutlivingExports>(&appState.outlivingExports())](
                                            std::shared_ptr<OutlivingExport> run) {
     if (exports) {

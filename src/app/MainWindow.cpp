@@ -56,6 +56,7 @@ MainWindow::MainWindow(AppNotificationCenter* notificationCenter, QWidget* paren
 MainWindow::~MainWindow() {
   // The views hide and go as the window does, long after this part of it has gone.
   disconnect(m_noticeColumnFollow);
+  if (m_notificationHost) m_notificationHost->stopFollowing();
 }
 
 void MainWindow::setRootView(QWidget* root) {

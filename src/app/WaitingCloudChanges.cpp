@@ -204,24 +204,38 @@ void WaitingCloudChanges::withdrawSettledSignOutNotice() {
   if (m_withdraw) m_withdraw(QString::fromLatin1(kNotUploadedNoticeID));
 }
 
-QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
+QCoro::Task<void> WaitingCloudChanges::pushWaiting(SignedInAccount account) {
   assertMainThread();
+  const QString accountID = account.id;
   m_signedIn = accountID;
   withdrawOtherAccountsNotices();
-  if (m_isRunning || m_handledAccount == accountID) co_return;
-  m_handledAccount = accountID;
+  if (m_isRunning) {
+    m_askedAgain = std::move(account);
+    co_return;
+  }
+  if (m_handledAccount != accountID) {
+    m_handledAccount = accountID;
+    m_handledBundles.clear();
+  }
+  // What was recorded for this account, and what was recorded while nobody was signed in, whose it is said below.
   QStringList bundles;
   for (const QString& bundle : waitingBundles()) {
-    const QString owner = accountOf(bundle);
-    if (owner.isEmpty() || owner == accountID) bundles.append(bundle);
+    const QString recorded = accountOf(bundle);
+    if ((recorded.isEmpty() || recorded == accountID) && !m_handledBundles.contains(bundle)) bundles.append(bundle);
   }
   if (bundles.isEmpty()) co_return;
   m_isRunning = true;
   QPointer<WaitingCloudChanges> self(this);
+  // Whose a bundle is comes from its link; one recorded while nobody was signed in that is not linked, or whose folder
+  // is gone, has nothing that says whose it is.
+  QSet<QString> recordedForNobody;
+  for (const QString& bundle : std::as_const(bundles)) {
+    if (accountOf(bundle).isEmpty()) recordedForNobody.insert(bundle);
+  }
 
   // What each bundle holds, read off the main thread before anything is said.
   const auto scheduler = std::make_shared<QtSaveScheduler>();
-  QCoro::Task<QList<Holding>> examining = inBackgroundResult<QList<Holding>>(scheduler, [bundles] {
+  QCoro::Task<QList<Holding>> examining = inBackgroundResult<QList<Holding>>(scheduler, [bundles, account] {
     QList<Holding> holdings;
     for (const QString& bundle : bundles) {
       const WaitingBundle read = readWaitingBundle(bundle);
@@ -229,6 +243,10 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
         holdings.append(Holding::folderGone);
       } else if (!read.linkage) {
         holdings.append(Holding::notLinked);
+      } else if (read.linkage->isAnotherAccountsFor(account)) {
+        // A link that names no account is this one's only by its list, which has not come yet.
+        holdings.append(!read.linkage->accountID && !account.listedCloudProjects ? Holding::ownerNotKnownYet
+                                                                                 : Holding::anotherAccounts);
       } else if (!read.project || !read.linkage->hasUnpushedEdits(read.project->modifiedAt)) {
         holdings.append(Holding::nothing);
       } else {
@@ -239,15 +257,39 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
   });
   const QList<Holding> holdings = co_await examining;
   if (!self) co_return;
+  // Signed out, or another account signed in, while the bundles were read: what they hold is not this account's to
+  // tell or push any more.
+  if (m_signedIn != accountID) {
+    m_isRunning = false;
+    if (const std::optional<SignedInAccount> next = std::exchange(m_askedAgain, std::nullopt)) pushWaiting(*next);
+    co_return;
+  }
 
   QStringList settled;
   QStringList toPush;
   QStringList unfinishedMoves;
   for (qsizetype index = 0; index < bundles.size(); ++index) {
     const QString& bundle = bundles[index];
-    switch (holdings.value(index, Holding::nothing)) {
+    const Holding holding = holdings.value(index, Holding::nothing);
+    // Looked at again once the account's list has come; every other bundle is settled for this sign-in.
+    if (holding != Holding::ownerNotKnownYet) m_handledBundles.insert(bundle);
+    // Nothing says whose a change made signed out is once its folder is gone or it was never linked: it is told to
+    // nobody, and its project's editor pushes what it holds wherever its folder is now.
+    if (recordedForNobody.contains(bundle) && (holding == Holding::folderGone || holding == Holding::notLinked)) {
+      qCInfo(logSync).noquote() << QStringLiteral("Changes waiting in %1 since nobody was signed in are dropped: %2")
+                                       .arg(QFileInfo(bundle).fileName(), holding == Holding::folderGone
+                                                                              ? QStringLiteral("its folder is gone")
+                                                                              : QStringLiteral("it is not linked"));
+      settled.append(bundle);
+      continue;
+    }
+    switch (holding) {
       case Holding::changes:
         toPush.append(bundle);
+        break;
+      case Holding::anotherAccounts:
+      case Holding::ownerNotKnownYet:
+        // Another account's project, or one whose owner is not known yet: it waits, and nothing is said of it.
         break;
       case Holding::nothing:
         // Pushed since (by another launch's editor), or nothing of this computer's ever waited: nothing to say.
@@ -280,6 +322,7 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
 
   QStringList pushed;
   QStringList notYet;
+  bool anyAlreadyUp = false;
   if (!toPush.isEmpty()) {
     QStringList names;
     for (const QString& bundle : toPush) names.append(folderProjectName(bundle));
@@ -290,12 +333,13 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
     waiting.dismissal = AppNotification::Dismissal::persistent();
     post(waiting, accountID);
     for (const QString& bundle : toPush) {
-      QCoro::Task<Result> pushing = pushOne(bundle);
+      QCoro::Task<Result> pushing = pushOne(bundle, account);
       const Result result = co_await pushing;
       if (!self) co_return;
-      if (result != Result::notNow) settled.append(bundle);
+      if (result == Result::pushed || result == Result::nothingWaiting) settled.append(bundle);
       if (result == Result::pushed) pushed.append(folderProjectName(bundle));
       if (result == Result::notNow) notYet.append(folderProjectName(bundle));
+      anyAlreadyUp |= result == Result::nothingWaiting;
     }
   }
   // What a quit or a sign-out recorded meanwhile stays.
@@ -305,8 +349,13 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
   m_isRunning = false;
   // A sign-out's warning that these changes haven't reached the cloud is no longer true once they have.
   withdrawSettledSignOutNotice();
-  if (toPush.isEmpty()) co_return;
+  if (!toPush.isEmpty()) tellOutcome(accountID, pushed, notYet, anyAlreadyUp);
+  // A list that came meanwhile may say whose a waiting change is.
+  if (const std::optional<SignedInAccount> next = std::exchange(m_askedAgain, std::nullopt)) pushWaiting(*next);
+}
 
+void WaitingCloudChanges::tellOutcome(const QString& accountID, const QStringList& pushed, const QStringList& notYet,
+                                      bool anyAlreadyUp) {
   AppNotification outcome{QString::fromLatin1(kNoticeID)};
   if (!notYet.isEmpty()) {
     outcome.kind = AppNotification::Kind::warning;
@@ -319,17 +368,25 @@ QCoro::Task<void> WaitingCloudChanges::pushWaiting(QString accountID) {
     outcome.title = QStringLiteral("Changes uploaded");
     outcome.message = pushedText(pushed);
     outcome.dismissal = AppNotification::Dismissal::automatic(6);
-  } else {
+  } else if (anyAlreadyUp) {
     // Everything turned out to be in the cloud already (pushed by an editor meanwhile): the waiting notice goes.
     outcome.kind = AppNotification::Kind::info;
     outcome.title = QStringLiteral("No changes waiting");
     outcome.message = QStringLiteral("The changes that were waiting had already been uploaded.");
     outcome.dismissal = AppNotification::Dismissal::automatic(6);
+  } else {
+    // What waited turned out to be another account's project (its link changed meanwhile): nothing of it was this
+    // account's to upload, and the waiting notice goes without a word.
+    if (m_noticeAccounts.value(outcome.id()) == accountID && m_signedIn == accountID) {
+      m_noticeAccounts.remove(outcome.id());
+      if (m_withdraw) m_withdraw(outcome.id());
+    }
+    return;
   }
   post(outcome, accountID);
 }
 
-QCoro::Task<WaitingCloudChanges::Result> WaitingCloudChanges::pushOne(QString bundlePath) {
+QCoro::Task<WaitingCloudChanges::Result> WaitingCloudChanges::pushOne(QString bundlePath, SignedInAccount account) {
   QPointer<WaitingCloudChanges> self(this);
   const auto scheduler = std::make_shared<QtSaveScheduler>();
   QCoro::Task<WaitingBundle> reading =
@@ -339,6 +396,9 @@ QCoro::Task<WaitingCloudChanges::Result> WaitingCloudChanges::pushOne(QString bu
   // Gone, unlinked, or pushed since (by an editor): nothing waits any more.
   if (!read.project || !read.linkage || !read.linkage->hasUnpushedEdits(read.project->modifiedAt))
     co_return Result::nothingWaiting;
+  // Another account's project by now (its link changed since it was looked at), or its account signed out meanwhile:
+  // neither its lease nor a push is this session's to ask for, and it goes on waiting for its owner.
+  if (read.linkage->isAnotherAccountsFor(account) || m_signedIn != account.id) co_return Result::anotherAccounts;
   const QUuid projectID = read.linkage->projectID;
   // An editor that has the project open pushes it itself.
   if (!m_exchanges.makeEngine || !m_exchanges.makeLeaseClient || (m_registry && m_registry->hasEngineFor(projectID)))

@@ -5,12 +5,12 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/WorkPools.h"
+#include "platform/image/PictureReader.h"
 #include "platform/network/ReplyBodyLimit.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFuture>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -253,7 +253,8 @@ QImage ProfileImageLoader::decodeThumbnail(const QByteArray& bytes, int maxPixel
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  // Read as every picture is: an SVG avatar draws only what it holds, nothing it names on this computer.
+  PictureReader reader(&buffer);
   reader.setAutoTransform(true);
   const int limit = std::max(1, maxPixelSize);
   const QSize size = reader.size();

@@ -14,4 +14,25 @@ CloudDetachNotice CloudDetachNotice::removedElsewhere(const QString& projectName
               untouched};
 }
 
+CloudDetachNotice CloudDetachNotice::removedHere(const QString& projectName, bool reservationOnly, bool keptHere) {
+  const QString trimmed = projectName.trimmed();
+  const QString quoted = QStringLiteral("\u201C") + trimmed + QStringLiteral("\u201D");
+  if (reservationOnly) {
+    const QString subject = trimmed.isEmpty() ? QStringLiteral("this project") : quoted;
+    return {QStringLiteral("Reserved Space Freed"),
+            QStringLiteral("The space reserved for ") + subject + QStringLiteral(" was freed. ") +
+                (keptHere ? QStringLiteral("Nothing on this computer changed, and you can move it to the cloud again.")
+                          : QStringLiteral("Nothing on this computer changed."))};
+  }
+  const QString subject = trimmed.isEmpty() ? QStringLiteral("This project") : quoted;
+  if (keptHere) {
+    return {QStringLiteral("Removed from Cloud"),
+            subject + QStringLiteral(" was removed from the cloud and from your other computers' project lists. "
+                                     "The project stays on this computer, and you can move it back later.")};
+  }
+  return {QStringLiteral("Deleted from Cloud"),
+          subject + QStringLiteral(" was deleted from the cloud and from your other computers' project lists. This "
+                                   "computer has no copy, so any copy left is on another computer.")};
+}
+
 }  // namespace vorn

@@ -79,9 +79,15 @@ bool CloudProjectsService::recordCloudLinkageAccount(const QString& bundlePath, 
 }
 
 std::optional<QUuid> CloudProjectsService::stripCloudLinkage(const QString& bundlePath) {
+  return stripLinkage(bundlePath, std::nullopt);
+}
+
+std::optional<QUuid> CloudProjectsService::stripLinkage(const QString& bundlePath,
+                                                        const std::optional<QUuid>& onlyProject) {
   const std::unique_ptr<BundleLock> lock = BundleLock::acquire(bundlePath, BundleLock::MissingFolder::refuse);
   const std::optional<ProjectListingMetadata> before = BundleFiles::readListing(bundlePath);
   if (!before || !before->cloud) return std::nullopt;
+  if (onlyProject && before->cloud->projectID != *onlyProject) return std::nullopt;
   Project project = ProjectDocumentIO::resolvingAssetURLs(ProjectDocumentIO::readProject(bundlePath), bundlePath);
   if (project.baseRevisionID) {
     project.baseRevisionID.reset();

@@ -15,6 +15,7 @@
 #include "storage/ProjectListingMetadata.h"
 
 #include <QFuture>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <qcoro/qcorofuture.h>
@@ -36,6 +37,21 @@ qint64 saturatingAdd(qint64 sum, qint64 value) {
   if (__builtin_add_overflow(sum, value, &result))
     return value > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
   return result;
+}
+
+// Whether a failure is the sign-in's own (no token, or one the back end no longer takes), seen through the projects
+// API's wrapping of what it does not know.
+bool refusesTheSignIn(const std::exception_ptr& error) {
+  if (!error) return false;
+  if (isAuthenticationFailure(error)) return true;
+  try {
+    std::rethrow_exception(error);
+  } catch (const ProjectsAPIError& apiError) {
+    return apiError.kind() == ProjectsAPIError::Kind::transport && apiError.underlying() != error &&
+           refusesTheSignIn(apiError.underlying());
+  } catch (...) {
+  }
+  return false;
 }
 
 [[noreturn]] void refuse() {
@@ -167,6 +183,43 @@ void CloudProjectsService::setAccountID(std::optional<QString> accountID) {
   m_remoteProjects.clear();
   if (wasListed || hadProjects) Q_EMIT remoteProjectsChanged();
   if (std::exchange(m_accountBytesUsed, 0) != 0) Q_EMIT accountBytesUsedChanged();
+  // The next account's list has not been asked for yet.
+  setListFailed(false);
+}
+
+void CloudProjectsService::setListFailed(bool failed) {
+  if (m_listFailed == failed) return;
+  m_listFailed = failed;
+  Q_EMIT listFailedChanged();
+}
+
+void CloudProjectsService::listAgainIfItFailed() {
+  assertMainThread();
+  if (m_listFailed && m_accountID) refresh();
+}
+
+QCoro::Task<void> CloudProjectsService::keepAskingForTheList() {
+  if (m_isAskingForTheList) co_return;
+  m_isAskingForTheList = true;
+  QPointer<CloudProjectsService> self(this);
+  std::uint64_t turn = m_accountTurn;
+  int attempt = 0;
+  while (m_listFailed && m_accountID) {
+    // Each account's failures count from its own first.
+    if (turn != m_accountTurn) {
+      turn = m_accountTurn;
+      attempt = 0;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(ProjectSyncEngine::backoffDelay(++attempt));
+    QCoro::Task<void> waiting = sleep(wait);
+    co_await waiting;
+    if (!self) co_return;
+    if (!m_listFailed || !m_accountID) break;
+    QCoro::Task<bool> listing = refresh();
+    co_await listing;
+    if (!self) co_return;
+  }
+  m_isAskingForTheList = false;
 }
 
 bool CloudProjectsService::listsAsLive(const QUuid& projectID) const {
@@ -183,6 +236,7 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
   const std::uint64_t turn = m_accountTurn;
+  const std::uint64_t asked = ++m_listsAsked;
   QList<CloudProjectDTO> listed;
   std::exception_ptr failure;
   try {
@@ -194,6 +248,13 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
   if (failure) {
     logNonFatal(logSync(), QStringLiteral("Cloud project list refresh failed; storage meter left stale"),
                 describeError(failure));
+    // The signed-in account's list is asked again until it comes; a sign-in the back end no longer takes ends the
+    // session instead.
+    // A failure of a list asked before one that has come since says nothing of the cloud now.
+    if (self && turn == m_accountTurn && m_accountID && asked > m_listCameFor && !refusesTheSignIn(failure)) {
+      setListFailed(true);
+      keepAskingForTheList();
+    }
     co_return false;
   }
   if (!self) co_return false;
@@ -201,6 +262,8 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
     qCInfo(logSync) << "A cloud project list came after its account signed out; it was dropped";
     co_return false;
   }
+  m_listCameFor = std::max(m_listCameFor, asked);
+  setListFailed(false);
   QList<CloudProjectDTO> live;
   QSet<QUuid> deleted;
   qint64 bytes = 0;
@@ -235,7 +298,8 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
   QPointer<CloudProjectsService> self(this);
   for (const CloudProjectDTO& project : std::as_const(projects)) {
     if (!self) co_return;
-    if (!project.deletedAt || m_detachedTombstones.contains(project.id)) continue;
+    if (!project.deletedAt || m_detachedTombstones.contains(project.id) || m_removalsUnderWay.contains(project.id))
+      continue;
     QCoro::Task<ProjectsLibrary::LocalBundleLookup> locating = m_exchanges.locateLocalBundle(project.id);
     const ProjectsLibrary::LocalBundleLookup lookup = co_await locating;
     if (!self) co_return;
@@ -244,9 +308,10 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
       continue;
     }
     std::exception_ptr failure;
+    bool unlinked = false;
     try {
-      QCoro::Task<void> detaching = detachLocalBundle(lookup.found->toLocalFile());
-      co_await detaching;
+      QCoro::Task<bool> detaching = unlinkLocalBundle(lookup.found->toLocalFile(), project.id);
+      unlinked = co_await detaching;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -263,22 +328,45 @@ QCoro::Task<void> CloudProjectsService::detachProjectsDeletedElsewhere(QList<Clo
                                      "Cloud project %1 was deleted elsewhere; detached this computer's local bundle "
                                      "and left every byte of it in place.")
                                      .arg(upperID(project.id));
-    Q_EMIT projectDetachedElsewhere(project.id, project.name);
+    // A bundle found without the link (this computer's own removal unlinked it, or an earlier launch did) lost
+    // nothing here now: there is nothing to tell.
+    if (unlinked) Q_EMIT projectDetachedElsewhere(project.id, project.name);
   }
 }
 
 QCoro::Task<void> CloudProjectsService::detachLocalBundle(QString bundlePath) {
+  QCoro::Task<bool> unlinking = unlinkLocalBundle(std::move(bundlePath));
+  co_await unlinking;
+}
+
+QCoro::Task<bool> CloudProjectsService::unlinkLocalBundle(QString bundlePath, std::optional<QUuid> projectID) {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
   QCoro::Task<std::optional<QUuid>> stripping =
-      runOnPool<std::optional<QUuid>>([bundlePath] { return stripCloudLinkage(bundlePath); });
-  const std::optional<QUuid> projectID = co_await stripping;
-  if (projectID && self) m_exchanges.updateCachedCloudLinkage(std::nullopt, *projectID);
+      runOnPool<std::optional<QUuid>>([bundlePath, projectID] { return stripLinkage(bundlePath, projectID); });
+  const std::optional<QUuid> stripped = co_await stripping;
+  if (stripped && self) m_exchanges.updateCachedCloudLinkage(std::nullopt, *stripped);
+  co_return stripped.has_value();
 }
 
 QCoro::Task<void> CloudProjectsService::removeFromCloud(QUuid projectID, DetachTarget target) {
   assertMainThread();
   QPointer<CloudProjectsService> self(this);
+  // What the account's list said of it, for what is told once it is gone.
+  QString name;
+  bool reservationOnly = false;
+  for (const CloudProjectDTO& project : std::as_const(m_remoteProjects)) {
+    if (project.id != projectID) continue;
+    name = project.name;
+    reservationOnly = project.hasNoHeadRevision();
+    break;
+  }
+  // Its tombstone, in a list that comes meanwhile or later, is this removal's to settle: the pass over the tombstones
+  // says nothing of it. An unlink that fails leaves it to the next pass.
+  m_removalsUnderWay.insert(projectID);
+  const auto settle = qScopeGuard([self, projectID] {
+    if (self) self->m_removalsUnderWay.remove(projectID);
+  });
   QCoro::Task<void> deleting = m_exchanges.deleteProject(projectID);
   co_await deleting;
   if (!self) co_return;
@@ -295,12 +383,17 @@ QCoro::Task<void> CloudProjectsService::removeFromCloud(QUuid projectID, DetachT
                                        "Removed cloud project %1 from the account; this device has no local bundle "
                                        "for it, so no linkage was stripped.")
                                        .arg(upperID(projectID));
+      m_detachedTombstones.insert(projectID);
+      Q_EMIT removedFromCloud(projectID, name, reservationOnly, false);
       co_return;
     }
     bundlePath = lookup.found->toLocalFile();
   }
-  QCoro::Task<void> detaching = detachLocalBundle(bundlePath);
+  QCoro::Task<bool> detaching = unlinkLocalBundle(bundlePath, projectID);
   co_await detaching;
+  if (!self) co_return;
+  m_detachedTombstones.insert(projectID);
+  Q_EMIT removedFromCloud(projectID, name, reservationOnly, true);
 }
 
 QString CloudProjectsService::cloudDeviceID(QSettings& defaults) {

@@ -119,8 +119,17 @@ class CloudProjectsService : public QObject {
   // throws; answers whether the list loaded (a failure is logged and leaves everything as it was, and so does a list
   // that arrives after its account signed out).
   QCoro::Task<bool> refresh();
-  // Deletes the cloud project, drops its journal record and unlinks the target bundle. A failed delete changes
-  // nothing; a failed unlink is thrown after the cloud copy is gone.
+  // Whether the last list asked for the account signed in failed to come (the cloud could not be reached, or did not
+  // answer it; a refused sign-in is the session's to settle, not this): everything stays as it was, and the list is
+  // asked again after a back-off on the sleeper (the sync engine's, 2 s doubling to 300 s) for as long as the account
+  // stays signed in, and at once by listAgainIfItFailed(). The first list that comes ends it; another account
+  // signing in starts afresh.
+  bool listFailed() const { return m_listFailed; }
+  // The network came back: a failed list is asked again now rather than at the end of its back-off.
+  void listAgainIfItFailed();
+  // Deletes the cloud project, drops its journal record and unlinks the target bundle, then says so
+  // (removedFromCloud); the refresh that follows has nothing more to say of it. A failed delete changes nothing; a
+  // failed unlink is thrown after the cloud copy is gone.
   QCoro::Task<void> removeFromCloud(QUuid projectID, DetachTarget target);
   // Strips the bundle's linkage on a pool thread and tells the library's cached stub.
   QCoro::Task<void> detachLocalBundle(QString bundlePath);
@@ -185,8 +194,14 @@ class CloudProjectsService : public QObject {
  Q_SIGNALS:
   // The account's list changed: its projects, its tombstones, or whether one has arrived for the account signed in.
   void remoteProjectsChanged();
-  // A refresh found the project deleted from the cloud elsewhere and unlinked this computer's bundle of it.
+  // A refresh found the project deleted from the cloud elsewhere and unlinked this computer's bundle of it (a bundle
+  // that no longer carried the link, such as one this computer's own removal unlinked, is not told again).
   void projectDetachedElsewhere(QUuid projectID, QString projectName);
+  // This computer's removal of the project from the cloud went through: its cloud copy, or only the space a move that
+  // never finished reserved (`reservationOnly`), is gone, and `keptHere` says whether a bundle here keeps the project.
+  // `projectName` is the one the account's list gave it (empty when it was not listed).
+  void removedFromCloud(QUuid projectID, QString projectName, bool reservationOnly, bool keptHere);
+  void listFailedChanged();
   void accountBytesUsedChanged();
   void storageLimitBytesChanged();
   void moveProgressChanged();
@@ -202,6 +217,9 @@ class CloudProjectsService : public QObject {
   };
 
   static LoadedProject loadProjectForMove(const QString& bundlePath);
+  // stripCloudLinkage, only of a link to `onlyProject` when given: a bundle linked to another project (at a path the
+  // library's cache still gives the project, which another bundle holds now) keeps its link, and nothing is written.
+  static std::optional<QUuid> stripLinkage(const QString& bundlePath, const std::optional<QUuid>& onlyProject);
   void checkQuota(const QUuid& projectID, qint64 additionalBytes) const;
   QCoro::Task<void> confirmEmptyReservation(QUuid projectID);
   // The move after its progress entry is set: everything that can fail.
@@ -214,6 +232,12 @@ class CloudProjectsService : public QObject {
                                        std::shared_ptr<DownloadRun> run);
   void setMoveProgress(const QUuid& projectID, std::optional<double> fraction);
   QCoro::Task<void> sleep(std::chrono::milliseconds duration);
+  // Strips the bundle's link (only one to `projectID`, when given) and tells the library's stub; true when there was
+  // a link to strip.
+  QCoro::Task<bool> unlinkLocalBundle(QString bundlePath, std::optional<QUuid> projectID = std::nullopt);
+  void setListFailed(bool failed);
+  // Asks for a failed list again after each back-off until one comes; one run at a time.
+  QCoro::Task<void> keepAskingForTheList();
 
   QList<CloudProjectDTO> m_remoteProjects;
   qint64 m_accountBytesUsed = 0;
@@ -228,12 +252,19 @@ class CloudProjectsService : public QObject {
   Exchanges m_exchanges;
   CloudLinkageRepairJournal m_repairJournal;
   QSet<QUuid> m_detachedTombstones;
+  // The projects this computer's own removals are deleting and unlinking now.
+  QSet<QUuid> m_removalsUnderWay;
   // The tombstones of the account's last list.
   QSet<QUuid> m_deletedProjectIDs;
   // Every project of the account's last list, tombstones included; none until one has come for the account.
   std::optional<QSet<QUuid>> m_listedProjectIDs;
   // Counts the accounts signed in one after another: a list asked for under an earlier one is not this one's.
   std::uint64_t m_accountTurn = 0;
+  bool m_listFailed = false;
+  bool m_isAskingForTheList = false;
+  // Counts the lists asked for, and names the last asked of those that came.
+  std::uint64_t m_listsAsked = 0;
+  std::uint64_t m_listCameFor = 0;
   QHash<QUuid, ProjectDownloader*> m_activeDownloads;
   QHash<QUuid, std::shared_ptr<DownloadRun>> m_downloadTasks;
   Sleeper m_sleeper;

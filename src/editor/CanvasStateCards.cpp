@@ -119,12 +119,12 @@ void CanvasState::setCards(const QList<CanvasCard>& cards) {
                static_cast<long long>(cards.size() - kept.size()), static_cast<long long>(cards.size()),
                static_cast<long long>(kept.size()));
   }
-  if (kept != m_cards) {
-    m_cards = kept;
-    Q_EMIT cardsChanged();
-  }
+  // The index and the grid follow the list before anyone is told: a listener looks cards up by them.
+  const bool changed = kept != m_cards;
+  if (changed) m_cards = kept;
   rebuildCardIndex();
   rebuildSpatialGrid();
+  if (changed) Q_EMIT cardsChanged();
   const QSet<QUuid> selection = selectedCardIDs();
   QSet<QUuid> remaining;
   qsizetype stale = 0;
@@ -310,8 +310,8 @@ void CanvasState::deleteSelectedCards() {
   if (!willMutate()) return;
   for (const QUuid& id : selection) m_spatialGrid.remove(id);
   m_cards.removeIf([&selection](const CanvasCard& card) { return selection.contains(card.id); });
-  Q_EMIT cardsChanged();
   rebuildCardIndex();
+  Q_EMIT cardsChanged();
   setSelectedCardIDs({});
   bumpCardsVersion();
   refreshRegionBoardMembership();
@@ -360,10 +360,8 @@ void CanvasState::moveSelection(bool toFront) {
   QList<CanvasCard> moving;
   QList<CanvasCard> rest;
   for (const CanvasCard& card : m_cards) (selection.contains(card.id) ? moving : rest).append(card);
-  // The index follows every step: a listener of either change looks cards up by it.
-  m_cards = rest;
-  rebuildCardIndex();
-  Q_EMIT cardsChanged();
+  // One change, the new order: a listener told in between would find the moving cards gone from the canvas and let
+  // go of what it keeps for them (their rows, their elements for assistive technology) only to make them anew.
   m_cards = toFront ? rest + moving : moving + rest;
   rebuildCardIndex();
   Q_EMIT cardsChanged();

@@ -1,6 +1,7 @@
 #include "editor/EditorExport.h"
 
 #include "editor/CanvasState.h"
+#include "editor/EditorCloudLink.h"
 #include "editor/EditorState.h"
 #include "editor/OutlivingExport.h"
 #include "editor/ScheduledWork.h"
@@ -173,7 +174,12 @@ void postToMainThread(std::function<void()> work) {
 EditorExport::EditorExport(EditorState& editor, Environment environment, QObject* parent)
     : QObject(parent), m_editor(editor), m_env(std::move(environment)) {}
 
-EditorExport::~EditorExport() = default;
+EditorExport::~EditorExport() {
+  // An editor that goes without closing still lets the receiver know that it no longer shows its project.
+  for (const std::weak_ptr<OutlivingExport>& each : std::exchange(m_handedOnWhileOpen, {})) {
+    if (const std::shared_ptr<OutlivingExport> run = each.lock()) run->reportEditorClosed();
+  }
+}
 
 void EditorExport::later(std::chrono::milliseconds delay, std::function<void(EditorExport&)> work) {
   runLaterOn(m_editor.scheduler(), this, delay, std::move(work));
@@ -371,7 +377,7 @@ std::optional<QString> EditorExport::exportDestinationProblem(const QUrl& destin
   return std::nullopt;
 }
 
-void EditorExport::beginExport(const QUrl& destination, const ExportOptions& options) {
+void EditorExport::beginExport(const QUrl& destination, const ExportOptions& options, Starter starter) {
   assertMainThread();
   // A second export never starts while one runs, and nothing is reported.
   if (m_exportState.isRunning()) return;
@@ -400,6 +406,8 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
   m_exportTask = std::make_unique<ExportTask>();
   m_exportTask->generation = ++m_exportGeneration;
   m_exportTask->destination = destination;
+  m_exportTask->origin = {m_editor.fullProject().id, m_editor.cloudLink().currentAccountID(),
+                          starter == Starter::agent};
   Q_EMIT exportTaskChanged();
   // An export with clips whose media is gone goes ahead with gaps where they are; it says so from its start
   // to its end, and not only in the log.
@@ -431,6 +439,11 @@ void EditorExport::beginExport(const QUrl& destination, const ExportOptions& opt
       } else if (relay->editor) {
         relay->editor->updateMissingMedia(relay->generation, names);
       }
+    });
+  };
+  job.onNarrowedColours = [relay](QStringList names) {
+    postToMainThread([relay, names = std::move(names)] {
+      if (!relay->outliving && relay->editor) relay->editor->updateNarrowedColours(relay->generation, names);
     });
   };
   job.onFinished = [relay](std::optional<QUrl> file, std::exception_ptr error) {
@@ -469,7 +482,9 @@ void EditorExport::updateExportProgress(std::uint64_t generation, double progres
   if (!m_exportTask || m_exportTask->generation != generation) return;
   // A late report never revives a finished, failed or cancelled export.
   if (!m_exportState.isRunning()) return;
-  setExportState(ExportState::exporting(progress, options, startedAt).withMissingMedia(m_exportTask->missingMedia));
+  setExportState(ExportState::exporting(progress, options, startedAt)
+                     .withMissingMedia(m_exportTask->missingMedia)
+                     .withNarrowedColours(m_exportTask->narrowedColours));
 }
 
 bool EditorExport::isCheckingExportMedia() const { return m_exportTask && !m_exportTask->mediaChecked; }
@@ -514,6 +529,12 @@ void EditorExport::updateMissingMedia(std::uint64_t generation, const QStringLis
   if (m_exportState.isRunning()) setExportState(m_exportState.withMissingMedia(names));
 }
 
+void EditorExport::updateNarrowedColours(std::uint64_t generation, const QStringList& names) {
+  if (!m_exportTask || m_exportTask->generation != generation || names == m_exportTask->narrowedColours) return;
+  m_exportTask->narrowedColours = names;
+  if (m_exportState.isRunning()) setExportState(m_exportState.withNarrowedColours(names));
+}
+
 void EditorExport::finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
                                 const ExportOptions& options, const QDateTime& startedAt) {
   // The end of an export that a later one replaced must not overwrite the later one's state.
@@ -523,7 +544,9 @@ void EditorExport::finishExport(std::uint64_t generation, const std::optional<QU
   }
   const QStringList missingMedia = m_exportTask->missingMedia;
   if (!error) {
-    setExportState(ExportState::finished(file.value_or(QUrl()), options).withMissingMedia(missingMedia));
+    setExportState(ExportState::finished(file.value_or(QUrl()), options)
+                       .withMissingMedia(missingMedia)
+                       .withNarrowedColours(m_exportTask->narrowedColours));
     VornObservability::record(
         observability::ExportCompleted{outputTypeName(options.outputType), analyticsCodecName(options),
                                        analyticsContainerName(options), startedAt.msecsTo(exportClockNow())});
@@ -592,7 +615,10 @@ void EditorExport::dismissExport() {
   assertMainThread();
   // Reports of a forgotten export no longer match the current task, so they cannot bring its card back.
   if (m_exportTask) {
-    if (m_exportState.isRunning()) {
+    if (m_exportState.isRunning() && m_env.receiveOutliving) {
+      // Put away, it goes on to its end where the application tells of it.
+      handOn(std::move(m_exportTask), m_exportState.progress, true);
+    } else if (m_exportState.isRunning()) {
       m_heldExports.push_back(std::move(m_exportTask));
     } else {
       // Its end has come back already; nothing is left to stop.
@@ -616,34 +642,39 @@ std::optional<QUrl> EditorExport::runningExportDestination() const {
 
 void EditorExport::handOnRunningExports() {
   assertMainThread();
+  // Those put away earlier no longer have their editor; their receiver tells of them as of a closed project now.
+  for (const std::weak_ptr<OutlivingExport>& each : std::exchange(m_handedOnWhileOpen, {})) {
+    if (const std::shared_ptr<OutlivingExport> run = each.lock()) run->reportEditorClosed();
+  }
   if (!m_env.receiveOutliving) {
     cancelExportTask();
     return;
   }
-  // The current export's progress is known; a dismissed one's reports were dropped, and its next one says it.
-  std::vector<std::pair<std::unique_ptr<ExportTask>, double>> running;
-  if (m_exportTask && m_exportState.isRunning()) running.emplace_back(std::move(m_exportTask), m_exportState.progress);
-  for (std::unique_ptr<ExportTask>& held : std::exchange(m_heldExports, {})) running.emplace_back(std::move(held), 0.0);
-  if (running.empty()) return;
-  const QString projectName = m_editor.fullProject().name;
-  for (const auto& [task, progress] : running) {
-    auto outliving = std::make_shared<OutlivingExport>(projectName, task->destination, task->relay->options, progress,
-                                                       task->missingMedia, task->cancelled);
-    // The task goes with this export now; the flag that stops the export is the outliving export's.
-    task->cancelled = std::make_shared<std::atomic<bool>>(false);
-    task->relay->outliving = outliving;
-    // One the exporter has not taken up yet starts now, while the editor that resolves its media is still here.
-    if (task->unstarted) {
-      EditorExportJob job = std::move(*task->unstarted);
-      task->unstarted.reset();
-      startJob(std::move(job));
-    }
-    qCInfo(logEditor).noquote() << QStringLiteral("Export goes on after its editor closed \u2192 %1")
-                                       .arg(task->destination.toDisplayString(QUrl::PreferLocalFile));
-    m_env.receiveOutliving(outliving);
-  }
+  // With a receiver nothing is held (an export put away went on at once); the current export's progress is known.
+  if (!m_exportTask || !m_exportState.isRunning()) return;
+  handOn(std::move(m_exportTask), m_exportState.progress, false);
   Q_EMIT exportTaskChanged();
   setExportState(ExportState::idle());
+}
+
+void EditorExport::handOn(std::unique_ptr<ExportTask> task, double progress, bool editorOpen) {
+  auto outliving =
+      std::make_shared<OutlivingExport>(m_editor.fullProject().name, task->destination, task->relay->options,
+                                        progress, task->missingMedia, task->cancelled, task->origin, editorOpen);
+  // The task goes with this export now; the flag that stops the export is the outliving export's.
+  task->cancelled = std::make_shared<std::atomic<bool>>(false);
+  task->relay->outliving = outliving;
+  // One the exporter has not taken up yet starts now, while the editor that resolves its media is still here.
+  if (task->unstarted) {
+    EditorExportJob job = std::move(*task->unstarted);
+    task->unstarted.reset();
+    startJob(std::move(job));
+  }
+  qCInfo(logEditor).noquote() << (editorOpen ? QStringLiteral("Export goes on with its progress put away \u2192 %1")
+                                             : QStringLiteral("Export goes on after its editor closed \u2192 %1"))
+                                     .arg(task->destination.toDisplayString(QUrl::PreferLocalFile));
+  if (editorOpen) m_handedOnWhileOpen.push_back(outliving);
+  m_env.receiveOutliving(outliving);
 }
 
 EditorExport::ExportTask* EditorExport::exportTaskFor(std::uint64_t generation) const {

@@ -2,6 +2,7 @@
 
 #include "editor/EditorExporter.h"
 #include "editor/EditorPlayer.h"
+#include "editor/OutlivingExport.h"
 #include "render/export/ExportOptions.h"
 #include "render/export/ExportScope.h"
 
@@ -27,12 +28,12 @@ namespace vorn {
 
 struct CanvasCard;
 class EditorState;
-class OutlivingExport;
 
 // The export of one open project: the export dialog's request with its scope and options, the running export and
-// its state as the progress card, the export dialog and the agent's export tools see it. The editor owns it; as it
-// closes, its running exports go on to their ends with whoever receives them (the application), or stop when nobody
-// does. Main thread only; setters notify only on change.
+// its state as the progress card, the export dialog and the agent's export tools see it. The editor owns it; a running
+// export whose progress is put away, and every one still running as the editor closes, goes on to its end with
+// whoever receives it (the application), or, with nobody to receive it, is held until its end while the editor is
+// open and stops as it closes. Main thread only; setters notify only on change.
 class EditorExport : public QObject {
   Q_OBJECT
 
@@ -53,8 +54,8 @@ class EditorExport : public QObject {
     // The application's own files that its standard folders do not hold (the settings file it was started with,
     // the agent's discovery file): no export writes over them. May be absent.
     std::function<QStringList()> moreApplicationFiles;
-    // Takes each export still running when the editor closes, which then goes on to its end; absent, the close
-    // stops them.
+    // Takes each running export the editor lets go of (its progress put away, or the editor closing), which then
+    // goes on to its end; absent, the close stops them.
     std::function<void(std::shared_ptr<OutlivingExport>)> receiveOutliving;
   };
 
@@ -74,24 +75,32 @@ class EditorExport : public QObject {
     // The files whose clips the export leaves as gaps (black, silent), named before it starts and until
     // it is dismissed; a finished export with any is not a plain success.
     QStringList missingMedia;
+    // The files of the pictures the export takes into sRGB's colours though it holds wider ones, once it has read
+    // them (ExportRequest::narrowedColours), until it is dismissed.
+    QStringList narrowedColours;
 
     static ExportState idle() { return {}; }
     static ExportState preparing(const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::preparing, 0, options, startedAt, {}, {}, {}};
+      return {Kind::preparing, 0, options, startedAt, {}, {}, {}, {}};
     }
     static ExportState exporting(double progress, const ExportOptions& options, const QDateTime& startedAt) {
-      return {Kind::exporting, progress, options, startedAt, {}, {}, {}};
+      return {Kind::exporting, progress, options, startedAt, {}, {}, {}, {}};
     }
     static ExportState finished(const QUrl& file, const ExportOptions& options) {
-      return {Kind::finished, 0, options, {}, file, {}, {}};
+      return {Kind::finished, 0, options, {}, file, {}, {}, {}};
     }
     static ExportState failed(const QString& message, const std::optional<ExportOptions>& options) {
-      return {Kind::failed, 0, options, {}, {}, message, {}};
+      return {Kind::failed, 0, options, {}, {}, message, {}, {}};
     }
     bool isRunning() const { return kind == Kind::preparing || kind == Kind::exporting; }
     ExportState withMissingMedia(QStringList names) const {
       ExportState state = *this;
       state.missingMedia = std::move(names);
+      return state;
+    }
+    ExportState withNarrowedColours(QStringList names) const {
+      ExportState state = *this;
+      state.narrowedColours = std::move(names);
       return state;
     }
     friend bool operator==(const ExportState&, const ExportState&) = default;
@@ -130,22 +139,25 @@ class EditorExport : public QObject {
   // folder takes, a file inside the open project's bundle (the project's own document, history and media live
   // there), or a file one of the project's clips plays from. None when it may.
   std::optional<QString> exportDestinationProblem(const QUrl& destination) const;
+  // Who asks for an export: a person (the export screen), or the agent (its export_start).
+  enum class Starter { person, agent };
   // Starts exporting the pending scope to the file with these options and returns at once. Ignored while
   // an export is preparing or running; options that normalising would change, and a destination
-  // exportDestinationProblem refuses, fail without exporting.
-  void beginExport(const QUrl& destination, const ExportOptions& options);
+  // exportDestinationProblem refuses, fail without exporting. The export belongs to the account signed in now.
+  void beginExport(const QUrl& destination, const ExportOptions& options, Starter starter = Starter::person);
   // Asks the running export to stop; its end then returns the state to idle.
   void cancelExport();
   // Forgets the last export, finished or not, without stopping it, and returns the state to idle. A running
-  // export is held on to until it ends, which is logged; closing the editor hands it on as it does the current one.
+  // export goes on to its end with the receiver, which tells of it from now on; with no receiver it is held on to
+  // until it ends, which is logged, and the editor's close stops it.
   void dismissExport();
   // Stops the current and every held export without a word.
   void cancelExportTask();
   // The file the running export writes; none while no export runs.
   std::optional<QUrl> runningExportDestination() const;
-  // The editor closes: every export still running (the current one, and those whose status was dismissed) goes on
-  // to its end with the receiver, its reports going there from now on, one not yet taken up by the exporter starting
-  // now; without a receiver they stop. The state returns to idle.
+  // The editor closes: the export still running goes on to its end with the receiver, its reports going there from
+  // now on, one not yet taken up by the exporter starting now; those handed on earlier, their progress put away, hear
+  // that their editor has closed. Without a receiver every export stops. The state returns to idle.
   void handOnRunningExports();
   // The sentence a failed export is shown with; none for a cancelled one, which has nothing to show.
   static std::optional<QString> failureMessage(std::exception_ptr error);
@@ -187,6 +199,10 @@ class EditorExport : public QObject {
     std::optional<EditorExportJob> unstarted;
     // The files whose clips this export leaves as gaps.
     QStringList missingMedia;
+    // The files of the pictures it takes into sRGB's colours.
+    QStringList narrowedColours;
+    // Whose it is: the project, the account signed in as it started, who asked for it.
+    OutlivingExport::Origin origin;
     // The check before the export has come back; the exporter's own reading of the media has named the gaps (it
     // sees more than the check, which then no longer replaces them).
     bool mediaChecked = false;
@@ -203,6 +219,8 @@ class EditorExport : public QObject {
                             const QDateTime& startedAt);
   // The names of the clips the running export leaves as gaps, as its own reading of the media found them.
   void updateMissingMedia(std::uint64_t generation, const QStringList& names);
+  // The files of the pictures the running export takes into sRGB's colours, as it found them.
+  void updateNarrowedColours(std::uint64_t generation, const QStringList& names);
   void finishExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error,
                     const ExportOptions& options, const QDateTime& startedAt);
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
@@ -212,6 +230,9 @@ class EditorExport : public QObject {
   // The current or a held export's task with that number; none when a later export replaced it.
   ExportTask* exportTaskFor(std::uint64_t generation) const;
   void finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error);
+  // Hands a running export to the receiver, which hears its reports from now on; `editorOpen` while this editor
+  // stays open.
+  void handOn(std::unique_ptr<ExportTask> task, double progress, bool editorOpen);
   QDateTime exportClockNow() const;
   void setPendingExportOptions(const std::optional<ExportOptions>& options);
   void refuseExportDialog(const QString& line);
@@ -224,9 +245,11 @@ class EditorExport : public QObject {
   std::optional<ExportOptions> m_pendingExportOptions;
   bool m_isExportDialogRequested = false;
   std::unique_ptr<ExportTask> m_exportTask;
-  // Running exports whose status was dismissed. Dropping a task stops its export, so they stay here until
-  // their end comes back; the editor's close stops them like the current one.
+  // Running exports whose status was dismissed while nobody receives exports. Dropping a task stops its export, so
+  // they stay here until their end comes back; the editor's close stops them like the current one.
   std::vector<std::unique_ptr<ExportTask>> m_heldExports;
+  // The running exports handed on as their progress was put away, told when this editor closes.
+  std::vector<std::weak_ptr<OutlivingExport>> m_handedOnWhileOpen;
   std::uint64_t m_exportGeneration = 0;
 };
 

@@ -32,6 +32,7 @@ EditorExporter timelineEngineExporter() {
         job.onMissingMedia(
             ExportEngine::missingMediaGaps(request.options.normalized(), request.duration, request.missingMedia));
       }
+      if (job.onNarrowedColours && !request.narrowedColours.isEmpty()) job.onNarrowedColours(request.narrowedColours);
       try {
         ExportEngine::run(request);
       } catch (...) {

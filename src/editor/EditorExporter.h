@@ -29,6 +29,10 @@ struct EditorExportJob {
   // see). Called at most once, from any thread, once the export's pictures are decoded (which reports progress)
   // and before any frame's progress.
   std::function<void(QStringList names)> onMissingMedia;
+  // The files of the pictures the export takes into sRGB's colours though it holds wider ones
+  // (ExportRequest::narrowedColours), once it has read its media: called at most once, from any thread, with the
+  // missing media.
+  std::function<void(QStringList names)> onNarrowedColours;
   // Called exactly once, from any thread: the written file, or what stopped the export
   // (ExportError::cancelled after `cancelled` was set).
   std::function<void(std::optional<QUrl> file, std::exception_ptr error)> onFinished;

@@ -6,6 +6,7 @@
 #include "platform/FrameTime.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 
 #include <cmath>
 
@@ -23,7 +24,9 @@ bool sameImage(const std::optional<QImage>& a, const std::optional<QImage>& b) {
 // ---- Wiring -------------------------------------------------------------------------------------------------
 
 EditorPlayback::EditorPlayback(EditorState& editor, Environment environment, QObject* parent)
-    : QObject(parent), m_editor(editor), m_env(std::move(environment)) {}
+    : QObject(parent), m_editor(editor), m_env(std::move(environment)) {
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, &EditorPlayback::programFileChanged);
+}
 
 EditorPlayback::~EditorPlayback() {
   for (Wait* wait : {&m_rebuildWait, &m_liveStillPause, &m_playHandoffTimeout}) cancelWait(*wait);
@@ -183,12 +186,48 @@ void EditorPlayback::rebuildPlayback() {
   // the very timeline a rebuild already waits for (the wiring after a load, once the change that the load made has
   // asked) does not put that rebuild off.
   if (m_rebuildWait.isPending() && m_rebuildAskedFor == program) return;
+  scheduleRebuild(program);
+}
+
+void EditorPlayback::programFileChanged(const QString& path) {
+  assertMainThread();
+  if (isClosed()) return;
+  const Timeline program = programTimeline();
+  bool shown = false;
+  for (const Track& track : program.tracks) {
+    for (const Clip& clip : track.clips) {
+      const std::optional<QUrl> url = m_editor.assetURL(clip.assetID);
+      shown = shown || (url && MediaFileWatch::pathOf(*url) == path);
+    }
+  }
+  if (!shown) return;
+  if (m_env.previewFrameService) m_env.previewFrameService->sourceFilesChanged();
+  // A rebuild already waiting reads the files as they are now too; it is not put off.
+  if (m_rebuildWait.isPending()) return;
+  scheduleRebuild(program);
+}
+
+void EditorPlayback::watchProgramFiles(const Timeline& program) {
+  QSet<QUuid> assets;
+  for (const Track& track : program.tracks) {
+    for (const Clip& clip : track.clips) {
+      if (clip.assetID.isNull() || assets.contains(clip.assetID)) continue;
+      assets.insert(clip.assetID);
+      if (const std::optional<QUrl> url = m_editor.assetURL(clip.assetID)) {
+        MediaFileWatch::shared().watch(MediaFileWatch::pathOf(*url));
+      }
+    }
+  }
+}
+
+void EditorPlayback::scheduleRebuild(const Timeline& program) {
   m_rebuildAskedFor = program;
   const std::uint64_t generation = ++m_rebuildGeneration;
   startWait(&EditorPlayback::m_rebuildWait, kRebuildDelay, [generation](EditorPlayback& editor) {
     if (generation != editor.m_rebuildGeneration || editor.isClosed()) return;
     editor.m_rebuildAskedFor.reset();
     const Timeline timeline = editor.programTimeline();
+    editor.watchProgramFiles(timeline);
     const auto swap = [timeline](EditorPlayback& e) {
       if (e.isClosed() || !e.m_env.previewFrameService) return;
       const QSet<QUuid> ids = e.m_env.player ? e.m_env.player->preparedTransitionIDs() : QSet<QUuid>{};

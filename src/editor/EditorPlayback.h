@@ -81,6 +81,9 @@ class EditorPlayback : public QObject {
   void close();
 
   void rebuildPlayback();
+  // A file changed on disk (MediaFileWatch): where the program timeline shows it, the player and the paused picture
+  // are made again from the files as they are now.
+  void programFileChanged(const QString& path);
   // Lets the player start building the composition of the program timeline as it stands, for the rebuild that
   // is to come (an opened project's first); the picture at the playhead shows once it is drawn.
   void prepareRebuild();
@@ -148,6 +151,10 @@ class EditorPlayback : public QObject {
   void notePlanMayHaveChanged();
 
   void installPausedPreviewPipeline();
+  // Rebuilds the player and the paused picture's plan from the program timeline after the rebuild delay.
+  void scheduleRebuild(const Timeline& program);
+  // Follows the files of the program timeline's clips on disk.
+  void watchProgramFiles(const Timeline& program);
   void setLivePreviewFrame(const std::optional<QImage>& frame);
   void runLiveStillLoop(std::uint64_t loopID);
   void runTransientPreviewLoop(std::uint64_t loopID);

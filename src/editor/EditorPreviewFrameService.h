@@ -45,6 +45,9 @@ class EditorPreviewFrameService {
   // A newer paused still is wanted than the ones being drawn: those may finish from the movie frames their decodes
   // have reached, before the times they asked for, rather than decode on to them. A service that cannot ignores it.
   virtual void hurryPausedFrames() {}
+  // Files the plan's sources name changed on disk: the next swap hands the plan over anew, though it be the same, so
+  // that no still drawn from the files as they were is shown again. A service that keeps no stills ignores it.
+  virtual void sourceFilesChanged() {}
   // The pictures decoded for the stills asked so far are not asked for again (a scrub has ended): the service lets
   // them go. A service that holds none ignores it.
   virtual void releaseDecodedPictures() {}

@@ -18,12 +18,14 @@
 #include "modifiers/ModifierRegistry.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRectF>
 
+#include <algorithm>
 #include <chrono>
 
 namespace vorn {
@@ -120,6 +122,15 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
         },
         Qt::QueuedConnection);
   }
+  // A file of the project changed on disk: the views read it again, and what they freed of the earlier picture goes
+  // back to the system once the editor has rested, as after an edit.
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, [this](const QString& path) {
+    if (m_isClosed) return;
+    const bool ofProject = std::any_of(m_fullProject.assets.cbegin(), m_fullProject.assets.cend(), [&](const Asset& asset) {
+      return asset.url && MediaFileWatch::pathOf(*asset.url) == path;
+    });
+    if (ofProject) releaseFreedMemoryAtRest();
+  });
   m_autosaver = std::make_unique<Autosaver>(m_env.scheduler);
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
   m_generation = std::make_unique<EditorGeneration>(

@@ -122,8 +122,8 @@ class EditorState : public QObject {
     ExportChannelCounter exportChannelCounter;
     // The application's own files outside its standard folders, which no export writes over (EditorExport).
     std::function<QStringList()> moreApplicationFiles;
-    // Takes the exports still running as the editor closes, which then go on to their ends (EditorExport); unset,
-    // the close stops them.
+    // Takes the running exports the editor lets go of (put away, or still running as it closes), which then go on
+    // to their ends (EditorExport); unset, the close stops them.
     std::function<void(std::shared_ptr<OutlivingExport>)> receiveOutlivingExport;
     // The input of the editor's voice takes and how its permission is read; unset means the input device
     // chosen in the settings and the platform's permission.

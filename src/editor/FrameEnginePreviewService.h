@@ -27,6 +27,7 @@ class FrameEnginePreviewService : public EditorPreviewFrameService {
   void nearbyPausedFrame(int tierReduction, double seconds, std::function<void(std::optional<QImage>)> done) override;
   void hurryPausedFrames() override { m_engine->hurryFrames(); }
   void releaseDecodedPictures() override { m_engine->releaseDecodedPictures(); }
+  void sourceFilesChanged() override { m_engine->sourceFilesChanged(); }
   bool hasWorkInFlight() const override { return m_engine->hasWorkInFlight(); }
   void setChromaKeyBypassModifierID(const std::optional<QUuid>& id) override;
   void setChromaKeyMatteModifierID(const std::optional<QUuid>& id) override;

@@ -294,7 +294,7 @@ void advanceCaptionRun(const std::shared_ptr<CaptionRun>& run) {
     const QString audioPath = GenerateCaptionsCommand::temporaryAudioPath();
     run->audioPath = audioPath;
     const QFuture<std::optional<QString>> extraction = QtConcurrent::run(
-        &workpools::longRuns(),
+        &workpools::captionRuns(),
         [mediaPath, audioPath, start = clip.sourceStartTime, duration = clip.sourceDuration, ended = run->ended] {
           // The run's end stops it too: a quit need not wait for the rest of the clip's sound.
           std::optional<QString> error =

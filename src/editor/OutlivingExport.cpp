@@ -7,13 +7,16 @@
 namespace vorn {
 
 OutlivingExport::OutlivingExport(QString projectName, QUrl destination, ExportOptions options, double progress,
-                                 QStringList missingMedia, std::shared_ptr<std::atomic<bool>> cancelled)
+                                 QStringList missingMedia, std::shared_ptr<std::atomic<bool>> cancelled, Origin origin,
+                                 bool editorOpen)
     : m_projectName(std::move(projectName)),
       m_destination(std::move(destination)),
       m_options(std::move(options)),
       m_progress(progress),
       m_missingMedia(std::move(missingMedia)),
-      m_cancelled(std::move(cancelled)) {}
+      m_cancelled(std::move(cancelled)),
+      m_origin(std::move(origin)),
+      m_editorOpen(editorOpen) {}
 
 void OutlivingExport::cancel() {
   assertMainThread();
@@ -38,7 +41,15 @@ void OutlivingExport::reportMissingMedia(const QStringList& names) {
 void OutlivingExport::reportEnd(const std::optional<QUrl>& file, std::exception_ptr error) {
   assertMainThread();
   if (std::exchange(m_ended, true)) return;
+  m_writtenFile = error ? std::nullopt : file;
+  m_error = error;
   if (onFinished) onFinished(file, error);
+}
+
+void OutlivingExport::reportEditorClosed() {
+  assertMainThread();
+  if (!std::exchange(m_editorOpen, false)) return;
+  if (onEditorClosed) onEditorClosed();
 }
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 #include "platform/BackgroundPriority.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 
@@ -117,8 +118,13 @@ VideoFrameCache::VideoFrameCache(Services services)
       m_frameSource(services.frameSource ? std::move(services.frameSource) : FilmstripFrameSource::standard()),
       m_budgetBytes(std::move(services.budgetBytes)),
       m_coordinator(services.coordinator),
-      m_pool(new workpools::OwnPool) {
+      m_pool(new workpools::OwnPool),
+      m_fileWatch(services.fileWatch ? *services.fileWatch : MediaFileWatch::shared()) {
   assertMainThread();
+  QPointer<VideoFrameCache> self(this);
+  m_hearing = m_fileWatch.whenChanged([self](const QString& path, const auto&) {
+    if (self) self->fileChanged(path);
+  });
   // Filmstrips are background work: a couple of decoders that give way to the rest (each job lowers its thread,
   // as thread priorities do nothing on Linux), never the whole machine.
   m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
@@ -160,10 +166,23 @@ void VideoFrameCache::frames(const QUrl& url, double duration, double pixelsPerS
   assertMainThread();
   const double fps = tierFor(pixelsPerSecond);
   const CacheKey key{url, fps, chunkIndexFor(time, duration)};
+  const std::uint64_t fileChanges = m_fileWatch.changesOf(pathOf(key));
   if (const auto held = m_cache.constFind(key); held != m_cache.constEnd()) {
-    m_lastAccess[key] = nextAccess();
-    if (reply) reply(*held);
-    return;
+    if (m_entryFileChanges.value(key) == fileChanges) {
+      m_lastAccess[key] = nextAccess();
+      if (reply) reply(*held);
+      return;
+    }
+    // Of an earlier state of the file.
+    removeEntry(key);
+    Q_EMIT framesChanged();
+  }
+  // A load begun before the file changed goes on for those that asked for it then (one asked for before the file
+  // was followed keeps nothing of an earlier state either).
+  if (const auto loading = m_loadingTasks.constFind(key); loading != m_loadingTasks.constEnd() &&
+                                                         (*loading)->fileChanges != 0 &&
+                                                         (*loading)->fileChanges != fileChanges) {
+    m_loadingTasks.erase(loading);
   }
   if (!m_loadingTasks.contains(key)) {
     const double start = static_cast<double>(key.chunkIndex) * kChunkSeconds;
@@ -180,31 +199,42 @@ void VideoFrameCache::frames(const QUrl& url, double duration, double pixelsPerS
 void VideoFrameCache::startLoad(const CacheKey& key, double start, double end) {
   auto load = std::make_shared<Load>();
   load->generation = m_clearGeneration;
+  const QString path = pathOf(key);
+  load->fileChanges = m_fileWatch.changesOf(path);
   load->cancelled = std::make_shared<std::atomic<bool>>(false);
   m_loadingTasks.insert(key, load);
 
   const std::shared_ptr<FilmstripFrameSource> source = m_frameSource;
-  const QString path = key.url.isLocalFile() ? key.url.toLocalFile() : key.url.toString();
   const double fps = key.fps;
   const std::shared_ptr<std::atomic<bool>> cancelled = load->cancelled;
-  m_pool->start([this, source, path, fps, start, end, cancelled, key, load] {
+  MediaFileWatch* fileWatch = &m_fileWatch;
+  m_pool->start([this, source, path, fps, start, end, cancelled, key, load, fileWatch] {
     // Before the reader opens: the decoder's own threads start from this one and are as nice.
     lowerCurrentThreadToBackground();
+    // The state the load begins from, which its frames are kept under.
+    const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(path);
     std::optional<ClipFrames> result = extractFilmstrip(*source, path, fps, start, end, *cancelled);
+    const std::optional<std::uint64_t> kept = fileWatch->watch(path, read);
     QMetaObject::invokeMethod(
-        this, [this, key, load, result = std::move(result)]() mutable { finishLoad(key, load, std::move(result)); },
+        this,
+        [this, key, load, kept, result = std::move(result)]() mutable {
+          finishLoad(key, load, std::move(result), kept);
+        },
         Qt::QueuedConnection);
   });
 }
 
 void VideoFrameCache::finishLoad(const CacheKey& key, const std::shared_ptr<Load>& load,
-                                 std::optional<ClipFrames> result) {
+                                 std::optional<ClipFrames> result, std::optional<std::uint64_t> kept) {
   assertMainThread();
   if (const auto entry = m_loadingTasks.constFind(key); entry != m_loadingTasks.constEnd() && *entry == load) {
     m_loadingTasks.erase(entry);
   }
   const bool current = !load->cancelled->load() && load->generation == m_clearGeneration;
-  if (current && result) store(std::move(*result), key);
+  // Kept under the state the load began from, unless the file has changed since (its waiters have the frames as
+  // they are); a load of an earlier state than one already kept keeps nothing.
+  const bool ofFileNow = kept && *kept == m_fileWatch.changesOf(pathOf(key));
+  if (current && result && ofFileNow) store(*result, key, *kept);
 
   // Every request that waited on this load, in arrival order; each looks at the cache as it is now.
   const QList<Waiter> waiters = std::move(load->waiters);
@@ -217,6 +247,10 @@ void VideoFrameCache::finishLoad(const CacheKey& key, const std::shared_ptr<Load
     }
     if (const auto held = m_cache.constFind(key); held != m_cache.constEnd()) {
       if (waiter.reply) waiter.reply(*held);
+      continue;
+    }
+    if (current && result && !ofFileNow) {
+      if (waiter.reply) waiter.reply(*result);
       continue;
     }
     noteFailure(key);
@@ -241,7 +275,7 @@ std::int64_t VideoFrameCache::chargedBytes(const ClipFrames& frames) {
   return bytes;
 }
 
-void VideoFrameCache::store(ClipFrames frames, const CacheKey& key) {
+void VideoFrameCache::store(ClipFrames frames, const CacheKey& key, std::uint64_t fileChanges) {
   if (const auto previous = m_entryBytes.constFind(key); previous != m_entryBytes.constEnd()) {
     m_totalBytes -= *previous;
     m_entryBytes.erase(previous);
@@ -250,6 +284,7 @@ void VideoFrameCache::store(ClipFrames frames, const CacheKey& key) {
   m_cache.insert(key, std::move(frames));
   m_failedKeys.remove(key);
   m_entryBytes.insert(key, bytes);
+  m_entryFileChanges.insert(key, fileChanges);
   m_lastAccess.insert(key, nextAccess());
   m_totalBytes += bytes;
   Q_EMIT framesChanged();
@@ -274,13 +309,36 @@ void VideoFrameCache::trimToBudget() {
   if (m_totalBytes <= budget) return;
   bool removed = false;
   for (const CacheKey& key : keysByAge()) {
-    m_totalBytes -= m_entryBytes.take(key);
-    m_cache.remove(key);
-    m_lastAccess.remove(key);
+    removeEntry(key);
     removed = true;
     if (m_totalBytes <= budget) break;
   }
   if (removed) Q_EMIT framesChanged();
+}
+
+void VideoFrameCache::removeEntry(const CacheKey& key) {
+  m_totalBytes -= m_entryBytes.take(key);
+  m_cache.remove(key);
+  m_lastAccess.remove(key);
+  m_entryFileChanges.remove(key);
+}
+
+QString VideoFrameCache::pathOf(const CacheKey& key) {
+  return key.url.isLocalFile() ? key.url.toLocalFile() : key.url.toString();
+}
+
+void VideoFrameCache::fileChanged(const QString& path) {
+  assertMainThread();
+  const std::uint64_t now = m_fileWatch.changesOf(path);
+  QList<CacheKey> earlier;
+  for (auto it = m_entryFileChanges.cbegin(); it != m_entryFileChanges.cend(); ++it) {
+    if (it.value() != now && pathOf(it.key()) == path) earlier.append(it.key());
+  }
+  for (const CacheKey& key : earlier) {
+    removeEntry(key);
+    m_failedKeys.remove(key);
+  }
+  if (!earlier.isEmpty()) Q_EMIT framesChanged();
 }
 
 void VideoFrameCache::removeAll() {
@@ -291,6 +349,7 @@ void VideoFrameCache::removeAll() {
   const bool hadEntries = !m_cache.isEmpty();
   m_cache.clear();
   m_entryBytes.clear();
+  m_entryFileChanges.clear();
   m_lastAccess.clear();
   m_failedKeys.clear();
   m_totalBytes = 0;

@@ -24,13 +24,16 @@ namespace vorn {
 
 class CacheBudgetCoordinator;
 class HardwareProfile;
+class MediaFileWatch;
 
 // The small decoded frames the timeline draws as filmstrips inside video clips, one cache per open project. A
 // request names a file, the timeline zoom and a time; the answer is a run of frames over a 20-second span around
 // that time, taken at a frame rate that follows the zoom. The first request for a span extracts it on a worker
 // thread and every request for it made meanwhile shares that load; later requests are served from memory. Memory
 // is held to the hardware profile's video-frame slice with least-recently-used eviction, and the cache takes part
-// in the application's cache budget. The editor state owns it; the timeline's track lanes call it. Main thread.
+// in the application's cache budget. The frames are of the file as it is now: each span is kept under the state of
+// its file (MediaFileWatch), and what is kept of a file's earlier state goes once the watch finds it changed. The
+// editor state owns it; the timeline's track lanes call it. Main thread.
 class VideoFrameCache final : public QObject, public VornCache {
   Q_OBJECT
 
@@ -52,6 +55,8 @@ class VideoFrameCache final : public QObject, public VornCache {
     std::function<std::int64_t()> budgetBytes;
     // The budget registry to join at creation; none joins nothing.
     CacheBudgetCoordinator* coordinator = nullptr;
+    // The watch of the files' states; the process's when none.
+    MediaFileWatch* fileWatch = nullptr;
   };
 
   using Reply = std::function<void(std::optional<ClipFrames>)>;
@@ -113,6 +118,8 @@ class VideoFrameCache final : public QObject, public VornCache {
   };
   struct Load {
     std::uint64_t generation = 0;
+    // The state of the file (MediaFileWatch::changesOf) when the load was asked for.
+    std::uint64_t fileChanges = 0;
     std::shared_ptr<std::atomic<bool>> cancelled;
     QList<Waiter> waiters;
   };
@@ -120,8 +127,14 @@ class VideoFrameCache final : public QObject, public VornCache {
   explicit VideoFrameCache(Services services);
 
   void startLoad(const CacheKey& key, double start, double end);
-  void finishLoad(const CacheKey& key, const std::shared_ptr<Load>& load, std::optional<ClipFrames> result);
-  void store(ClipFrames frames, const CacheKey& key);
+  // `kept` is the state of the file the frames are of (MediaFileWatch::watch), none when it is of an earlier one.
+  void finishLoad(const CacheKey& key, const std::shared_ptr<Load>& load, std::optional<ClipFrames> result,
+                  std::optional<std::uint64_t> kept);
+  void store(ClipFrames frames, const CacheKey& key, std::uint64_t fileChanges);
+  void removeEntry(const CacheKey& key);
+  // Lets go of what is kept of the file at `path` that is not of its state now.
+  void fileChanged(const QString& path);
+  static QString pathOf(const CacheKey& key);
   void noteFailure(const CacheKey& key);
   std::uint64_t nextAccess();
 
@@ -130,11 +143,14 @@ class VideoFrameCache final : public QObject, public VornCache {
   std::function<std::int64_t()> m_budgetBytes;
   QPointer<CacheBudgetCoordinator> m_coordinator;
   QThreadPool* m_pool;
+  MediaFileWatch& m_fileWatch;
+  std::shared_ptr<void> m_hearing;
 
   QHash<CacheKey, ClipFrames> m_cache;
   QHash<CacheKey, std::shared_ptr<Load>> m_loadingTasks;
   std::uint64_t m_clearGeneration = 0;
   QHash<CacheKey, std::int64_t> m_entryBytes;
+  QHash<CacheKey, std::uint64_t> m_entryFileChanges;
   QHash<CacheKey, std::uint64_t> m_lastAccess;
   QSet<CacheKey> m_failedKeys;
   std::int64_t m_totalBytes = 0;

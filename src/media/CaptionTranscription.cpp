@@ -397,9 +397,9 @@ QStringList AppleSpeechTranscriber::installedLocales() const {
 QFuture<CaptionTranscriptionResult> AppleSpeechTranscriber::transcribe(const QString& audioPath, const QString& locale,
                                                                        Progress progress) {
   // The future's cancel() stops the recognition.
-  return QtConcurrent::run(&workpools::longRuns(), [root = m_modelRoot, audioPath, locale,
-                                                    progress = std::move(progress)](
-                                                       QPromise<CaptionTranscriptionResult>& promise) {
+  return QtConcurrent::run(&workpools::captionRuns(), [root = m_modelRoot, audioPath, locale,
+                                                       progress = std::move(progress)](
+                                                          QPromise<CaptionTranscriptionResult>& promise) {
     promise.addResult(transcribeFile(root, audioPath, locale, progress, [&promise] { return promise.isCanceled(); }));
   });
 }

@@ -245,6 +245,11 @@ QThreadPool& longRuns() {
   return *pool;
 }
 
+QThreadPool& captionRuns() {
+  static QThreadPool* const pool = makePool();
+  return *pool;
+}
+
 QThreadPool& quickJobs() {
   static QThreadPool* const pool = makePool();
   return *pool;
@@ -302,8 +307,8 @@ bool waitForDone(int timeoutMs) {
   const auto left = [&] {
     return deadline.isForever() ? -1 : static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
   };
-  const std::initializer_list<QThreadPool*> pools{&longRuns(), &quickJobs(), &saves(), &leftRunningCalls(false),
-                                                   &leftRunningCalls(true)};
+  const std::initializer_list<QThreadPool*> pools{&longRuns(), &captionRuns(),           &quickJobs(),
+                                                  &saves(),    &leftRunningCalls(false), &leftRunningCalls(true)};
   // A long run may hand a quick job its next step, and the other way round: all are waited for until all rest.
   const auto active = [&] {
     return std::any_of(pools.begin(), pools.end(), [](QThreadPool* pool) { return pool->activeThreadCount() > 0; });

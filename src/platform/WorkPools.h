@@ -15,17 +15,21 @@ namespace vorn::workpools {
 // first use, sized from the cores the process may run on (at least two threads, so that one long run never holds
 // another back on a one-core machine), and joined at the end of the process's work (processkeeps::addPool).
 
-// Runs that last seconds or minutes: captions' extraction and recognition, exports, media imports, waveforms,
-// loudness, project imports.
+// Runs that last seconds or minutes: exports, media imports, waveforms, loudness, project imports.
 QThreadPool& longRuns();
+
+// Captions' extraction and recognition, which a person or an agent waits for: apart from the long runs, so that a
+// caption run never queues behind exports that take every thread of those for minutes (on one core, two), whatever
+// else runs.
+QThreadPool& captionRuns();
 
 // Short jobs a view or a call waits on: thumbnails, decodes of single frames and pictures, small reads and writes.
 // Apart from the long runs, so that an export never holds back a thumbnail.
 QThreadPool& quickJobs();
 
-// The project's saves (SaveScheduler::runSaveInBackground), and nothing else: no decode, develop or drawing can take
-// a save's place however many of them wait on one another, on any number of cores, and a save never waits for
-// another job of this pool. The end of the process's work waits for every save.
+// The saves of a project and of the Library's index (SaveScheduler::runSaveInBackground), and nothing else: no
+// decode, develop or drawing can take a save's place however many of them wait on one another, on any number of
+// cores, and a save never waits for another job of this pool. The end of the process's work waits for every save.
 QThreadPool& saves();
 
 // Runs `call` on a thread of the calls the end of the process's work leaves running (processkeeps::LeftRunning),

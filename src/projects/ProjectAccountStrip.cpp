@@ -125,6 +125,20 @@ AccountColumnModel storageColumn(std::int64_t projectCount, std::int64_t bytesUs
   return model;
 }
 
+QString cloudUnreachableText() {
+  return QStringLiteral("Can't reach the cloud, so cloud projects may be missing. Trying again on its own.");
+}
+
+AccountColumnModel cloudUnreachableColumn(AccountColumnModel storage) {
+  storage.systemImage = QStringLiteral("icloud.slash");
+  storage.iconTint = Palette::warning();
+  storage.detail = cloudUnreachableText();
+  storage.detailTint = Palette::warning();
+  storage.meterFraction.reset();
+  storage.isMeterOver = false;
+  return storage;
+}
+
 AccountColumnModel creditsColumn(const std::optional<QString>& creditBalanceText, std::optional<QString> renewal,
                                  bool isLoadingPlans, std::function<void()> onManage) {
   AccountColumnModel model;

@@ -58,6 +58,10 @@ std::optional<QString> creditsRenewalText(const std::optional<UserDTO>& user,
 AccountColumnModel storageColumn(std::int64_t projectCount, std::int64_t bytesUsed,
                                  std::optional<std::int64_t> limitBytes, std::function<void()> onManage,
                                  std::function<void()> onViewPlans);
+// The storage column while the account's cloud list cannot be had: its status line says so in the warning colour,
+// under the cloud-off symbol, in place of usage it cannot vouch for; its button stays.
+AccountColumnModel cloudUnreachableColumn(AccountColumnModel storage);
+QString cloudUnreachableText();
 // The AI credits column (paid plans): the balance text ("--" when unknown), the renewal note and the Manage
 // button, which shows the loading state while the plans dialog is being prepared.
 AccountColumnModel creditsColumn(const std::optional<QString>& creditBalanceText, std::optional<QString> renewal,

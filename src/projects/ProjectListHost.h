@@ -38,6 +38,9 @@ struct ProjectListAccount {
   std::int64_t cloudProjectCount = 0;
   std::int64_t cloudBytesUsed = 0;
   std::optional<std::int64_t> storageLimitBytes;
+  // The account's last cloud list did not come: what the list shows of the cloud may be missing or out of date, and
+  // the list is being asked for again.
+  bool cloudUnreachable = false;
 
   friend bool operator==(const ProjectListAccount&, const ProjectListAccount&) = default;
 };

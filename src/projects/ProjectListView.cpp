@@ -915,6 +915,14 @@ void ProjectListView::keyPressEvent(QKeyEvent* event) {
       moveKeyboardFocus(event->key());
       event->accept();
       return;
+    case Qt::Key_Space:
+      // The current project is heard as a push button, which Space presses as Return does; Space with a modifier
+      // is another key's.
+      if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+      }
+      [[fallthrough]];
     case Qt::Key_Return:
     case Qt::Key_Enter: {
       // Return belongs to the list even with nothing highlighted, so it never reaches a default button.
@@ -1411,6 +1419,7 @@ void ProjectListView::rebuildAccountParts(const ProjectListAccount& account) {
           if (self) self->openCloudStoragePanel();
         },
         openPlans);
+    if (account.cloudUnreachable) storage = ProjectAccountText::cloudUnreachableColumn(std::move(*storage));
   }
   if (!credits && !storage) {
     delete m_accountRow;

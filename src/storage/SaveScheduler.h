@@ -22,8 +22,8 @@ class SaveScheduler {
   virtual void cancelTimer(std::uint64_t id) = 0;
   // Runs `work` off the main thread, then `done` on the main thread.
   virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
-  // The same for a project's save, which a person (or the end of the application) may be waiting for: where no other
-  // background work can take its place.
+  // The same for a save of a project or of the Library's index, which a person, an agent or the end of the
+  // application may be waiting for: where no other background work can take its place.
   virtual void runSaveInBackground(std::function<void()> work, std::function<void()> done) {
     runInBackground(std::move(work), std::move(done));
   }

@@ -303,8 +303,12 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
                            "written path), or failed (with a message). Once an export has started: `missingMedia` "
                            "lists the files of the clips it leaves as gaps (black and silent), from the moment its "
                            "check of the timeline's media is back; `mixIsEmpty` is true when nothing on the timeline "
-                           "is audible, so the file has no sound stream; and `warning` says either in words (a failed "
-                           "export's missing files are named in `missingMedia` only)."));
+                           "is audible, so the file has no sound stream; and `warning` says either in words, and names "
+                           "the pictures the export takes into sRGB's colours though it holds wider ones (those too "
+                           "large to keep them in memory at the size they are drawn); a failed export's missing files "
+                           "are named in `missingMedia` only. The last export started with export_start is reported "
+                           "until it ends and after, also once its progress is put away in Vorn Studio or its project "
+                           "has closed (then without `mixIsEmpty`)."));
   EXPECT_TRUE(status.value("annotations").toObject().value("readOnlyHint").toBool());
   EXPECT_TRUE(status.value("inputSchema").toObject().value("properties").toObject().isEmpty());
 }
@@ -544,6 +548,28 @@ TEST_F(TransportToolsEndpoint, TheExportToolsDescriptionsNameEveryKeyOfTheirAnsw
   for (const auto& [tool, carried] : keys) {
     EXPECT_EQ(keysNotNamedByDescription(tool, carried), QStringList{}) << qPrintable(tool);
   }
+}
+
+// An export that takes a picture into sRGB's colours though it holds wider ones (one too large to keep them in memory
+// at the size it is drawn) says so in export_status's `warning` while it runs and once it has finished, beside its
+// other warnings.
+TEST_F(TransportToolsEndpoint, ExportStatusSaysWhichPicturesTheExportTakesIntoSrgbsColours) {
+  open();
+  EXPECT_EQ(call("export_start", {{"path", dir.path("wide.mov")}}).value("state"), "preparing");
+  ASSERT_FALSE(exportJobs.empty());
+  exportJobs.back().onNarrowedColours({QStringLiteral("panorama.jpg"), QStringLiteral("pano.heic")});
+  exportJobs.back().onProgress(0.5);
+  const QString said = QStringLiteral(
+      "Colours cut to sRGB's: panorama.jpg, pano.heic. The pictures are too large to keep their wide colours and HDR "
+      "light in memory at the size the export draws them, so they are taken as SDR.");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return call("export_status").value("warning").toString().contains(said); },
+                              test::kHangMilliseconds))
+      << QJsonDocument(call("export_status")).toJson().toStdString();
+  endExport(QUrl::fromLocalFile(dir.path(QStringLiteral("wide.mov"))));
+  const QJsonObject finished = call("export_status");
+  EXPECT_EQ(finished.value("state"), "finished");
+  EXPECT_TRUE(finished.value("warning").toString().contains(said))
+      << finished.value("warning").toString().toStdString();
 }
 
 // Renders asked for all at once, with edits of the same timeline among them, each get their frame: the

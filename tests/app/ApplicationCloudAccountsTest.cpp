@@ -10,6 +10,7 @@
 #include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
 #include "agent/DiscoveryFile.h"
+#include "app/AppCommands.h"
 #include "app/AppNotification.h"
 #include "app/AppNotificationCenter.h"
 #include "app/AppState.h"
@@ -34,7 +35,9 @@
 #include "editor/EditorState.h"
 #include "editor/support/ReadOnlyBanner.h"
 #include "editor/view/EditorView.h"
+#include "platform/AwaitLatch.h"
 #include "platform/PlatformText.h"
+#include "projects/ProjectAccountStrip.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectFormSheet.h"
 #include "projects/ProjectListView.h"
@@ -44,11 +47,14 @@
 #include "storage/ProjectsLibrary.h"
 #include "storage/StorageError.h"
 #include "support/AccessibilityBus.h"
+#include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
+#include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
 
+#include <QAction>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -61,6 +67,7 @@
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -206,12 +213,13 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     bundle = listed;
   }
   // Launches the application as a person does, signed in as `account`, on the project list; the card of the
-  // owner's project once the list shows it.
-  ProjectCard* showListAs(const QString& account) {
+  // owner's project once the list shows it. `whenMade` runs once the application is made, before it signs in.
+  ProjectCard* showListAs(const QString& account, const std::function<void()>& whenMade = {}) {
     const auto [access, refresh] = backend.issueTokenPair(account);
     AuthSessionCoordinator::shared().storeTokens(access, refresh);
     app = std::make_unique<Application>(
         Application::LaunchInputs{QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path("settings.ini")});
+    if (whenMade) whenMade();
     app->mainWindow()->resize(1440, 900);
     app->mainWindow()->show();
     ProjectCard* found = nullptr;
@@ -328,10 +336,10 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     list->listState()->setViewMode(ProjectListState::ViewMode::grid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return listedCard() != nullptr; }, test::kHangMilliseconds));
   }
-  // Waits until the editor says it saved the copy of the owner's project that its Save a Copy makes, and finds that
-  // copy on this computer.
-  void waitForTheSavedCopy(EditorState& state, QString& copy) {
-    const QString copyName = ProjectForkService::copyName(kName);
+  // Waits until the editor says it saved the copy of the owner's project that its Save a Copy makes (the
+  // `number`th), and finds that copy on this computer.
+  void waitForTheSavedCopy(EditorState& state, QString& copy, int number = 1) {
+    const QString copyName = ProjectForkService::copyName(kName, number);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           return !state.cloudLink().isSavingCopy() && state.transientMessage() &&
@@ -396,6 +404,78 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
       }
     }
     return sent;
+  }
+
+  // A sticky note dropped on the open project's canvas from the rail, and saved; its id.
+  std::optional<QUuid> addSavedNote() {
+    EditorState* state = editor();
+    QSet<QUuid> before;
+    for (const CanvasCard& card : state->canvasState().cards()) before.insert(card.id);
+    if (!state->generation().completeRailDrop(CardKind::stickyNote, QPointF(320, 280)) || !state->saveNow())
+      return std::nullopt;
+    for (const CanvasCard& card : state->canvasState().cards()) {
+      if (!before.contains(card.id)) return card.id;
+    }
+    return std::nullopt;
+  }
+  // Quits as the person does (Ctrl+Q's action) and runs the application until its run has ended.
+  void quitAsAPerson() {
+    QTimer::singleShot(0, app->mainWindow(), [this] { app->commands()->action(QStringLiteral("quit"))->trigger(); });
+    EXPECT_EQ(app->run(), 0);
+    view = nullptr;
+    app.reset();
+  }
+  QSettings storedSettings() const {
+    return QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  }
+  // Every request of `account`'s session since `from` that names the owner's cloud project.
+  QStringList requestsAboutTheProjectBy(const QString& account, qsizetype from) const {
+    QStringList sent;
+    for (qsizetype index = from; index < backend.requests().size(); ++index) {
+      const auto& request = backend.requests().at(index);
+      if (backend.accountOf(request) == account && request.path.contains(cloudText(), Qt::CaseInsensitive))
+        sent.append(QString::fromLatin1(request.method) + u' ' + request.path);
+    }
+    return sent;
+  }
+  // The window's notices shown now that name the project, by its name or its folder's.
+  QStringList noticesNamingTheProject() const {
+    QStringList named;
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      const QString title = shown.title.value_or(QString());
+      if (shown.message.contains(kName) || title.contains(kName)) named.append(title + u'|' + shown.message);
+    }
+    return named;
+  }
+  std::optional<AppNotification> shownNotice(const QString& id) const {
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      if (shown.id() == id) return shown;
+    }
+    return std::nullopt;
+  }
+  // The waits the application's cloud projects service asks for (its back-offs), each held until the test lets it go.
+  struct HeldWaits {
+    QList<std::chrono::milliseconds> asked;
+    QList<AwaitLatch> held;
+    void releaseAll() {
+      for (const AwaitLatch& latch : std::exchange(held, {})) latch.open(Resumption::queued);
+    }
+  };
+  void holdTheCloudServicesWaits(const std::shared_ptr<HeldWaits>& waits) {
+    app->appState()->cloudProjects().setSleeper([waits](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+      waits->asked.append(duration);
+      const AwaitLatch latch;
+      waits->held.append(latch);
+      co_await latch;
+    });
+  }
+  int listRequestsSince(qsizetype from) const {
+    int count = 0;
+    for (qsizetype index = from; index < backend.requests().size(); ++index) {
+      const auto& request = backend.requests().at(index);
+      count += request.method == "GET" && request.path == QStringLiteral("/v1/projects");
+    }
+    return count;
   }
 
   // The project's head in its cloud, as its last push left it.
@@ -982,6 +1062,238 @@ TEST_F(ApplicationCloudAccounts, TheCloudButtonOnAnotherAccountsProjectSavesACop
     QDir(copy).removeRecursively();
     QDir(bundle).removeRecursively();
   }
+}
+
+// A change made while nobody was signed in to the owner's project (its link naming her, or no account at all): the
+// quit leaves it waiting for no account in particular. Another account signing in, its own cloud list come, asks the
+// back end nothing of her project (no lease, no push), is told nothing of it, and leaves it waiting; her own sign-in
+// pushes it and tells her.
+TEST_F(ApplicationCloudAccounts, AChangeMadeWhileNobodyWasSignedInGoesUpOnlyUnderTheOwnersAccount) {
+  for (const std::optional<QString>& linkAccount : {std::optional<QString>(kOwner), std::optional<QString>()}) {
+    SCOPED_TRACE(linkAccount.value_or(QStringLiteral("no account")).toStdString());
+    writeLinkedBundle(linkAccount);
+    moveBundleIntoTheLibrary();
+    const QStringList folderName{QFileInfo(bundle).completeBaseName()};
+    ASSERT_TRUE(launch(bundle, kName, {}, true));
+    ASSERT_FALSE(app->appState()->currentUser());
+    // Linked to its cloud project as it opens, with no session to push with.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return editor()->cloudLink().syncEngine() != nullptr; }, test::kHangMilliseconds));
+    const std::optional<QUuid> note = addSavedNote();
+    ASSERT_TRUE(note) << "the project did not take the note signed out";
+    quitAsAPerson();
+    ASSERT_TRUE(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList().contains(bundle))
+        << "the quit left nothing waiting";
+    ASSERT_TRUE(storedSettings().value(WaitingCloudChanges::kAccountsKey).toMap().value(bundle).toString().isEmpty());
+
+    const qsizetype sent = backend.requests().size();
+    ASSERT_NE(showListAs(kOther), nullptr);
+    ASSERT_TRUE(waitForTheAccountsCloudList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->waitingChanges()->isRunning(); }, test::kHangMilliseconds));
+    EXPECT_EQ(requestsAboutTheProjectBy(kOther, sent), QStringList{})
+        << "the other account asked the back end about the owner's waiting change";
+    EXPECT_EQ(noticesNamingTheProject(), QStringList{}) << "the other account was told of the owner's change";
+    EXPECT_TRUE(storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList().contains(bundle))
+        << "the owner's change no longer waits";
+    quitApp();
+    EXPECT_EQ(backend.revisions(cloudText()).size(), 1);
+
+    ASSERT_NE(showListAs(kOwner), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const std::optional<AppNotification> told = shownNotice(QString::fromLatin1(WaitingCloudChanges::kNoticeID));
+          return told && told->message == WaitingCloudChanges::pushedText(folderName);
+        },
+        20'000))
+        << noticesNamingTheProject().join(u'\n').toStdString();
+    ASSERT_EQ(backend.revisions(cloudText()).size(), 2) << "the owner's sign-in did not push her change";
+    QStringList headCards;
+    for (const CanvasCard& card : cloudHead().canvas.cards) headCards.append(card.id.toString());
+    EXPECT_TRUE(headCards.contains(note->toString()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return storedSettings().value(WaitingCloudChanges::kSettingsKey).toStringList().isEmpty(); },
+        test::kHangMilliseconds));
+    quitApp();
+    QDir(bundle).removeRecursively();
+  }
+}
+
+// The owner's own Remove from Cloud, from her list's card or from the cloud storage panel: her cloud copy goes, the
+// bundle here loses only its link, and the window says what happened here, as the question she confirmed put it,
+// and never that the project was removed on another device, also once the list that follows lists its tombstone.
+// What it said goes when she signs out.
+TEST_F(ApplicationCloudAccounts, TheOwnersOwnRemovalFromTheCloudSaysWhatHappenedHere) {
+  for (const bool fromThePanel : {false, true}) {
+    SCOPED_TRACE(fromThePanel ? "from the cloud storage panel" : "from the list's card");
+    writeLinkedBundle(kOwner);
+    moveBundleIntoTheLibrary();
+    // What the bundle holds once its link goes with the base revision it names.
+    Project unlinked = ProjectDocumentIO::readProject(bundle);
+    unlinked.baseRevisionID.reset();
+    ProjectCard* card = showListAs(kOwner);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitForTheAccountsCloudList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = listedCard()) && !card->inputs().isAnotherAccounts; },
+                                test::kHangMilliseconds));
+    const QString id = cloudID.toString(QUuid::WithoutBraces).toUpper();
+    if (fromThePanel) {
+      app->appState()->openCloudStoragePanel();
+      VornFoundation::GlyphButton* remove = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            remove = app->mainWindow()->findChild<VornFoundation::GlyphButton*>(
+                QStringLiteral("cloud-storage-panel-delete-from-cloud-") + id);
+            return remove && remove->isVisible();
+          },
+          test::kHangMilliseconds));
+      QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    } else {
+      card->inputs().onDeleteFromCloud();
+    }
+    VornFoundation::ActionButton* confirm = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          confirm = nullptr;
+          for (auto* button : app->mainWindow()->findChildren<VornFoundation::ActionButton*>(
+                   QStringLiteral("delete-from-cloud-confirm-button"))) {
+            if (button->isVisible()) confirm = button;
+          }
+          return confirm != nullptr;
+        },
+        test::kHangMilliseconds));
+    const qsizetype sent = backend.requests().size();
+    QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+    // The removal, then the list that lists its tombstone.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          bool deleted = false;
+          bool listedAfter = false;
+          for (qsizetype index = sent; index < backend.requests().size(); ++index) {
+            const auto& request = backend.requests().at(index);
+            deleted |= request.method == "DELETE" && request.path.contains(cloudText());
+            listedAfter |= deleted && request.method == "GET" && request.path == QStringLiteral("/v1/projects");
+          }
+          return listedAfter && !CloudProjectsService::readCloudLinkage(bundle) &&
+                 app->appState()->cloudProjects().listsAsDeleted(cloudID) && (card = listedCard()) &&
+                 card->inputs().badge().kind == ProjectCloudBadge::Kind::local;
+        },
+        test::kHangMilliseconds))
+        << "the project was not removed from the cloud";
+    // The list once more, run to its end with its pass over the tombstones: whatever a pass over this one says, it
+    // has said by then.
+    const test::Awaited<bool> listed = test::awaitTask(app->appState()->cloudProjects().refresh());
+    ASSERT_TRUE(listed.succeeded() && *listed.value);
+    const CloudDetachNotice removed = CloudDetachNotice::removedHere(kName, false, true);
+    EXPECT_EQ(noticesNamingTheProject(), QStringList{removed.title + u'|' + removed.detail});
+    for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+      EXPECT_FALSE(shown.message.contains(QStringLiteral("another device"))) << shown.message.toStdString();
+    }
+    EXPECT_TRUE(ProjectDocumentIO::readProject(bundle) == unlinked) << "the bundle lost more than its link";
+    // What was told names her project: it is hers, and goes with her session.
+    app->appState()->signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->currentUser() && !app->appState()->isAuthenticating(); },
+                                test::kHangMilliseconds));
+    EXPECT_EQ(noticesNamingTheProject(), QStringList{}) << "what was told of her project stays after she signed out";
+    // The sign-out's own requests (the session's revocation, the account's events) end before the application goes.
+    EXPECT_TRUE(QTest::qWaitFor([] { return test::noRequestRunning(); }, test::kHangMilliseconds))
+        << test::runningRequests().toStdString();
+    quitApp();
+    QDir(bundle).removeRecursively();
+  }
+}
+
+// The cloud button on another account's project, as a screen reader reads it on the accessibility bus: named for
+// what a press does, and described by the state in words its tooltip shows. Two presses save two copies of one's
+// own, the second under a name of its own, so that the list tells them apart.
+TEST_F(ApplicationCloudAccounts, TheCloudButtonOnAnotherAccountsProjectSaysWhatItDoesAndNamesEachCopyApart) {
+  if (!test::AccessibilityBusSession::isInside())
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLinkedBundle(kOwner);
+  ASSERT_TRUE(openAs(kOther));
+  EditorState* state = editor();
+  ASSERT_TRUE(state->editingMode().anotherAccounts);
+  auto* glyph = view->toolbar()->findChild<CloudSyncStatusView*>(QStringLiteral("editor.toolbar.cloud"));
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return glyph->isVisible(); }, test::kHangMilliseconds));
+  test::AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  const std::optional<test::AtSpiNode> node = bus.nodeOf(glyph);
+  ASSERT_TRUE(node) << bus.error().toStdString();
+  EXPECT_EQ(bus.name(*node), CloudSyncStatusView::kSaveCopyName);
+  EXPECT_EQ(bus.description(*node), CloudSyncGlyphModel::anotherAccountsProject().helpText);
+  EXPECT_EQ(bus.description(*node), glyph->toolTip());
+
+  QString first;
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+  ASSERT_NO_FATAL_FAILURE(waitForTheSavedCopy(*state, first));
+  QString second;
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, glyph->rect().center());
+  ASSERT_NO_FATAL_FAILURE(waitForTheSavedCopy(*state, second, 2));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(ProjectDocumentIO::readProject(first).name, ProjectForkService::copyName(kName));
+  EXPECT_EQ(ProjectDocumentIO::readProject(second).name, ProjectForkService::copyName(kName, 2));
+  QStringList listed;
+  for (const ProjectStub& stub : app->appState()->projectStorage().cachedProjectStubs()) listed.append(stub.name);
+  EXPECT_EQ(listed.count(ProjectForkService::copyName(kName)), 1) << listed.join(u',').toStdString();
+  quitApp();
+  QDir(first).removeRecursively();
+  QDir(second).removeRecursively();
+}
+
+// The owner's list whose first cloud list the back end fails (a link that names no account, which only her list
+// can vouch for): the list says plainly, on screen and on the accessibility bus, that the cloud cannot be reached,
+// and her card offers only what it may without the cloud. The list is asked again after a back-off; once it comes,
+// the strip shows her storage again and her card every action.
+TEST_F(ApplicationCloudAccounts, ACloudListThatFailedIsAskedAgainAndTheListSaysSoMeanwhile) {
+  if (!test::AccessibilityBusSession::isInside())
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLinkedBundle(std::nullopt);
+  moveBundleIntoTheLibrary();
+  backend.script("GET", QStringLiteral("/v1/projects"),
+                 Response::errorEnvelope(500, QStringLiteral("BOOM"), QStringLiteral("Down")), 1);
+  const auto waits = std::make_shared<HeldWaits>();
+  const qsizetype sent = backend.requests().size();
+  ProjectCard* card = showListAs(kOwner, [&] { holdTheCloudServicesWaits(waits); });
+  ASSERT_NE(card, nullptr);
+  auto* list = app->mainWindow()->findChild<ProjectListView*>();
+  ASSERT_NE(list, nullptr);
+  const auto storageDetail = [&]() -> QString {
+    ProjectAccountRow* strip = list->accountStatusStrip();
+    return strip && strip->storage() ? strip->storage()->detailLabel()->text() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storageDetail() == ProjectAccountText::cloudUnreachableText(); },
+                              test::kHangMilliseconds))
+      << "the list does not say the cloud cannot be reached: " << storageDetail().toStdString();
+  EXPECT_EQ(listRequestsSince(sent), 1);
+  EXPECT_TRUE(listedCard()->inputs().isAnotherAccounts) << "her list has not vouched for her project yet";
+  test::AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  const std::optional<test::AtSpiNode> said = bus.nodeOf(list->accountStatusStrip()->storage()->detailLabel());
+  ASSERT_TRUE(said) << bus.error().toStdString();
+  EXPECT_EQ(bus.name(*said), ProjectAccountText::cloudUnreachableText());
+  const std::optional<test::AtSpiNode> column = bus.nodeOf(list->accountStatusStrip()->storage());
+  ASSERT_TRUE(column);
+  EXPECT_FALSE(bus.name(*column).isEmpty());
+
+  // The back-off's wait, on the service's clock; once it is over the list is asked again, and comes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !waits->held.isEmpty(); }, test::kHangMilliseconds))
+      << "the failed list is never asked again";
+  EXPECT_GE(waits->asked.front(), std::chrono::milliseconds(1500));
+  waits->releaseAll();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return (card = listedCard()) && !card->inputs().isAnotherAccounts && !storageDetail().isEmpty() &&
+               storageDetail() != ProjectAccountText::cloudUnreachableText();
+      },
+      test::kHangMilliseconds))
+      << storageDetail().toStdString();
+  EXPECT_EQ(listRequestsSince(sent), 2);
+  EXPECT_FALSE(app->appState()->cloudProjects().listFailed());
+  for (const char* name : {"Rename Project", "Remove from Cloud", "Delete Project"})
+    EXPECT_TRUE(card->accessibilityActionNames().contains(QString::fromLatin1(name))) << name;
+  quitApp();
+  waits->releaseAll();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "cloud/sync/api/HeadDocument.h"
 #include "cloud/views/MoveToCloudDialog.h"
 #include "design/controls/ActionButton.h"
+#include "platform/AwaitLatch.h"
 #include "projects/DeleteFromCloudConfirmationModal.h"
+#include "projects/ProjectAccountStrip.h"
 #include "projects/ProjectCard.h"
 #include "projects/ProjectListSections.h"
 #include "projects/ProjectListView.h"
@@ -21,6 +23,7 @@
 
 #include "support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -256,6 +259,55 @@ TEST(ApplicationCloudProjects, AnotherAccountsProjectOffersNoRemovalAndAFailedRe
                                                 request.path.contains(kLinked.toString(QUuid::WithoutBraces))))
         << "another account's project was asked to be removed: " << request.path.toStdString();
   }
+}
+
+// Offline, the account's cloud list fails: the list's strip says the cloud cannot be reached, and a project whose link
+// names no account, which only the list vouches for, is offered as another account's. With the network back the list
+// is asked again at once, not at the end of its back-off, and the strip and the card are the account's own again.
+TEST(ApplicationCloudProjects, AFailedCloudListIsAskedAgainAtOnceWhenTheNetworkComesBack) {
+  CloudListFixture f;
+  const QString bundle = QDir(f.libraryRoot).filePath(QStringLiteral("Linked.vornproj"));
+  ProjectDocumentIO::writeNewBundle(CloudListFixture::project(kLinked, QStringLiteral("Linked")), bundle);
+  const QString head = f.backend.addProjectWithHead(kLinked.toString(QUuid::WithoutBraces), QStringLiteral("Linked"),
+                                                    QJsonArray{}, QString());
+  CloudProjectsService::writeCloudLinkage(QUuid::fromString(head), kLinked, std::nullopt, bundle);
+  f.make();
+  // The back-off's waits are held: only the network's return may ask again.
+  auto waits = std::make_shared<QList<AwaitLatch>>();
+  f.state->cloudProjects().setSleeper([waits](std::chrono::milliseconds) -> QCoro::Task<void> {
+    const AwaitLatch latch;
+    waits->append(latch);
+    co_await latch;
+  });
+  f.storeSession();
+  f.signInAs(test::account("usr_01"));
+  f.connectivity.handlePathUpdate(false);
+  f.backend.script("GET", QStringLiteral("/v1/projects"),
+                   test::FakeHttpServer::Response::errorEnvelope(500, QStringLiteral("BOOM"), QStringLiteral("Down")),
+                   1000);
+  f.showList();
+  const auto storageDetail = [&]() -> QString {
+    ProjectAccountRow* strip = f.view->accountStatusStrip();
+    return strip && strip->storage() ? strip->storage()->detailLabel()->text() : QString();
+  };
+  ASSERT_TRUE(f.settle([&] { return storageDetail() == ProjectAccountText::cloudUnreachableText(); }))
+      << storageDetail().toStdString();
+  ASSERT_TRUE(f.settle([&] { return f.card(kLinked) != nullptr && !waits->isEmpty(); }));
+  EXPECT_TRUE(f.card(kLinked)->inputs().isAnotherAccounts);
+  const int listedBefore = f.requestsTo(QStringLiteral("/v1/projects"));
+
+  f.backend.unscript("GET", QStringLiteral("/v1/projects"));
+  f.connectivity.handlePathUpdate(true);
+  EXPECT_TRUE(f.settle([&] {
+    return f.card(kLinked) && !f.card(kLinked)->inputs().isAnotherAccounts && !storageDetail().isEmpty() &&
+           storageDetail() != ProjectAccountText::cloudUnreachableText();
+  })) << storageDetail().toStdString();
+  EXPECT_EQ(f.requestsTo(QStringLiteral("/v1/projects")), listedBefore + 1);
+  EXPECT_FALSE(f.state->cloudProjects().listFailed());
+  f.view.reset();
+  f.state.reset();
+  for (const AwaitLatch& latch : std::as_const(*waits)) latch.open(Resumption::queued);
+  QCoreApplication::processEvents();
 }
 
 const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");

@@ -1,5 +1,8 @@
 #include "ApplicationEditorFixture.h"
 
+#include "agent/AgentAccessCoordinator.h"
+#include "agent/AgentMCPServer.h"
+#include "agent/DiscoveryFile.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
@@ -17,10 +20,15 @@
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/HttpAnswer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <cmath>
@@ -235,6 +243,40 @@ void ApplicationEditorFixture::signOutFromSettings(const std::function<void()>& 
   if (whileAsked) whileAsked();
   if (::testing::Test::HasFatalFailure()) return;
   QTest::mouseClick(account->signOutConfirmation()->confirmButton(), Qt::LeftButton);
+}
+
+void ApplicationEditorFixture::enableTheAgent() {
+  QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
+  settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
+  discovery::setDiscoveryBaseOverride(home.path("data"));
+  agentDiscovery = std::shared_ptr<void>(nullptr, [](void*) { discovery::setDiscoveryBaseOverride(std::nullopt); });
+}
+
+QJsonObject ApplicationEditorFixture::callAgent(const QString& name, const QJsonObject& arguments) {
+  AgentMCPServer* server = app->appState()->agentAccess() ? app->appState()->agentAccess()->server() : nullptr;
+  EXPECT_TRUE(server && server->port()) << "the agent endpoint is off";
+  if (!server || !server->port()) return {};
+  const QByteArray body = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                                    {"id", ++agentCalls},
+                                                    {"method", "tools/call"},
+                                                    {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
+                              .toJson(QJsonDocument::Compact);
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, *server->port());
+  EXPECT_TRUE(socket.waitForConnected(2000));
+  socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
+               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  QByteArray received;
+  std::optional<QByteArray> answer;
+  // The bound only stops a call that would never be answered.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        received += socket.readAll();
+        answer = httpAnswerBody(received);
+        return answer.has_value();
+      },
+      120'000));
+  return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
 }
 
 }  // namespace vorn::test

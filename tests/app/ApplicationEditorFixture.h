@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -78,6 +79,12 @@ class ApplicationEditorFixture : public ::testing::Test {
   // up. The settings window stays open.
   void signOutFromSettings(const std::function<void()>& whileAsked = {});
 
+  // ---- What an agent does ----
+  // The agent endpoint on for the launches to come, its discovery file in the test's home.
+  void enableTheAgent();
+  // Calls a tool of the agent endpoint of the application running, answering its result.
+  QJsonObject callAgent(const QString& name, const QJsonObject& arguments = {});
+
   test::TempDir home;
   ScopedEnvironmentVariable dataHome;
   ScopedEnvironmentVariable configHome;
@@ -85,6 +92,9 @@ class ApplicationEditorFixture : public ::testing::Test {
   std::unique_ptr<Application> app;
   // The application closes and deletes its editor view itself (signing out, closing the project).
   QPointer<EditorView> view;
+  // Takes the agent's discovery folder back as the test ends.
+  std::shared_ptr<void> agentDiscovery;
+  int agentCalls = 0;
 };
 
 }  // namespace test

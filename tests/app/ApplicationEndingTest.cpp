@@ -1,23 +1,54 @@
-// The application ending with a project open and an edit not yet saved.
+// The application ending with a project open and an edit not yet saved, or just after a change to the Library.
 
 #include "ApplicationEditorFixture.h"
+#include "VirtualDisplay.h"
 
+#include "app/AppCommands.h"
 #include "app/Application.h"
+#include "app/MainWindow.h"
+#include "design/controls/ActionButton.h"
+#include "design/inputs/MultilineEditor.h"
+#include "design/surfaces/Modals.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
+#include "library/service/LibraryService.h"
+#include "library/views/LibraryGrid.h"
+#include "library/views/LibraryItemCard.h"
+#include "library/views/LibraryTextEditorSheet.h"
+#include "library/views/LibraryView.h"
+#include "model/JsonCoding.h"
 #include "platform/ProcessKeeps.h"
+#include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/ChildTestRun.h"
 #include "support/Waits.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <thread>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +146,188 @@ TEST_F(ApplicationEnding, WorkStillRunningOnOtherThreadsHasEndedOnceTheApplicati
   EXPECT_TRUE(ownEnded->load()) << "the process's own pool's work was still running";
   EXPECT_EQ(workerThreads(), 0) << "a worker's thread was still there";
   EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+}
+
+// A change a person makes to the Library in its window, and the signal that ends the program a moment after it shows.
+enum class LibraryChange { favourite, deletion, textSnippet };
+struct LibraryChangeEnded {
+  const char* name;
+  LibraryChange change;
+  int signal;
+};
+constexpr LibraryChangeEnded kLibraryChangesEnded[] = {
+    {"a favourite, then SIGTERM", LibraryChange::favourite, SIGTERM},
+    {"a deletion, then SIGTERM", LibraryChange::deletion, SIGTERM},
+    {"a text snippet, then the terminal's SIGHUP", LibraryChange::textSnippet, SIGHUP},
+};
+// Which case a child run of the test plays, and the folder of the Library it changes.
+constexpr char kLibraryChangeVariable[] = "VORN_APP_LIBRARY_CHANGE_PART";
+constexpr char kLibraryFolderVariable[] = "VORN_APP_LIBRARY_CHANGE_FOLDER";
+// What the child says once the change shows, the moment the end is to come.
+constexpr char kChangeShowsLine[] = "The Library change shows.";
+constexpr char kSnippetBody[] = "The harbour at dawn, before the boats go out.";
+
+class ApplicationLibraryEnding : public ApplicationEditorFixture {
+ protected:
+  // The child's part: the application on a project, the Library screen shown holding the picture the parent stored;
+  // the change made from the event loop of the application's run, which the parent's signal then ends.
+  void changeTheLibraryAndRunUntilTheEnd(const LibraryChangeEnded& ended) {
+    const ScopedEnvironmentVariable library("VORN_LIBRARY_ROOT_FOR_TESTS",
+                                            qEnvironmentVariable(kLibraryFolderVariable));
+    ASSERT_NE(open(project(QStringLiteral("Library"), {Track::TrackType::video})), nullptr);
+    app->commands()->action(QStringLiteral("viewLibrary"))->trigger();
+    LibraryView* screen = nullptr;
+    LibraryItemCard* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          screen = app->mainWindow()->findChild<LibraryView*>();
+          if (!screen || !screen->isVisible() || LibraryService::shared().items().isEmpty()) return false;
+          card = screen->grid()->cardFor(LibraryService::shared().items().first().id);
+          return card != nullptr;
+        },
+        kHangMilliseconds))
+        << "the Library screen never showed the stored picture";
+    const LibraryItem harbour = LibraryService::shared().items().first();
+    std::function<void()> change;
+    std::function<bool()> shows;
+    switch (ended.change) {
+      case LibraryChange::favourite:
+        change = [card] {
+          QAccessible::queryAccessibleInterface(card)->actionInterface()->doAction(QStringLiteral("Toggle Favorite"));
+        };
+        shows = [id = harbour.id] { return LibraryService::shared().favoriteIDs().contains(id); };
+        break;
+      case LibraryChange::deletion: {
+        QAccessible::queryAccessibleInterface(card)->actionInterface()->doAction(QStringLiteral("Delete"));
+        ASSERT_NE(screen->deleteConfirmation(), nullptr) << "the deletion was not asked about";
+        VornFoundation::ActionButton* confirm = screen->deleteConfirmation()->confirmButton();
+        change = [confirm] { QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center()); };
+        shows = [] { return LibraryService::shared().items().isEmpty(); };
+        break;
+      }
+      case LibraryChange::textSnippet: {
+        screen->showTextSheet();
+        LibraryTextEditorSheet* sheet = screen->textSheet();
+        ASSERT_NE(sheet, nullptr);
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("Dawn"));
+        QTest::keyClicks(sheet->bodyEditor()->editor(), QString::fromUtf8(kSnippetBody));
+        VornFoundation::ActionButton* save = sheet->saveButton();
+        change = [save] { QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center()); };
+        shows = [] { return LibraryService::shared().items().size() == 2; };
+        break;
+      }
+    }
+    bool shown = false;
+    QTimer::singleShot(0, app->mainWindow(), [&] {
+      change();
+      shown = shows();
+      std::printf("%s\n", kChangeShowsLine);
+      std::fflush(stdout);
+    });
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_TRUE(shown) << "the change did not show at once";
+    view = nullptr;
+    app.reset();
+  }
+};
+
+// A person favourites a picture in the Library, deletes it, or writes a text snippet, and sees the change; a moment
+// later (0.05 s) a signal ends the program, which ends as a quit does. The change is in library.json once the program
+// has gone, and so what the next launch lists: the index was written a quarter of a second after the change, on a
+// timer that needed the event loop, and nothing at the end wrote it, so the favourite and the snippet were lost and
+// the deleted picture's file went while library.json still listed it.
+TEST_F(ApplicationLibraryEnding, AChangeThatShowsIsInTheLibraryOnceASignalHasEndedTheProgram) {
+  if (qEnvironmentVariableIsSet(kLibraryChangeVariable)) {
+    return changeTheLibraryAndRunUntilTheEnd(
+        kLibraryChangesEnded[qEnvironmentVariableIntValue(kLibraryChangeVariable)]);
+  }
+  for (int index = 0; index < int(std::size(kLibraryChangesEnded)); ++index) {
+    const LibraryChangeEnded& ended = kLibraryChangesEnded[index];
+    SCOPED_TRACE(ended.name);
+    // The Library the child changes, with one picture in it.
+    const QString folder = home.path(QStringLiteral("changed-%1").arg(index));
+    LibraryItem harbour;
+    harbour.id = QUuid::createUuid();
+    harbour.kind = LibraryItem::Kind::image;
+    harbour.name = QStringLiteral("Harbour");
+    harbour.addedAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+    harbour.origin = LibraryItem::Origin::userImport;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 90, 160));
+    QDir().mkpath(folder + QStringLiteral("/Library/media"));
+    const QString media = folder + QStringLiteral("/Library/media/harbour.png");
+    ASSERT_TRUE(picture.save(media));
+    harbour.url = QUrl::fromLocalFile(media);
+    LibrarySnapshot stored;
+    stored.schemaVersion = LibraryService::kSchemaVersion;
+    stored.items = {harbour};
+    home.write(QStringLiteral("changed-%1/Library/library.json").arg(index), encodeJsonText(stored, true));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kLibraryChangeVariable), QString::number(index));
+    env.insert(QString::fromLatin1(kLibraryFolderVariable), folder);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
+      env.remove(QString::fromLatin1(shard));
+    }
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([] {
+      // As a terminal's shell starts it, whatever this test program inherited (a run under nohup ignores hang-ups).
+      struct sigaction hangUp = {};
+      hangUp.sa_handler = SIG_DFL;
+      sigemptyset(&hangUp.sa_mask);
+      ::sigaction(SIGHUP, &hangUp, nullptr);
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    child.start(QCoreApplication::applicationFilePath(), {currentTestFilter()});
+    struct Stop {
+      QProcess& process;
+      ~Stop() { stopProcess(process); }
+    } stop{child};
+    QByteArray output;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          output += child.readAll();
+          return output.contains(kChangeShowsLine) || child.state() == QProcess::NotRunning;
+        },
+        3 * kHangMilliseconds);
+    ASSERT_TRUE(shown && output.contains(kChangeShowsLine)) << output.toStdString();
+    // A moment after the change shows, well inside the quarter of a second the index used to wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), ended.signal), 0);
+    const bool gone = QTest::qWaitFor(
+        [&] {
+          output += child.readAll();
+          return child.state() == QProcess::NotRunning;
+        },
+        3 * kHangMilliseconds);
+    output += child.readAll();
+    ASSERT_TRUE(gone) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+
+    QFile index(folder + QStringLiteral("/Library/library.json"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const LibrarySnapshot after = decodeJsonText<LibrarySnapshot>(index.readAll());
+    switch (ended.change) {
+      case LibraryChange::favourite:
+        EXPECT_EQ(after.favoriteIDs, QList<QUuid>{harbour.id}) << "the favourite is not in library.json";
+        break;
+      case LibraryChange::deletion:
+        EXPECT_TRUE(after.items.isEmpty()) << "library.json still lists the deleted picture";
+        EXPECT_FALSE(QFileInfo::exists(media));
+        break;
+      case LibraryChange::textSnippet: {
+        ASSERT_EQ(after.items.size(), 2) << "the snippet is not in library.json";
+        EXPECT_EQ(after.items.last().name, QStringLiteral("Dawn"));
+        EXPECT_EQ(after.items.last().textBody, QString::fromUtf8(kSnippetBody));
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

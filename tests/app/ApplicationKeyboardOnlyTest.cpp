@@ -146,6 +146,7 @@ void typeInto(QWindow* window, const QString& text) {
 }
 
 using test::AccessibilityBusSession;
+using test::AtSpiHeardEvent;
 using test::AtSpiNode;
 using test::AtSpiReader;
 
@@ -804,18 +805,18 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   EXPECT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished);
   EXPECT_GT(QFileInfo(movie).size(), 0);
 
-  // The "Export complete" card holds the keyboard: its first button has the focus, Tab goes round its two, and
-  // Done closes it. (The window the save dialog came from is active again, as the window manager makes it.)
+  // The "Export complete" card holds the keyboard: its filled Done has the focus, Tab goes round its two, and
+  // Return on Done closes it. (The window the save dialog came from is active again, as the window manager makes
+  // it.)
   ASSERT_NE(keyWindow(), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return focusOnBus(bus) == QStringLiteral("push button 'Show in %1'").arg(PlatformText::fileManager()); },
-      test::kHangMilliseconds))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == QStringLiteral("push button 'Done'"); },
+                              test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
   EXPECT_EQ(tabStops(bus, 2),
-            (QStringList{QStringLiteral("push button 'Done'"),
-                         QStringLiteral("push button 'Show in %1'").arg(PlatformText::fileManager())}));
-  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Done'"), 2));
-  press(Qt::Key_Space);
+            (QStringList{QStringLiteral("push button 'Show in %1'").arg(PlatformText::fileManager()),
+                         QStringLiteral("push button 'Done'")}));
+  ASSERT_EQ(focusOnBus(bus), QStringLiteral("push button 'Done'"));
+  press(Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return editor()->exports().exportState().kind == EditorExport::ExportState::Kind::idle; }, 5000))
       << "Done did not close the card";
@@ -1240,6 +1241,83 @@ TEST_F(ApplicationKeyboardOnly, TheExportScreenTakesTheFocusAndKeepsTabToItself)
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; },
                               test::kHangMilliseconds));
   EXPECT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("push button 'Export'")));
+}
+
+// Each choice made with the keys in a list or a menu is heard as one focus, on the control that opened it, which now
+// says the choice: nothing behind a modal screen and no row of the closing list is heard taking the focus on the
+// way. The export screen's lists (a choice among them lays the screen out anew: H.264 shows a notice, 25 fps another),
+// and the project list's sort menu (a choice re-sorts the list and widens its button).
+TEST_F(ApplicationKeyboardOnly, EachChoiceInAListOrAMenuIsHeardOnceOnItsControl) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Quay")});
+  Project made = project(QStringLiteral("Choices"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  struct Choice {
+    const char* control;
+    const char* option;
+    Qt::Key choosing;
+  };
+  // Opens the control with Space, Tabs to the option and chooses it: the focus heard meanwhile.
+  const auto choose = [&](const QString& control, const Choice& choice) {
+    SCOPED_TRACE(std::string(choice.control) + " " + choice.option);
+    ASSERT_TRUE(tabTo(bus, control));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(choice.option)), 20));
+    bus.forgetHeardEvents();
+    press(choice.choosing);
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, control));
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.isFocus()) focused << event.spoken();
+    }
+    EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + control.toStdString());
+  };
+
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
+  const Choice lists[] = {{"ENCODING", "H.264", Qt::Key_Space},      {"ENCODING", "HEVC", Qt::Key_Return},
+                          {"ENCODING", "ProRes 422", Qt::Key_Space}, {"CONTAINER", "MOV", Qt::Key_Return},
+                          {"FRAME RATE", "25 fps", Qt::Key_Space},   {"ASPECT RATIO", "1:1 Square", Qt::Key_Return},
+                          {"RESOLUTION", "720p", Qt::Key_Space},     {"ENCODING", "H.264", Qt::Key_Return}};
+  for (const Choice& choice : lists) {
+    const QString control = QStringLiteral("combo box '%1'").arg(QLatin1String(choice.control));
+    choose(control, choice);
+    // The list says the choice.
+    EXPECT_TRUE(bus.description(*bus.nodeOf(QApplication::focusWidget())).startsWith(QLatin1String(choice.option)))
+        << bus.description(*bus.nodeOf(QApplication::focusWidget())).toStdString();
+  }
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Cancel'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
+
+  press(Qt::Key_W, Qt::ControlModifier);
+  ProjectListView* list = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        list = nullptr;
+        for (auto* shown : app->mainWindow()->findChildren<ProjectListView*>()) {
+          if (shown->isVisible() && shown->resultItems().size() >= 2) list = shown;
+        }
+        return list != nullptr;
+      },
+      20000))
+      << "the projects are not listed";
+  const Choice sortings[] = {{"Sort Projects", "Name", Qt::Key_Space}, {"Sort Projects", "Created", Qt::Key_Return}};
+  for (const Choice& choice : sortings) {
+    choose(QStringLiteral("push button '%1'").arg(QLatin1String(choice.control)), choice);
+    EXPECT_EQ(list->listState()->sortOrder(), choice.option == std::string("Name")
+                                                  ? ProjectListState::SortOrder::name
+                                                  : ProjectListState::SortOrder::created);
+  }
 }
 
 // The sliders that had no number on the bus: each is a slider with the Value interface, its range and number read
@@ -1792,13 +1870,13 @@ TEST_F(ApplicationKeyboardOnly, ADocumentThatFailsToReadSaysSoInTheEditorSection
       },
       test::kHangMilliseconds))
       << "no recovery panel in the editor section";
-  // The panel holds the keyboard as the editor's dialogs do: its first button has the focus, and Tab goes round its
-  // two buttons and never to the dimmed editor behind.
+  // The panel holds the keyboard as the editor's dialogs do: its filled Retry has the focus, so that Return retries,
+  // and Tab goes round its two buttons and never to the dimmed editor behind.
   ASSERT_NE(keyWindow(), nullptr);
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return panel->isAncestorOf(QApplication::focusWidget()); }, test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
-  expectTabCycle(*this, bus, {QStringLiteral("push button 'Back to Projects'"), QStringLiteral("push button 'Retry'")});
+  expectTabCycle(*this, bus, {QStringLiteral("push button 'Retry'"), QStringLiteral("push button 'Back to Projects'")});
 }
 
 // The sign-in form with the keys alone: Tab goes through it in the order it shows (the "Sign in" button after the
@@ -2105,6 +2183,51 @@ TEST_F(ApplicationKeyboardOnly, BackOnTheProjectListTheKeyboardIsOnTheProjectJus
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
   press(Qt::Key_Return);
   EXPECT_TRUE(editorOn(left)) << "Return did not open " << left.toStdString() << " again";
+}
+
+// A project card is heard as a push button, and the desktop presses a focused push button with Space as with
+// Return: each opens the card the arrows reached (back on the list with Ctrl+W between them).
+TEST_F(ApplicationKeyboardOnly, SpaceAndReturnOpenTheProjectCardTheScreenReaderHeard) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Quay")});
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  ProjectListView* list = listShowing(3);
+  ASSERT_NE(list, nullptr) << "the projects are not listed";
+  QStringList order;
+  for (const ProjectStub& stub : list->filteredProjects()) order << stub.name;
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    const QString opened = order.at(key == Qt::Key_Space ? 2 : 1);
+    const QString card = QStringLiteral("push button 'Open %1'").arg(opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 20000))
+        << "the list has not the keyboard: " << focusOnBus(bus).toStdString();
+    for (int i = 0; i < 4 && heardFocus(bus) != card; ++i) press(Qt::Key_Right);
+    for (int i = 0; i < 4 && heardFocus(bus) != card; ++i) press(Qt::Key_Left);
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+    press(key);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          view = app->mainWindow()->findChild<EditorView*>();
+          return view && view->isVisible() && editor() && !editor()->isLoadingProject() &&
+                 editor()->fullProject().name == opened;
+        },
+        20000))
+        << QKeySequence(key).toString().toStdString() << " did not open " << opened.toStdString();
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          list = nullptr;
+          for (auto* shown : app->mainWindow()->findChildren<ProjectListView*>()) {
+            if (shown->isVisible()) list = shown;
+          }
+          return list && app->appState()->route().kind() == AppRoute::Case::projectList;
+        },
+        20000))
+        << "Ctrl+W did not go back to the list";
+  }
 }
 
 // File > Project Settings… chosen with the keys: the panel takes the keyboard at its first control and the screen reader hears it there; its Close, pressed with the keys, gives the keyboard back to
@@ -2560,6 +2683,228 @@ TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichCardTheKeysReach) {
   ASSERT_EQ(QApplication::focusWidget(), renderView);
   EXPECT_TRUE(QTest::qWaitFor([&] { return bus.lastFocused() == pasted; }, test::kHangMilliseconds))
       << "heard " << heardFocus(bus).toStdString();
+}
+
+// A screen reader that registers for every kind of event, as Orca does (children-changed among them): each card the
+// arrows reach on the canvas, and each clip and join of a timeline lane, is heard taking the focus once, from an
+// element that, asked in the event's own handler, still answers with its name, its role and its states; and no focus
+// or selection event of the walk, nor any event the canvas or the lane and their children tell, names an element
+// that is gone (the focus leaving a join whose button hides as the keys move on among them).
+TEST_F(ApplicationKeyboardOnly, EachCardAndClipTheArrowsReachIsHeardFromAnElementThatStillAnswers) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Cards"), {Track::TrackType::video});
+  addLabelledPictureCards(
+      made,
+      {{"North", {600, -500}}, {"West", {0, 0}}, {"Middle", {600, 0}}, {"East", {1200, 0}}, {"South", {600, 500}}});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  for (int i = 0; i < 3; ++i) {
+    Clip clip = clipOf(shot, CardKind::video, 2);
+    clip.startTime = 2 * i;
+    clip.name = QStringLiteral("Shot %1").arg(i + 1);
+    made.timeline.tracks.first().clips.append(clip);
+  }
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  // What a screen reader says: the focus and the selection.
+  const auto told = [](const AtSpiHeardEvent& event) {
+    return event.kind == QLatin1String("focus:") || event.kind == QLatin1String("object:state-changed:focused") ||
+           event.kind == QLatin1String("object:state-changed:selected");
+  };
+  struct Step {
+    Qt::Key key;
+    QString reached;
+  };
+  // The arrows through the focused widget's children, each step heard as one focus on the child reached.
+  const auto walkThrough = [&](const std::vector<Step>& walk, const QList<AtSpiReader::State>& reachedStates) {
+    const std::optional<AtSpiNode> container = bus.nodeOf(QApplication::focusWidget());
+    ASSERT_TRUE(container);
+    QStringList gone;
+    for (const Step& step : walk) {
+      SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.reached.toStdString());
+      const QList<AtSpiNode> children = bus.children(*container);
+      bus.forgetHeardEvents();
+      press(step.key);
+      std::optional<AtSpiHeardEvent> focus;
+      ASSERT_TRUE(comesToHear(
+          [&] {
+            focus.reset();
+            QStringList focused;
+            for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+              if (!event.isFocus()) continue;
+              focus = event;
+              focused << event.spoken();
+            }
+            return focused.isEmpty() ? QStringLiteral("<no focus heard>") : focused.join(u" | ");
+          },
+          QStringLiteral("object:state-changed:focused ") + step.reached));
+      for (const AtSpiReader::State state : reachedStates) EXPECT_TRUE(focus->states.contains(unsigned(state)));
+      for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+        const bool fromThere = event.source == *container || children.contains(event.source);
+        if (!event.answered && (told(event) || fromThere)) gone << step.reached + QStringLiteral(": ") + event.spoken();
+      }
+    }
+    EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
+  };
+
+  {
+    SCOPED_TRACE("the canvas");
+    view->selectSection(EditorSection::canvas);
+    auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
+    const auto card = [](const char* label) { return QStringLiteral("list item '%1'").arg(QLatin1String(label)); };
+    walkThrough({{Qt::Key_Right, card("North")},  // nothing selected: the card nearest the top left
+                 {Qt::Key_Down, card("Middle")},
+                 {Qt::Key_Left, card("West")},
+                 {Qt::Key_Right, card("Middle")},
+                 {Qt::Key_Right, card("East")},
+                 {Qt::Key_Left, card("Middle")},
+                 {Qt::Key_Down, card("South")},
+                 {Qt::Key_Up, card("Middle")},
+                 {Qt::Key_Up, card("North")}},
+                {AtSpiReader::focused, AtSpiReader::selected});
+  }
+  {
+    SCOPED_TRACE("a lane");
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Montage'")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(made.timeline.tracks.first().name)));
+    for (int i = 0; i < 6; ++i) press(Qt::Key_Left);
+    const auto clip = [](int n) { return QStringLiteral("push button 'Shot %1'").arg(n); };
+    const QString join = QStringLiteral("push button 'Add transition'");
+    walkThrough({{Qt::Key_Right, join},
+                 {Qt::Key_Right, clip(2)},
+                 {Qt::Key_Right, join},
+                 {Qt::Key_Right, clip(3)},
+                 {Qt::Key_Left, join},
+                 {Qt::Key_Left, clip(2)},
+                 {Qt::Key_Left, join},
+                 {Qt::Key_Left, clip(1)}},
+                {AtSpiReader::focused});
+  }
+}
+
+// An editor of the Storyboard typed into with the keys, then left: a sticky note made from the rail by Tab, which
+// ends its editing, or still editing by a click on Montage (which leaves the focus where it was); a text card's text
+// in the Text Studio by that click too. In Montage the trim keys work on the clip the keyboard is on, once and again,
+// while the editor keeps the text typed and the focus stays on the clip, where the screen reader last heard it.
+TEST_F(ApplicationKeyboardOnly, AnEditorLeftKeepsItsTextWhileTheTrimKeysWorkOnTheClipInMontage) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Notes"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  const CanvasCard script =
+      writtenCard(CardKind::text, QStringLiteral("Script"), QStringLiteral("The sun rose over the harbour."), 0);
+  made.canvas.cards = {script};
+  // One clip for each editor left, gaps between them.
+  QList<Clip> clips;
+  for (int i = 0; i < 3; ++i) {
+    clips << clipOf(shot, CardKind::video, 2);
+    clips.last().startTime = 3 * i;
+  }
+  made.timeline.tracks.first().clips = clips;
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  const double frame = 1.0 / framesPerSecond(editor()->timelineState().timeline().settings.frameRate);
+  const Track lane = editor()->timelineState().timeline().tracks.first();
+  const QString clipStop = QStringLiteral("push button '%1'").arg(shot.name);
+  const auto textOf = [&](const QUuid& card) {
+    const std::optional<CanvasCard> found = editor()->canvasState().card(card);
+    return found ? found->metadata.scriptText.value_or(QString()) : QStringLiteral("<no card>");
+  };
+  // Each editor begins with the keys and is typed into; the card it edits.
+  const auto stickyNote = [&]() -> std::optional<QUuid> {
+    if (!tabTo(bus, QStringLiteral("push button 'Sticky Note card'"))) return std::nullopt;
+    press(Qt::Key_Space);
+    if (!comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Sticky note text'"))) return std::nullopt;
+    const std::optional<QUuid> note = editor()->canvasState().editingCardID();
+    type(QStringLiteral("Second note"));
+    return note;
+  };
+  const auto textCard = [&]() -> std::optional<QUuid> {
+    editor()->canvasState().selectCard(script.id, false);
+    if (!tabTo(bus, QStringLiteral("push button 'Edit the text'"))) return std::nullopt;
+    press(Qt::Key_Space);
+    if (!comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Card text'"))) return std::nullopt;
+    press(Qt::Key_End, Qt::ControlModifier);
+    type(QStringLiteral(" Again"));
+    return script.id;
+  };
+  const auto clickMontage = [&] {
+    QAbstractButton* montage = nullptr;
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+      if (button->accessibleName() == QStringLiteral("Montage") && button->isVisible()) montage = button;
+    }
+    ASSERT_NE(montage, nullptr);
+    QTest::mouseClick(montage, Qt::LeftButton);
+  };
+
+  const struct {
+    const char* editorLeft;
+    std::function<std::optional<QUuid>()> begin;
+    bool byTab;
+  } editors[] = {{"a note, by Tab", stickyNote, true},
+                 {"a note, by a click on Montage", stickyNote, false},
+                 {"a text card's text, by a click on Montage", textCard, false}};
+  for (qsizetype row = 0; row < qsizetype(std::size(editors)); ++row) {
+    const auto& left = editors[row];
+    SCOPED_TRACE(left.editorLeft);
+    if (editor()->activeSection() != EditorSection::canvas) {
+      ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Storyboard'")));
+      press(Qt::Key_Space);
+      ASSERT_EQ(editor()->activeSection(), EditorSection::canvas);
+    }
+    const std::optional<QUuid> card = left.begin();
+    ASSERT_TRUE(card);
+    const QString typed = textOf(*card);
+    const QString editing = focusOnBus(bus);
+    if (left.byTab) {
+      // Tab leaves the note, and its editing with it.
+      press(Qt::Key_Tab);
+      EXPECT_NE(focusOnBus(bus), editing);
+      EXPECT_FALSE(editor()->canvasState().editingCardID()) << "the note is still being edited";
+      ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Montage'")));
+      press(Qt::Key_Space);
+    } else {
+      clickMontage();
+      EXPECT_NE(focusOnBus(bus), editing) << "the editor out of sight kept the keyboard";
+    }
+    ASSERT_EQ(editor()->activeSection(), EditorSection::editor);
+
+    // The row's clip: the lane's first, then each Right goes to the next clip (a gap between them, no join).
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("panel 'Clips of %1'").arg(lane.name)));
+    QWidget* laneView = QApplication::focusWidget();
+    for (int i = 0; i < 4; ++i) press(Qt::Key_Left);
+    for (qsizetype i = 0; i < row; ++i) press(Qt::Key_Right);
+    ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop));
+    const auto length = [&] {
+      const auto found = editor()->timelineState().findClip(clips[row].id);
+      return found ? found->clip.duration : -1.0;
+    };
+    bus.forgetHeardEvents();
+    // A frame off the clip's end, then a second.
+    press(Qt::Key_Comma);
+    EXPECT_NEAR(length(), 2 - frame, 1e-6);
+    EXPECT_EQ(QApplication::focusWidget(), laneView) << "the trim moved the focus to " << focusOnBus(bus).toStdString();
+    press(Qt::Key_Comma, Qt::ShiftModifier);
+    EXPECT_NEAR(length(), 1 - frame, 1e-6) << "Shift+comma did not trim the clip again";
+    EXPECT_EQ(QApplication::focusWidget(), laneView) << "the trim moved the focus to " << focusOnBus(bus).toStdString();
+    EXPECT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clipStop));
+    EXPECT_EQ(textOf(*card).toStdString(), typed.toStdString());
+    // Nothing else was heard taking the focus.
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.isFocus()) focused << event.spoken();
+    }
+    EXPECT_TRUE(focused.isEmpty() || focused == QStringList{QStringLiteral("object:state-changed:focused ") + clipStop})
+        << focused.join(u" | ").toStdString();
+  }
 }
 
 // A text card's Text Studio, in the canvas's side panel and in Montage's inspector: the screen reader names its text

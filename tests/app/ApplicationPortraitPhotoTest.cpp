@@ -14,8 +14,10 @@
 #include "editor/EditorState.h"
 #include "editor/VideoFrameCache.h"
 #include "mediasupport/HdrReference.h"
+#include "mediasupport/OpenedFiles.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestDng.h"
+#include "mediasupport/TestDrawing.h"
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestProfile.h"
 #include "platform/image/PictureReader.h"
@@ -33,6 +35,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -597,16 +600,21 @@ TEST_F(ApplicationPortraitPhoto, ACmykTiffAnUntaggedCmykJpegAndAnHdrPngShowOnEve
 // An HDR photograph's highlights, a grey band rising evenly as a 16-bit PQ PNG, keep their shape on every path that
 // shows it (the card, the agent's render_frame, the paused monitor and the export's still): the band rises all the way
 // across and at most a tenth of it is white, as the standards' curves (ST 2084, BT.2390's shoulder from the picture's
-// peak, BT.1886) compute it. Neither band states its peak: a still holds all its pixels, so its peak is the brightest
-// of them. The band to 1000 cd/m² was four fifths white, clipped from 354 cd/m² on; the band to 4000 cd/m², taken to
-// end at 1000 as a movie stating none is, was white from 1000 cd/m² on, 554 of its 640 columns.
+// peak, BT.1886) compute it. No band states its peak: a still holds all its pixels, so its peak is the brightest
+// of them, but for a sliver, so that one hot pixel at 10,000 cd/m² above the third band leaves it as the first. The
+// band to 1000 cd/m² was four fifths white, clipped from 354 cd/m² on; the band to 4000 cd/m², taken to end at 1000 as
+// a movie stating none is, was white from 1000 cd/m² on, 554 of its 640 columns; the band under a hot pixel rolled off
+// from 10,000 cd/m², its reference white drawn darker.
 TEST_F(ApplicationPortraitPhoto, AnHdrPhotosHighlightsKeepTheirShapeInRenderFrameAndTheExportedStill) {
   QDir().mkpath(home.path("media"));
   const struct {
     const char* name;
     double lowestNits;
     double peakNits;
-  } bands[] = {{"hdr ramp to 1000", 203.0, 1000.0}, {"hdr ramp to 4000", 500.0, 4000.0}};
+    bool hotPixel;
+  } bands[] = {{"hdr ramp to 1000", 203.0, 1000.0, false},
+               {"hdr ramp to 4000", 500.0, 4000.0, false},
+               {"hdr ramp to 1000 under a hot pixel", 203.0, 1000.0, true}};
   std::vector<Photo> photos;
   std::vector<std::vector<int>> expected;
   for (const auto& band : bands) {
@@ -621,6 +629,10 @@ TEST_F(ApplicationPortraitPhoto, AnHdrPhotosHighlightsKeepTheirShapeInRenderFram
         pixel[0] = pixel[1] = pixel[2] = code;
         pixel[3] = 0xFFFF;
       }
+    }
+    if (band.hotPixel) {
+      auto* hot = reinterpret_cast<std::uint16_t*>(ramp.scanLine(2)) + kUpright.width() / 4 * 4;
+      hot[0] = hot[1] = hot[2] = 0xFFFF;
     }
     const QString png = home.path(QStringLiteral("media/ramp-%1.png").arg(photos.size()));
     constexpr int kBt2020Primaries = 9, kPqTransfer = 16;
@@ -665,6 +677,106 @@ TEST_F(ApplicationPortraitPhoto, AnHdrPhotosHighlightsKeepTheirShapeInRenderFram
             << "tenth " << tenth << " does not rise";
       }
     }
+  }
+}
+
+// Whether `shown` is what a drawing of test::drawingsNamingOutside holds, and only that: its green data: picture in
+// its top left quarter, its grey field elsewhere, each within `tolerance`, and the outside picture's colour nowhere.
+void expectOnlyWhatTheDrawingHolds(const QImage& shown, int tolerance) {
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(test::pixelsOfTheOutsideColour(shown), 0);
+  const struct {
+    const char* part;
+    QPoint middle;
+    QRgb meant;
+  } parts[] = {{"its own picture", QPoint(shown.width() / 4, shown.height() / 4), test::kHeldGreen},
+               {"its field", QPoint(shown.width() * 3 / 4, shown.height() * 3 / 4), test::kDrawingGrey}};
+  for (const auto& part : parts) {
+    const QColor seen = shown.pixelColor(part.middle);
+    const QColor meant(part.meant);
+    EXPECT_LE(std::max({std::abs(seen.red() - meant.red()), std::abs(seen.green() - meant.green()),
+                        std::abs(seen.blue() - meant.blue())}),
+              tolerance)
+        << part.part << " shows " << seen.name().toStdString() << " for " << meant.name().toStdString();
+  }
+}
+
+// SVG drawings that name a picture, another drawing or a style sheet outside them (an <image> by its absolute path,
+// by a path relative to the working folder, by its file: address, by a DTD's default; a <use> of another drawing; an
+// xml-stylesheet instruction; a data: drawing that names the picture in turn; an .svgz), imported into the Library
+// through the agent and placed on the canvas and the timeline: the card's face, canvas_render_card, render_frame, the
+// paused monitor and the exported still each show what the drawing holds alone, its own data: picture and its field,
+// nowhere the outside picture's colour, and nothing opened any of the outside files, the import's check among them.
+// The import's check, the card, the timeline's frame, the monitor and the export read the picture and drew it over the
+// whole frame, and read the style sheet.
+TEST_F(ApplicationPortraitPhoto, AnSvgIsDrawnOnEveryPathAsItHoldsItselfAndNothingItNamesOutside) {
+  const QSize declared(1280, 720);
+  const test::OutsideFiles outside = test::writeOutsideFiles(home.path(QStringLiteral("secret")));
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  std::vector<Photo> none;
+  EditorState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPhotosAtFullQuality(none, state));
+  test::OpenedFiles opens({outside.folder});
+  ASSERT_TRUE(opens.watching());
+  const QSet<QString> taken{QStringLiteral("absolute.svg"),   QStringLiteral("working.svg"),
+                            QStringLiteral("address.svg"),    QStringLiteral("use-path.svg"),
+                            QStringLiteral("stylesheet.svg"), QStringLiteral("data-drawing.svg"),
+                            QStringLiteral("default.svg"),    QStringLiteral("compressed.svgz")};
+  double time = 0.5;
+  for (const test::NamedFile& drawing :
+       test::drawingsNamingOutside(outside, home.path(QStringLiteral("media")), declared)) {
+    if (!taken.contains(drawing.fileName)) continue;
+    SCOPED_TRACE(drawing.name);
+    const QString path = home.write(QStringLiteral("media/") + drawing.fileName, drawing.bytes);
+    const QJsonObject imported = rpc(QStringLiteral("tools/call"),
+                                     {{"name", "library_import_file"}, {"arguments", QJsonObject{{"path", path}}}});
+    ASSERT_FALSE(imported.value("isError").toBool())
+        << imported.value("content").toArray().at(0).toObject().value("text").toString().toStdString();
+    const QString itemID = imported.value("structuredContent").toObject().value("id").toString();
+    ASSERT_FALSE(itemID.isEmpty());
+
+    const QJsonObject card = call(QStringLiteral("library_add_to_canvas"), {{"itemID", itemID}});
+    const QJsonObject look =
+        rpc(QStringLiteral("tools/call"),
+            {{"name", "canvas_render_card"},
+             {"arguments", QJsonObject{{"id", card.value("id").toString()}, {"max_dimension", 320}}}});
+    ASSERT_FALSE(look.value("isError").toBool());
+    {
+      SCOPED_TRACE("canvas_render_card");
+      expectOnlyWhatTheDrawingHolds(
+          QImage::fromData(QByteArray::fromBase64(
+                               look.value("content").toArray().at(1).toObject().value("data").toString().toLatin1()),
+                           "JPEG"),
+          24);
+    }
+    const QUuid cardID = QUuid::fromString(card.value("id").toString());
+    const CanvasCard* placed = nullptr;
+    for (const CanvasCard& each : state->fullProject().canvas.cards) placed = each.id == cardID ? &each : placed;
+    ASSERT_NE(placed, nullptr);
+    const Asset* asset = nullptr;
+    for (const Asset& each : state->fullProject().assets) asset = each.id == placed->assetID ? &each : asset;
+    ASSERT_NE(asset, nullptr);
+    {
+      SCOPED_TRACE("the card's face");
+      expectOnlyWhatTheDrawingHolds(cardFace({"svg", 1, asset->url.value_or(QUrl()).toLocalFile(), {}, asset->id}, 320),
+                                    4);
+    }
+
+    call(QStringLiteral("library_add_to_timeline"), {{"itemID", itemID}, {"atTime", time - 0.5}});
+    const struct {
+      const char* path;
+      QImage shown;
+    } seen[] = {
+        {"render_frame", renderedFrame(time)},
+        {"paused monitor", test::pausedMonitorFrame(*state, time).convertToFormat(QImage::Format_RGB32)},
+        {"export", exportedFrame(*state, time)},
+    };
+    for (const auto& shown : seen) {
+      SCOPED_TRACE(shown.path);
+      expectOnlyWhatTheDrawingHolds(shown.shown, 4);
+    }
+    EXPECT_EQ(opens.opened(), QStringList());
+    time += 10.0;
   }
 }
 

@@ -70,9 +70,10 @@ class ApplicationQuitting : public ApplicationEditorFixture {
     AuthSessionCoordinator::shared().clearSession();
   }
 
-  // A cloud project with its first head, its bundle linked to that head (as a download leaves it) and opened signed
-  // in; true once this computer holds the project's lease.
-  bool openCloudProject() {
+  // A cloud project with its first head, its bundle linked to that head (as a download leaves it) and opened with the
+  // session stored (in a verification run, which signs nobody in, unless `asAPerson`); true once this computer holds
+  // the project's lease.
+  bool openCloudProject(bool asAPerson = false) {
     cloudID = QUuid::createUuid();
     Project linked = project(QStringLiteral("Harbour"), {Track::TrackType::video});
     linked.id = cloudID;
@@ -91,12 +92,13 @@ class ApplicationQuitting : public ApplicationEditorFixture {
 
     const auto [access, refresh] = backend.issueTokenPair();
     AuthSessionCoordinator::shared().storeTokens(access, refresh);
-    if (!launch(bundle, linked.name)) return false;
+    if (!launch(bundle, linked.name, {}, asAPerson)) return false;
     EditorState* state = editor();
     return QTest::qWaitFor(
         [&] {
-          return state->cloudLink().syncEngine() && state->cloudLink().leaseClient() &&
-                 state->cloudLink().leaseClient()->holdsLease() && backend.leases().contains(cloudText());
+          return (!asAPerson || app->appState()->currentUser()) && state->cloudLink().syncEngine() &&
+                 state->cloudLink().leaseClient() && state->cloudLink().leaseClient()->holdsLease() &&
+                 backend.leases().contains(cloudText());
         },
         10'000);
   }
@@ -409,8 +411,10 @@ TEST_F(ApplicationQuittingWaiting, QuitAnywayDuringAMoveToCloudIsToldAsAMoveThat
   EXPECT_EQ(shown.front().message, WaitingCloudChanges::moveUnfinishedText({QStringLiteral("Sketches")}));
 }
 
+// The account the change was made under is told; a change left waiting while nobody was signed in (a verification
+// run) has nothing left that says whose it was once its folder has gone, and is told to nobody.
 TEST_F(ApplicationQuittingWaiting, AFolderRenamedWhileTheApplicationWasClosedIsToldAsNotUploaded) {
-  ASSERT_TRUE(openCloudProject());
+  ASSERT_TRUE(openCloudProject(/*asAPerson=*/true));
   ASSERT_TRUE(addNote());
   backend.script("PUT", QStringLiteral("/v1/projects/{id}/revisions/{revision}"), Response::stalled(), 10);
   EXPECT_LT(quit(Quit::menu), kQuitHangsAfterMilliseconds);
@@ -425,6 +429,12 @@ TEST_F(ApplicationQuittingWaiting, AFolderRenamedWhileTheApplicationWasClosedIsT
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown.front().message, WaitingCloudChanges::folderGoneText(QFileInfo(bundle).completeBaseName(), bundle));
   EXPECT_EQ(backend.revisions(cloudText()).size(), 1) << "nothing was pushed";
+
+  // The same left waiting for no account.
+  QSettings(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat)
+      .setValue(QLatin1String(WaitingCloudChanges::kSettingsKey), QStringList{bundle});
+  const QList<AppNotification> toldNobody = relaunchAndSettle();
+  EXPECT_TRUE(toldNobody.isEmpty()) << toldNobody.front().message.toStdString();
 }
 
 TEST_F(ApplicationQuittingWaiting, ABundleThatHeldNothingOfThisComputersSaysNothing) {

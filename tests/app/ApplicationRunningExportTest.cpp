@@ -17,40 +17,100 @@
 #include "backend/EntitlementsChangeMonitor.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "design/controls/ActionButton.h"
+#include "design/controls/GlyphButton.h"
 #include "design/surfaces/ActivityToast.h"
+#include "design/surfaces/Banner.h"
 #include "design/surfaces/Modals.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "mediasupport/MediaProbe.h"
+#include "platform/WorkPools.h"
+#include "platform/ProcessKeeps.h"
 #include "preferences/AccountPreferencesView.h"
 #include "preferences/PreferencesNavigation.h"
 #include "preferences/PreferencesView.h"
+#include "projects/ProjectOpenPanel.h"
 #include "render/export/ExportOptions.h"
+#include "render/export/TimelineExport.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
 #include "support/Waits.h"
+#include "timeline/bars/TimelineToolbar.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QProcessEnvironment>
+#include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace vorn::test {
 namespace {
 
+using namespace std::chrono_literals;
 using Response = FakeHttpServer::Response;
 
 // Two-second clips: long enough that every way out is taken while the export runs, short enough to write in seconds.
 constexpr int kClips = 45;
+// Enough of them that an export still runs after a sign-out, a sign-in and a question answered on a quick machine.
+constexpr int kLongClips = 240;
+
+// Holds each export at the first picture it decodes until that export's own cancel comes, standing for an export
+// that takes minutes on a small machine; the bound only lets go of one nothing ever cancels.
+class ExportsHeld {
+ public:
+  void step(const std::atomic<bool>* cancelled) {
+    if (!cancelled) return;
+    std::unique_lock guard(m_mutex);
+    if (m_taken.contains(cancelled)) return;
+    m_taken.insert(cancelled);
+    ++m_held;
+    m_changed.notify_all();
+    for (int i = 0; i < 24'000 && m_holding && !cancelled->load(); ++i) m_changed.wait_for(guard, 10ms);
+    --m_held;
+    m_changed.notify_all();
+  }
+  int held() {
+    std::lock_guard guard(m_mutex);
+    return m_held;
+  }
+  void stopHolding() {
+    std::lock_guard guard(m_mutex);
+    m_holding = false;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  QSet<const std::atomic<bool>*> m_taken;
+  int m_held = 0;
+  bool m_holding = true;
+};
+
+// Tells the run of a test that it is the one on a single processor.
+constexpr char kOneProcessorVariable[] = "VORN_APP_RUNNING_EXPORT_ONE_PROCESSOR";
 
 class ApplicationRunningExport : public ApplicationEditorFixture {
  protected:
@@ -75,9 +135,10 @@ class ApplicationRunningExport : public ApplicationEditorFixture {
   }
   void writeReel(const QString& bundle) {
     Project film = project(QStringLiteral("Reel"), {Track::TrackType::video});
+    film.resolution = reelResolution;
     const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
     film.assets = {shot};
-    for (int i = 0; i < kClips; ++i) {
+    for (int i = 0; i < reelClips; ++i) {
       Clip clip = clipOf(shot, CardKind::video, 2);
       clip.startTime = 2.0 * i;
       film.timeline.tracks[0].clips.append(clip);
@@ -169,9 +230,80 @@ class ApplicationRunningExport : public ApplicationEditorFixture {
         << shownNotices();
     EXPECT_EQ(exportNotice()->kind, AppNotification::Kind::success);
     EXPECT_EQ(exportNotice()->message, QStringLiteral("\u201cReel\u201d is exported to \u201creel.mp4\u201d."));
-    EXPECT_NEAR(probeFile(movie).duration, 2.0 * kClips, 0.2) << "the file is not whole";
+    EXPECT_NEAR(probeFile(movie).duration, 2.0 * reelClips, 0.2) << "the file is not whole";
     EXPECT_TRUE(app->appState()->outlivingExports().running().isEmpty());
     EXPECT_FALSE(keptNotice()) << shownNotices();
+  }
+
+  // Nothing the window shows names the export, its project or its file, once what changes it has settled.
+  void expectNothingNamesTheExport(const char* where) const {
+    const auto named = [&] {
+      for (const AppNotification& shown : app->notificationCenter()->visibleNotifications()) {
+        const QString said = shown.title.value_or(QString()) + u' ' + shown.message;
+        if (said.contains(QStringLiteral("Reel")) || said.contains(QStringLiteral("reel")) ||
+            said.contains(QStringLiteral("blocked")))
+          return true;
+        for (const AppNotification::Action& action : shown.actions()) {
+          if (action.id == QStringLiteral("cancel-export")) return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !named(); }, kHangMilliseconds)) << where << ":\n" << shownNotices();
+  }
+  // Signs in from the sign-in screen as the account at `email`.
+  void signInAs(const QString& email, const QString& accountID) {
+    app->appState()->signIn(email, QStringLiteral("correct horse"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return app->appState()->currentUser() && app->appState()->currentUser()->id == accountID &&
+                 !app->appState()->isAuthenticating();
+        },
+        kHangMilliseconds))
+        << "the sign-in as " << email.toStdString() << " did not finish";
+  }
+  // Escape while the export's progress is up: it goes away, and the export goes on.
+  void putTheProgressAway(EditorState* reel) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view && view->exportProgressWidget() && view->exportProgressWidget()->isVisible(); },
+        kHangMilliseconds))
+        << "the export's progress never showed";
+    pressInMainWindow(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return reel->exports().exportState().kind == EditorExport::ExportState::Kind::idle; },
+        kHangMilliseconds))
+        << "Escape did not put the export's progress away";
+  }
+  // What Settings > Account > Sign Out asks; the question is answered Cancel.
+  QString signOutQuestion() {
+    PreferencesNavigation::shared().setTab(PreferencesTab::Case::account);
+    SettingsWindow* settings = app->settingsWindow();
+    settings->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(settings));
+    AccountPreferencesView* account = settings->preferences()->accountPane();
+    auto* signOut = settings->findChild<VornFoundation::ActionButton*>(QStringLiteral("preferences.account.signOut"));
+    if (!account || !signOut) {
+      ADD_FAILURE() << "no Sign Out in Settings";
+      return {};
+    }
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    if (!account->signOutConfirmation()) {
+      ADD_FAILURE() << "Sign Out asked nothing";
+      return {};
+    }
+    QStringList asked;
+    for (QLabel* label : account->signOutConfirmation()->findChildren<QLabel*>()) asked.append(label->text());
+    QTest::mouseClick(account->signOutConfirmation()->cancelButton(), Qt::LeftButton);
+    settings->hide();
+    return asked.join(QLatin1Char('\n'));
+  }
+  // The agent's export_status, as its answer's state and what goes with it.
+  QJsonObject agentsExportStatus() {
+    const QJsonObject answered = callAgent(QStringLiteral("export_status"));
+    if (answered.value("isError").toBool()) {
+      return {{"error", answered.value("content").toArray().at(0).toObject().value("text").toString()}};
+    }
+    return answered.value("structuredContent").toObject();
   }
 
   // The quit's question, while it is up.
@@ -187,11 +319,15 @@ class ApplicationRunningExport : public ApplicationEditorFixture {
 
   FakeBackend backend;
   ScopedEnvironmentVariable apiBase{"VORN_API_BASE_URL", backend.url().toString()};
+  // How the project is written the first time it is opened.
+  int reelClips = kClips;
+  ProjectResolution reelResolution;
 };
 
 // Each way out of the project that closes it, taken while the export writes: the export goes on without the editor,
 // to its end, and the window says so as it runs and once it has ended. Where the session ended first, the project
-// stayed open for its export until the way out, and the notice that said so goes with the project.
+// stayed open for its export until the way out, and the notice that said so goes with the project; the export is the
+// account's, so the sign-in screen names nothing of it, and the account hears of it once it signs in again.
 TEST_F(ApplicationRunningExport, EveryWayOutOfTheProjectLetsTheExportRunToItsEnd) {
   const struct {
     const char* name;
@@ -226,10 +362,14 @@ TEST_F(ApplicationRunningExport, EveryWayOutOfTheProjectLetsTheExportRunToItsEnd
     }
     ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the way out; nothing tested";
     ASSERT_NO_FATAL_FAILURE(way.leave());
-    ASSERT_NO_FATAL_FAILURE(expectTheExportWentOnToItsEnd(movie));
     if (way.sessionEndsFirst) {
-      EXPECT_EQ(app->appState()->route(), AppRoute::signIn());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->route() == AppRoute::signIn(); }, kHangMilliseconds));
+      ASSERT_NO_FATAL_FAILURE(expectNothingNamesTheExport("the sign-in screen"));
+      backend.unscript("GET", QStringLiteral("/v1/me"));
+      backend.unscript("POST", QStringLiteral("/v1/auth/refresh"));
+      ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("ada@example.com"), QStringLiteral("usr_01")));
     }
+    ASSERT_NO_FATAL_FAILURE(expectTheExportWentOnToItsEnd(movie));
     view = nullptr;
     app.reset();
     QFile::remove(movie);
@@ -238,8 +378,9 @@ TEST_F(ApplicationRunningExport, EveryWayOutOfTheProjectLetsTheExportRunToItsEnd
   }
 }
 
-// Signing out on purpose while the export writes: the question says the export goes on, and it does, to a whole
-// file, told in the window after the sign-out.
+// Signing out on purpose while the export writes: the question says the export goes on and that the next sign-in
+// tells of it, and it does, to a whole file. The sign-in screen names nothing of it; the account's next sign-in tells
+// how far it got or how it ended.
 TEST_F(ApplicationRunningExport, ASignOutSaysTheExportGoesOnAndItDoes) {
   EditorState* reel = openReel();
   ASSERT_NE(reel, nullptr);
@@ -251,7 +392,9 @@ TEST_F(ApplicationRunningExport, ASignOutSaysTheExportGoesOnAndItDoes) {
     const AccountPreferencesView* account = app->settingsWindow()->preferences()->accountPane();
     for (QLabel* label : account->signOutConfirmation()->findChildren<QLabel*>()) asked.append(label->text());
     EXPECT_TRUE(asked.join(QLatin1Char('\n'))
-                    .contains(QStringLiteral("The export of \u201cReel\u201d goes on after you sign out.")))
+                    .contains(QStringLiteral("The export of \u201cReel\u201d goes on after you sign out. The next time "
+                                             "you sign in on this computer, you\u2019ll see how it\u2019s going or how it "
+                                             "ended.")))
         << asked.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before the sign-out; nothing tested";
   }));
@@ -259,6 +402,8 @@ TEST_F(ApplicationRunningExport, ASignOutSaysTheExportGoesOnAndItDoes) {
       [&] { return app->appState()->route() == AppRoute::signIn() && !app->appState()->currentUser(); },
       kHangMilliseconds))
       << "the sign-out did not end the session";
+  ASSERT_NO_FATAL_FAILURE(expectNothingNamesTheExport("the sign-in screen"));
+  ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("ada@example.com"), QStringLiteral("usr_01")));
   ASSERT_NO_FATAL_FAILURE(expectTheExportWentOnToItsEnd(movie));
 }
 
@@ -336,6 +481,378 @@ TEST_F(ApplicationRunningExport, AQuitWhileTheExportRunsAsksFirstAndSaysWhatBeco
   EXPECT_EQ(QDir(home.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
             QStringList({QStringLiteral("again.mp4"), QStringLiteral("reel.mp4")}))
       << "the stopped export left its part-written file";
+}
+
+// On one processor, where the long runs' pool has two threads: the export of "Harbour Walk" goes on past its closed
+// editor, the project is opened again and exported again, and then Generate Captions is asked for its silent clip.
+// The run ends with its message while both exports still run, as it does with none. Its extraction and recognition
+// queued behind the exports on the long runs' pool, and never began while both ran: nothing told the person
+// anything, then or later.
+TEST_F(ApplicationRunningExport, ACaptionRunBesideExportsThatOutlivedTheirEditorEndsWithItsMessage) {
+  if (!qEnvironmentVariableIsSet(kOneProcessorVariable)) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kOneProcessorVariable), QStringLiteral("1"));
+    expectCurrentTestPassesInChild(env, 300'000, firstAllowedProcessor());
+    return;
+  }
+  ASSERT_LE(QThread::idealThreadCount(), 1) << "not on one processor";
+  Project walk = project(QStringLiteral("Harbour Walk"), {Track::TrackType::video});
+  const Asset photo = imageAsset(QStringLiteral("harbour"), [] {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 90, 160));
+    return picture;
+  }());
+  const Asset shot = videoAsset(QStringLiteral("pier"), Qt::darkCyan);
+  walk.assets = {photo, shot};
+  Clip still = clipOf(photo, CardKind::image, 1);
+  Clip silent = clipOf(shot, CardKind::video, 2);
+  silent.startTime = 1;
+  walk.timeline.tracks[0].clips = {still, silent};
+  const QString bundle = home.path(QStringLiteral("projects/Harbour Walk.vornproj"));
+  QDir().mkpath(home.path(QStringLiteral("projects")));
+  ProjectDocumentIO::writeNewBundle(walk, bundle);
+
+  const auto exports = std::make_shared<ExportsHeld>();
+  TimelineExport::setPicturePreparedHook([exports](const std::atomic<bool>* cancelled) { exports->step(cancelled); });
+  // However the test ends: the exports go with the application, and nothing of theirs runs on.
+  struct Release {
+    std::function<void()> release;
+    ~Release() { release(); }
+  } release{[this, exports] {
+    exports->stopHolding();
+    view = nullptr;
+    app.reset();
+    workpools::waitForDone(60'000);
+    TimelineExport::setPicturePreparedHook(nullptr);
+  }};
+  const auto exportTo = [&](const QString& name) {
+    ExportOptions options(editor()->fullProject().resolution, ExportRange{});
+    options.projectFrameRate = 30;
+    options.quality = ExportQuality::low;
+    QDir().mkpath(home.path(QStringLiteral("out")));
+    editor()->exports().beginExport(QUrl::fromLocalFile(home.path(QStringLiteral("out/") + name)), options);
+  };
+
+  ASSERT_NE(launch(bundle, walk.name), nullptr);
+  exportTo(QStringLiteral("walk.mp4"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exports->held() == 1; }, kHangMilliseconds)) << "the export never began";
+  pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->activeEditorState(); }, kHangMilliseconds));
+  ASSERT_EQ(app->appState()->outlivingExports().running().size(), 1) << "the export did not go on past its editor";
+
+  // File > Open brings the project back, and it is exported once more.
+  app->appState()->setOpenPanelRunner([bundle](const ProjectOpenPanelRequest&) { return QUrl::fromLocalFile(bundle); });
+  app->commands()->action(QStringLiteral("openProject"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        EditorState* state = editorStateOfActiveEditor(app->appState()->activeEditorState());
+        return state && !state->isLoadingProject() && state->fullProject().name == walk.name;
+      },
+      kHangMilliseconds));
+  view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_NE(view, nullptr);
+  exportTo(QStringLiteral("again.mp4"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exports->held() == 2; }, kHangMilliseconds)) << "the export never began";
+
+  // Generate Captions for the silent clip, from the timeline's toolbar.
+  view->selectSection(EditorSection::editor);
+  editor()->timelineState().selectClip(silent.id, false);
+  auto* bar = view->findChild<TimelineToolbar*>();
+  ASSERT_NE(bar, nullptr);
+  VornFoundation::GlyphButton* captions = bar->captionsButton();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return captions->options().isEnabled; }, kHangMilliseconds));
+  QTest::mouseClick(captions, Qt::LeftButton, {}, captions->rect().center());
+  VornFoundation::ActionButton* generate = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        generate =
+            app->mainWindow()->findChild<VornFoundation::ActionButton*>(QStringLiteral("captions.language.confirm"));
+        return generate && generate->isVisible() && generate->isEnabled();
+      },
+      kHangMilliseconds))
+      << "the language chooser never offered Generate";
+  QElapsedTimer asked;
+  asked.start();
+  QTest::mouseClick(generate, Qt::LeftButton, {}, generate->rect().center());
+
+  const QString expected = QStringLiteral("No speech was found in the selected clip(s).");
+  VornFoundation::Surface::Banner* toast = nullptr;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        toast = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
+        return toast && toast->isVisible() && toast->messageLabel()->text() == expected;
+      },
+      // Generous: the recognition of two seconds of sound takes a fraction of a second on an idle core, many times
+      // that on a loaded one; the toast ends the wait as soon as it shows.
+      120'000))
+      << (editor()->transientMessage() ? editor()->transientMessage()->text.toStdString() : std::string("no message"));
+  std::printf("the caption run beside two exports answered after %lld ms\n", static_cast<long long>(asked.elapsed()));
+  EXPECT_EQ(exports->held(), 2) << "an export ended before the captions; nothing tested";
+  EXPECT_EQ(app->appState()->outlivingExports().running().size(), 1);
+}
+
+// An export whose progress is put away with Escape while its project stays open: the window says that it goes on and
+// how far it has got, the sign-out's question names it, Ctrl+Q asks before stopping it (Return keeps it, as the filled
+// Don’t Quit offers), and its end is told: the file written whole, or why it was not.
+TEST_F(ApplicationRunningExport, AnExportWhoseProgressIsPutAwayIsToldAskedAboutAndItsEndSaid) {
+  reelClips = kLongClips;
+  const struct {
+    const char* name;
+    QString file;
+    bool blocked;
+  } ends[] = {{"written", QStringLiteral("reel.mp4"), false}, {"failed", QStringLiteral("blocked.mp4"), true}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    EditorState* reel = openReel();
+    ASSERT_NE(reel, nullptr);
+    const QString movie = startExport(reel, end.file);
+    // A folder where the file is to go, which its rename into place cannot replace.
+    if (end.blocked) home.write(QStringLiteral("out/") + end.file + QStringLiteral("/kept.txt"), "kept");
+    ASSERT_TRUE(reel->exports().exportState().isRunning()) << "the export ended before Escape; nothing tested";
+    ASSERT_NO_FATAL_FAILURE(putTheProgressAway(reel));
+    const auto stillRunning = [&] { return !app->appState()->outlivingExports().running().isEmpty(); };
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exportNotice().has_value(); }, kHangMilliseconds)) << shownNotices();
+    ASSERT_TRUE(stillRunning()) << "the export ended before its notice was read; nothing tested";
+    EXPECT_EQ(exportNotice()->title, QStringLiteral("Exporting \u201cReel\u201d"));
+    EXPECT_EQ(exportNotice()->message, QStringLiteral("The export to \u201c") + end.file +
+                                           QStringLiteral("\u201d goes on."));
+    EXPECT_TRUE(exportNotice()->progress.has_value());
+
+    const QString asked = signOutQuestion();
+    ASSERT_TRUE(stillRunning()) << "the export ended before the sign-out's question; nothing tested";
+    EXPECT_TRUE(asked.contains(QStringLiteral("The export of \u201cReel\u201d goes on after you sign out.")))
+        << asked.toStdString();
+
+    app->commands()->action(QStringLiteral("quit"))->trigger();
+    QuitWhileUploadingDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr; }, kHangMilliseconds))
+        << "the quit went without asking";
+    ASSERT_TRUE(stillRunning()) << "the export ended before the quit's question; nothing tested";
+    EXPECT_EQ(dialog->title()->text(), QStringLiteral("Quit and stop exporting \u201cReel\u201d?"));
+    EXPECT_TRUE(paragraphsOf(dialog).contains(QStringLiteral("Quitting stops it, and \u201c") + end.file +
+                                              QStringLiteral("\u201d is not written.")))
+        << paragraphsOf(dialog).toStdString();
+    EXPECT_EQ(dialog->finishButton()->options().title, QStringLiteral("Don\u2019t Quit"));
+    pressInMainWindow(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownQuestion() == nullptr; }, kHangMilliseconds));
+    EXPECT_FALSE(processkeeps::workIsEnding()) << "Return quit, though Don\u2019t Quit is the filled button";
+
+    const QString title = end.blocked ? QStringLiteral("Export failed") : QStringLiteral("Export complete");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exportNotice() && exportNotice()->title == title; }, 300000))
+        << shownNotices();
+    if (end.blocked) {
+      EXPECT_EQ(exportNotice()->kind, AppNotification::Kind::error);
+      EXPECT_TRUE(exportNotice()->message.startsWith(
+          QStringLiteral("\u201cReel\u201d wasn't exported to \u201cblocked.mp4\u201d. ")))
+          << exportNotice()->message.toStdString();
+      EXPECT_TRUE(exportNotice()->message.contains(QStringLiteral("Is a directory")))
+          << "the failure does not say why: " << exportNotice()->message.toStdString();
+    } else {
+      EXPECT_EQ(exportNotice()->kind, AppNotification::Kind::success);
+      EXPECT_EQ(exportNotice()->message, QStringLiteral("\u201cReel\u201d is exported to \u201creel.mp4\u201d."));
+      EXPECT_NEAR(probeFile(movie).duration, 2.0 * reelClips, 0.2) << "the file is not whole";
+    }
+    view = nullptr;
+    app.reset();
+  }
+}
+
+// What the "Exporting" notice says of the project holds while it shows: closed, then opened again, then closed.
+TEST_F(ApplicationRunningExport, TheExportingNoticeSaysOfTheProjectWhatHoldsWhileItShows) {
+  reelClips = kLongClips;
+  EditorState* reel = openReel();
+  ASSERT_NE(reel, nullptr);
+  const QString movie = startExport(reel);
+  const QString closed =
+      QStringLiteral("The project has closed, and its export to \u201creel.mp4\u201d goes on.");
+  const QString open = QStringLiteral("The export to \u201creel.mp4\u201d goes on.");
+  const auto says = [&](const QString& message) {
+    return QTest::qWaitFor([&] { return exportNotice() && exportNotice()->message == message; }, kHangMilliseconds);
+  };
+  const auto stillRunning = [&] { return !app->appState()->outlivingExports().running().isEmpty(); };
+
+  pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(says(closed)) << shownNotices();
+  app->appState()->openProjectFile(QUrl::fromLocalFile(home.path(QStringLiteral("projects/Reel.vornproj"))));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        EditorState* again = editorStateOfActiveEditor(app->appState()->activeEditorState());
+        return again && !again->isLoadingProject() && again->fullProject().name == QStringLiteral("Reel");
+      },
+      kHangMilliseconds))
+      << "the project did not open again";
+  view = app->mainWindow()->findChild<EditorView*>();
+  ASSERT_TRUE(stillRunning()) << "the export ended before the project opened again; nothing tested";
+  EXPECT_TRUE(says(open)) << "the notice still says the open project has closed:\n" << shownNotices();
+  pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(stillRunning()) << "the export ended before the project closed again; nothing tested";
+  EXPECT_TRUE(says(closed)) << shownNotices();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !stillRunning(); }, 300000));
+  EXPECT_NEAR(probeFile(movie).duration, 2.0 * reelClips, 0.2) << "the file is not whole";
+}
+
+// Two accounts on one computer. Ada's export goes on past her sign-out, as its question says; the sign-in screen, and
+// Grace signed in after her, see nothing of it, and nothing of Grace's stops it. Grace's quit still asks first,
+// counting the export without naming it, and her sign-out names nothing of it. Ada, signed in again after its end,
+// is told that it was written.
+TEST_F(ApplicationRunningExport, AnotherAccountNeitherSeesNorStopsAnExportAndItsOwnerHearsHowItEnded) {
+  backend.addAccount(QStringLiteral("usr_02"), QStringLiteral("grace@example.com"));
+  reelClips = kLongClips;
+  EditorState* reel = openReel();
+  ASSERT_NE(reel, nullptr);
+  const QString movie = startExport(reel);
+  const auto stillRunning = [&] { return !app->appState()->outlivingExports().running().isEmpty(); };
+  ASSERT_NO_FATAL_FAILURE(signOutFromSettings());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return app->appState()->route() == AppRoute::signIn() && !app->appState()->currentUser() &&
+               !app->appState()->activeEditorState();
+      },
+      kHangMilliseconds));
+  ASSERT_TRUE(stillRunning()) << "the export ended with the sign-out; nothing tested";
+  ASSERT_NO_FATAL_FAILURE(expectNothingNamesTheExport("the sign-in screen"));
+
+  ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("grace@example.com"), QStringLiteral("usr_02")));
+  ASSERT_TRUE(stillRunning()) << "the export ended before the other account signed in; nothing tested";
+  ASSERT_NO_FATAL_FAILURE(expectNothingNamesTheExport("the other account's project list"));
+
+  app->commands()->action(QStringLiteral("quit"))->trigger();
+  QuitWhileUploadingDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr; }, kHangMilliseconds))
+      << "the other account's quit would stop the export unasked";
+  ASSERT_TRUE(stillRunning()) << "the export ended before the quit's question; nothing tested";
+  EXPECT_EQ(dialog->title()->text(), QStringLiteral("Quit and stop an export under way?"));
+  const QString paragraphs = paragraphsOf(dialog);
+  EXPECT_TRUE(paragraphs.contains(QStringLiteral("An export started by an account that isn\u2019t signed in "
+                                                 "hasn\u2019t finished. Quitting stops it, and its file is not written.")))
+      << paragraphs.toStdString();
+  EXPECT_FALSE(paragraphs.contains(QStringLiteral("Reel")) || paragraphs.contains(QStringLiteral("reel")))
+      << "the question names the other account's export: " << paragraphs.toStdString();
+  pressInMainWindow(Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownQuestion() == nullptr; }, kHangMilliseconds));
+  EXPECT_FALSE(processkeeps::workIsEnding());
+
+  const QString asked = signOutQuestion();
+  EXPECT_FALSE(asked.contains(QStringLiteral("Reel")) || asked.contains(QStringLiteral("export")))
+      << "the other account's sign-out names the export: " << asked.toStdString();
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stillRunning(); }, 300000));
+  EXPECT_NEAR(probeFile(movie).duration, 2.0 * reelClips, 0.2) << "the file is not whole";
+  ASSERT_NO_FATAL_FAILURE(expectNothingNamesTheExport("the other account's project list, after the export's end"));
+
+  app->appState()->signOut();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !app->appState()->currentUser() && !app->appState()->isAuthenticating(); }, kHangMilliseconds));
+  ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("ada@example.com"), QStringLiteral("usr_01")));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return exportNotice() && exportNotice()->title == QStringLiteral("Export complete"); }, kHangMilliseconds))
+      << "the owner is not told how her export ended:\n"
+      << shownNotices();
+  EXPECT_EQ(exportNotice()->message, QStringLiteral("\u201cReel\u201d is exported to \u201creel.mp4\u201d."));
+}
+
+// Another account's quit, answered Quit Anyway, stops the export it was asked about; the owner's next sign-in, at a
+// later launch, says that the quit stopped it and that its file was not written.
+TEST_F(ApplicationRunningExport, AQuitThatStopsAnotherAccountsExportIsToldToItsOwnerAtHerNextSignIn) {
+  backend.addAccount(QStringLiteral("usr_02"), QStringLiteral("grace@example.com"));
+  reelClips = kLongClips;
+  EditorState* reel = openReel();
+  ASSERT_NE(reel, nullptr);
+  const QString movie = startExport(reel);
+  ASSERT_NO_FATAL_FAILURE(signOutFromSettings());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return app->appState()->route() == AppRoute::signIn() && !app->appState()->currentUser() &&
+               !app->appState()->activeEditorState();
+      },
+      kHangMilliseconds));
+  ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("grace@example.com"), QStringLiteral("usr_02")));
+  bool asked = false;
+  QTimer::singleShot(0, app->mainWindow(), [&] {
+    app->commands()->action(QStringLiteral("quit"))->trigger();
+    QuitWhileUploadingDialog* dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = shownQuestion()) != nullptr; }, kHangMilliseconds)) return;
+    asked = dialog->title()->text() == QStringLiteral("Quit and stop an export under way?") &&
+            !app->appState()->outlivingExports().running().isEmpty();
+    dialog->quitAnywayButton()->click();
+  });
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_TRUE(asked) << "the quit did not ask about the other account's export while it ran";
+  view = nullptr;
+  app.reset();
+  EXPECT_FALSE(QFileInfo::exists(movie)) << "the quit did not stop the export";
+
+  reel = openReel();
+  ASSERT_NE(reel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return exportNotice() && exportNotice()->title == QStringLiteral("Export stopped"); }, kHangMilliseconds))
+      << "the owner is not told that the quit stopped her export:\n"
+      << shownNotices();
+  EXPECT_EQ(exportNotice()->message, QStringLiteral("\u201cReel\u201d wasn't exported to \u201creel.mp4\u201d: Vorn "
+                                                    "Studio quit before the export finished."));
+}
+
+// The agent follows the export it started to its end wherever it runs: its progress put away, its project closed.
+// Another account signed in meanwhile is told nothing of it; its own account, signed in again, is told where it went.
+TEST_F(ApplicationRunningExport, TheAgentFollowsItsExportToItsEndForItsAccountAlone) {
+  backend.addAccount(QStringLiteral("usr_02"), QStringLiteral("grace@example.com"));
+  // The agent exports at the project's own size and quality (HEVC): a small frame and a minute write in seconds,
+  // long enough for its progress to be put away and its project closed meanwhile.
+  reelClips = 30;
+  reelResolution = ProjectResolution{320, 180};
+  enableTheAgent();
+  EditorState* reel = openReel();
+  ASSERT_NE(reel, nullptr);
+  QDir().mkpath(home.path(QStringLiteral("out")));
+  const QString movie = home.path(QStringLiteral("out/agent.mp4"));
+  const QJsonObject started = callAgent(QStringLiteral("export_start"), {{"path", movie}});
+  ASSERT_EQ(started.value("structuredContent").toObject().value("state").toString(), QStringLiteral("preparing"))
+      << QJsonDocument(started).toJson().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QJsonObject status = agentsExportStatus();
+        return status.value("state") != QStringLiteral("preparing") &&
+               (status.value("state") != QStringLiteral("exporting") || status.value("progress").toDouble() > 0.02);
+      },
+      kHangMilliseconds));
+  const auto stillRunning = [&] { return !app->appState()->outlivingExports().running().isEmpty(); };
+
+  ASSERT_NO_FATAL_FAILURE(putTheProgressAway(reel));
+  QJsonObject status = agentsExportStatus();
+  ASSERT_TRUE(stillRunning()) << "the export ended as its progress was put away; nothing tested";
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("exporting"))
+      << "the agent lost its export as its progress was put away: " << QJsonDocument(status).toJson().toStdString();
+
+  pressInMainWindow(Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->appState()->activeEditorState(); }, kHangMilliseconds));
+  status = agentsExportStatus();
+  ASSERT_TRUE(stillRunning()) << "the export ended as its project closed; nothing tested";
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("exporting"))
+      << "the agent lost its export as its project closed: " << QJsonDocument(status).toJson().toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(signOutFromSettings());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return app->appState()->route() == AppRoute::signIn() && !app->appState()->currentUser() &&
+               !app->appState()->activeEditorState();
+      },
+      kHangMilliseconds));
+  ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("grace@example.com"), QStringLiteral("usr_02")));
+  status = agentsExportStatus();
+  EXPECT_FALSE(status.contains("state")) << "the other account's agent is told of the export: "
+                                         << QJsonDocument(status).toJson().toStdString();
+  EXPECT_FALSE(QJsonDocument(status).toJson().contains("agent.mp4"));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stillRunning(); }, 300000));
+  app->appState()->signOut();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !app->appState()->currentUser() && !app->appState()->isAuthenticating(); }, kHangMilliseconds));
+  ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("ada@example.com"), QStringLiteral("usr_01")));
+  status = agentsExportStatus();
+  EXPECT_EQ(status.value("state").toString(), QStringLiteral("finished")) << QJsonDocument(status).toJson().toStdString();
+  EXPECT_EQ(status.value("path").toString(), movie);
+  EXPECT_NEAR(probeFile(movie).duration, 2.0 * reelClips, 0.2) << "the file is not whole";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "mediasupport/NamedPipe.h"
 #include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
 #include "model/ProjectDocumentCoder.h"
 #include "platform/media/AudioDecoder.h"
@@ -1757,6 +1758,121 @@ TEST_F(ExportApplication, AWideHdrExportKeepsEveryLevelAndColourOfItsPhotographs
       }
       RecordProperty(std::string(output.name) + (photo == 0 ? ": P3 photograph" : ": PQ greys"),
                      read.join(QStringLiteral(" ")).toStdString());
+    }
+  }
+}
+
+// A person's project of a wide-gamut camera's Display P3 movie, its raw photograph and a Display P3 HEIF naming its
+// colours by its nclx box alone (white, grey, a colour sRGB holds, then P3's red, green, blue, yellow and cyan),
+// exported as "Display P3" from the editor: each patch the file shows, its light in cd/m² in P3's primaries, is the
+// source's within 3 % of white, and the export names no picture it cuts. Its SDR export by the agent shows what
+// render_frame draws of each, within a few levels: the two take the colours into sRGB's gamut alike. Every one of
+// them was cut to sRGB's gamut in the Display P3 export (P3 red at 167, 7, 4 cd/m² for 203, 0, 0).
+TEST_F(ExportApplication, AWideExportKeepsTheColoursOfAMovieARawPhotoAndAHeifAndAnSdrOneShowsWhatRenderFrameDraws) {
+  const QString media = home.path("media");
+  QDir().mkpath(media);
+  const QSize size(320, 180);
+  constexpr int kBlocks = 8;
+  const int block = size.width() / kBlocks;
+  const std::array<std::array<int, 3>, kBlocks> p3Codes{{{255, 255, 255},
+                                                         {128, 128, 128},
+                                                         {153, 115, 89},
+                                                         {255, 0, 0},
+                                                         {0, 255, 0},
+                                                         {0, 0, 255},
+                                                         {255, 255, 0},
+                                                         {0, 255, 255}}};
+  QImage numbers(size, QImage::Format_RGBX64);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(numbers.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const auto at = std::size_t(std::min(x / block, kBlocks - 1));
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = std::uint16_t(p3Codes[at][std::size_t(c)] * 257);
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  ASSERT_EQ(test::writeTestClip(media + "/p3.mkv", test::displayP3ClipOf(numbers, 30, 30)), QString());
+  {
+    QFile raw(media + "/wide.dng");
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write(test::testDng(numbers, 1, {}, true));
+  }
+  constexpr int kP3Primaries = 12, kSrgbTransfer = 13;
+  ASSERT_EQ(test::writeTestPicture(media + "/p3.heic", numbers, test::TestPictureFormat::heic10, 1,
+                                   {{}, kP3Primaries, kSrgbTransfer}),
+            QString());
+  SmallProject made(QStringLiteral("Wide Sources"), media, {Track::TrackType::video});
+  const struct {
+    const char* name;
+    QString file;
+    bool picture;
+  } sources[] = {{"the Display P3 movie", "p3.mkv", false},
+                 {"the raw photograph", "wide.dng", true},
+                 {"the nclx-only HEIF", "p3.heic", true}};
+  for (const auto& source : sources) {
+    made.add(0, source.file, double(made.project.assets.size()), 1.0);
+    if (!source.picture) continue;
+    made.project.assets.last().type = Asset::AssetType::image;
+    made.project.assets.last().width = size.width();
+    made.project.assets.last().height = size.height();
+    made.project.timeline.tracks[0].clips.last().mediaKind = CardKind::image;
+  }
+  EditorState* editor = openInApplication(made.write(home.path("projects")), made.project.name);
+  ASSERT_NE(editor, nullptr);
+
+  const QString wide = home.path("out/wide.mov");
+  const EditorExport::ExportState end = exportedAsHevc(*editor, ExportColorSpace::displayP3, wide);
+  ASSERT_EQ(end.kind, EditorExport::ExportState::Kind::finished) << end.message.toStdString();
+  EXPECT_EQ(end.narrowedColours, QStringList());
+  const test::ProbedFile probed = test::probeFile(wide);
+  ASSERT_EQ(probed.video.size(), 1u);
+  const double scale = double(probed.video[0].width) / size.width();
+  for (std::size_t i = 0; i < std::size(sources); ++i) {
+    SCOPED_TRACE(sources[i].name);
+    const std::vector<std::array<int, 3>> codes = test::codesRow(wide, double(i) + 0.5, probed.video[0].height / 2);
+    ASSERT_EQ(int(codes.size()), probed.video[0].width);
+    QStringList read;
+    for (int patch = 0; patch < kBlocks; ++patch) {
+      const test::Light shown =
+          test::shownLight(codes[std::size_t(std::lround((patch * block + block / 2) * scale))], {});
+      read << QStringLiteral("(%1, %2, %3)").arg(shown[0], 0, 'f', 1).arg(shown[1], 0, 'f', 1).arg(shown[2], 0, 'f', 1);
+      for (int c = 0; c < 3; ++c) {
+        const double wanted =
+            test::kReferenceWhiteNits * test::srgbToLinear(p3Codes[std::size_t(patch)][std::size_t(c)] / 255.0);
+        EXPECT_NEAR(shown[std::size_t(c)], wanted, 0.03 * test::kReferenceWhiteNits)
+            << "patch " << patch << " channel " << c;
+      }
+    }
+    RecordProperty(std::string("Display P3: ") + sources[i].name, read.join(QStringLiteral(" ")).toStdString());
+  }
+
+  // The SDR export the agent writes, in the timeline's Rec. 709, against render_frame's picture of each.
+  const QString sdr = home.path("out/sdr.mov");
+  EXPECT_EQ(call("export_start", {{"path", sdr}}).value("state").toString(), QStringLiteral("preparing"));
+  const QJsonObject status = agentExportEnd();
+  ASSERT_EQ(status.value("state").toString(), QStringLiteral("finished"));
+  EXPECT_FALSE(status.contains("warning")) << status.value("warning").toString().toStdString();
+  const test::ProbedFile sdrProbed = test::probeFile(sdr);
+  ASSERT_EQ(sdrProbed.video.size(), 1u);
+  const test::VideoCoding coding{0.2126, 0.0722, test::VideoCoding::Transfer::srgb,
+                                 sdrProbed.video[0].pixelFormat.contains(QStringLiteral("10")) ? 10 : 8};
+  for (std::size_t i = 0; i < std::size(sources); ++i) {
+    SCOPED_TRACE(sources[i].name);
+    const double time = double(i) + 0.5;
+    const QImage frame =
+        QImage(call("render_frame", {{"time", time}}).value("path").toString()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(frame.isNull());
+    const std::vector<std::array<int, 3>> codes = test::codesRow(sdr, time, sdrProbed.video[0].height / 2);
+    ASSERT_EQ(int(codes.size()), sdrProbed.video[0].width);
+    for (int patch = 0; patch < kBlocks; ++patch) {
+      const double x = (patch * block + block / 2) / double(size.width());
+      const test::Light light = test::shownLight(codes[std::size_t(std::lround(x * sdrProbed.video[0].width))], coding);
+      const QColor drawn = frame.pixelColor(int(x * frame.width()), frame.height() / 2);
+      const int rendered[3] = {drawn.red(), drawn.green(), drawn.blue()};
+      for (int c = 0; c < 3; ++c) {
+        const double exported = 255.0 * test::srgbFromLinear(light[std::size_t(c)] / test::kReferenceWhiteNits);
+        EXPECT_NEAR(exported, rendered[c], 4.0) << "patch " << patch << " channel " << c;
+      }
     }
   }
 }

@@ -2,26 +2,34 @@
 // its window on goes away (a logout, a display server that crashed, a remote desktop dropped), or the terminal it was
 // started from closes; and the display gone or a SIGTERM come while a large picture is decoded for the agent.
 
+#include "AgentApplicationFixture.h"
 #include "VirtualDisplay.h"
+#include "app/AppCommands.h"
 #include "app/WaitingCloudChanges.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "cloud/sync/api/HeadDocument.h"
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
+#include "mediasupport/TestDrawing.h"
 #include "mediasupport/TestHeifGrid.h"
+#include "model/JsonCoding.h"
 #include "model/Project.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/media/VideoFrameReader.h"
 #include "storage/BundleFiles.h"
+#include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/ChildTestRun.h"
 #include "support/FakeBackend.h"
 #include "support/HttpAnswer.h"
 #include "support/PrivateSecretService.h"
 #include "support/TempDir.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
@@ -33,16 +41,22 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <sched.h>
@@ -437,9 +451,10 @@ TEST_P(ProcessEnding, ACloudProjectsLastEditWaitsForTheNextSignIn) {
             QLatin1String(FakeBackend::kFirstAccountID));
 }
 
-// A picture of the size cameras and phones make, whose decode takes seconds on one core, decoded for a look the agent
-// asked for (render_frame of the timeline it was placed on, canvas_render_card of its card) as the program ends.
-enum class LargePicture { cameraRaw, heif };
+// A picture of the size cameras and phones make, or a drawing of a million elements, whose decode or parse takes
+// seconds on one core, decoded for a look the agent asked for (render_frame of the timeline it was placed on,
+// canvas_render_card of its card) as the program ends.
+enum class LargePicture { cameraRaw, heif, svg };
 enum class PictureLook { renderFrame, cardLook };
 struct DecodeEnding {
   LargePicture picture;
@@ -449,7 +464,9 @@ struct DecodeEnding {
 };
 
 std::string decodeEndingName(const DecodeEnding& ending) {
-  return std::string(ending.picture == LargePicture::cameraRaw ? "ACameraRaw" : "ALargeHeif") +
+  return std::string(ending.picture == LargePicture::cameraRaw ? "ACameraRaw"
+                     : ending.picture == LargePicture::heif    ? "ALargeHeif"
+                                                               : "ALargeSvg") +
          (ending.look == PictureLook::renderFrame ? "ForRenderFrame" : "ForACardLook") +
          (ending.displayGoesAway ? "WhenTheDisplayGoesAway" : "OnSigterm");
 }
@@ -495,14 +512,15 @@ qint64 processorMilliseconds(qint64 pid) {
 
 class ProcessEndingDuringADecode : public testing::TestWithParam<DecodeEnding> {};
 
-// On one core, a 50-megapixel camera raw or a 12000x9000 HEIF imported into the Library and placed on the timeline
-// or the canvas (the agent told the placement is done), then looked at through render_frame or canvas_render_card;
-// while the look decodes it, the display goes away or a SIGTERM comes. The end cancels the raw's develop as it
-// begins and leaves libheif's decode, which nothing can stop, running where it waits for it nowhere: the program is
-// gone at once with status 0 and its clean-up run, the placement in the saved project. The save had queued on the
-// quick jobs' two threads behind the decode and a job waiting on it, and the end waited for the decode: with the
-// display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on SIGTERM,
-// the quit's flush passed its deadline and the program went only once the decode had ended.
+// On one core, a 50-megapixel camera raw, a 12000x9000 HEIF or an SVG drawing of a million elements imported into the
+// Library and placed on the timeline or the canvas (the agent told the placement is done), then looked at through
+// render_frame or canvas_render_card; while the look decodes it, the display goes away or a SIGTERM comes. The end
+// cancels the raw's develop as it begins and leaves libheif's decode and Qt's parse of the drawing, which nothing can
+// stop, running where it waits for them nowhere: the program is gone at once with status 0 and its clean-up run, the
+// placement in the saved project. The save had queued on the quick jobs' two threads behind the decode and a job
+// waiting on it (for the drawing, both threads parsed all of it to learn its size), and the end waited for the decode:
+// with the display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on
+// SIGTERM, the quit's flush passed its deadline and the program went only once the decode had ended.
 TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   const DecodeEnding ending = GetParam();
   const int processor = firstProcessor();
@@ -517,11 +535,13 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     QImage scene(8660, 5774, QImage::Format_RGB32);
     scene.fill(qRgb(200, 40, 30));
     picture = home.write(QStringLiteral("media/CAMERA.DNG"), testDng(scene));
-  } else {
+  } else if (ending.picture == LargePicture::heif) {
     QString failure;
     const QByteArray heif = testHeifGrid(detailedHeifTile(512), 24, 18, QSize(12000, 9000), failure);
     ASSERT_FALSE(heif.isEmpty()) << failure.toStdString();
     picture = home.write(QStringLiteral("media/LARGE.heic"), heif);
+  } else {
+    picture = home.write(QStringLiteral("media/LARGE.svg"), svgOfManyElements(QSize(1920, 1080), 1'000'000));
   }
   vorn::Project project;
   project.name = QStringLiteral("Pictures");
@@ -582,7 +602,8 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   ASSERT_NE(look, nullptr);
   // A raw file's whole develop, the one render_frame needs, rather than the card's quick one at half its size.
   const QString decoding = ending.picture == LargePicture::cameraRaw ? QStringLiteral(" camera raw picture\n")
-                                                                     : QStringLiteral(" HEIF picture\n");
+                           : ending.picture == LargePicture::heif    ? QStringLiteral(" HEIF picture\n")
+                                                                     : QStringLiteral(" SVG picture\n");
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         readOutput();
@@ -646,6 +667,428 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   EXPECT_EQ(message, kQuitBeforeTheCall) << message.toStdString();
 }
 
+// How the program is ended after an answer: a termination signal, the terminal's hang-up, or the display gone (Qt's
+// X11 layer then calls exit() from inside the event loop).
+enum class AnsweredEnding { sigterm, sighup, displayGoesAway };
+
+std::string answeredEndingName(AnsweredEnding ending) {
+  switch (ending) {
+    case AnsweredEnding::sigterm:
+      return "OnSigterm";
+    case AnsweredEnding::sighup:
+      return "OnSighup";
+    case AnsweredEnding::displayGoesAway:
+      break;
+  }
+  return "WhenTheDisplayGoesAway";
+}
+
+void PrintTo(AnsweredEnding ending, std::ostream* out) { *out << answeredEndingName(ending); }
+
+// Ends `program` as `ending` says; false when that could not be done.
+bool endAs(AnsweredEnding ending, QProcess& program, std::optional<VirtualDisplay>& display) {
+  switch (ending) {
+    case AnsweredEnding::sigterm:
+      return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0;
+    case AnsweredEnding::sighup:
+      return ::kill(static_cast<pid_t>(program.processId()), SIGHUP) == 0;
+    case AnsweredEnding::displayGoesAway:
+      break;
+  }
+  return display && display->end();
+}
+
+// A person's environment in `home` (the Library in its data folder), on a display of its own when the display is
+// what goes away and offscreen otherwise; the display's failure, empty when there is none.
+QString answeredEndingEnvironment(AnsweredEnding ending, TempDir& home, const QString& loggingRules,
+                                  std::optional<VirtualDisplay>& display, QProcessEnvironment& env) {
+  env = personsEnvironment(home, loggingRules);
+  env.remove(QStringLiteral("VORN_LIBRARY_ROOT_FOR_TESTS"));
+  return showOnDisplayUnlessTheTerminalCloses(
+      ending == AnsweredEnding::displayGoesAway ? Ending::displayGoesAway : Ending::terminalCloses, display, env);
+}
+
+class ProcessEndingAfterALibraryChange : public testing::TestWithParam<AnsweredEnding> {};
+
+// An agent saves a card of the canvas to the Library and is answered; 0.05 s later the program is ended. The saved
+// item is in library.json, beside its copy of the media, and the next launch lists it. The Library wrote its index a
+// quarter of a second after the change, on a timer that needed the event loop, and no end wrote it: the item was
+// lost, its copy left in the Library's media folder with no item naming it.
+TEST_P(ProcessEndingAfterALibraryChange, TheSavedCardIsInTheLibraryAndListedAtTheNextLaunch) {
+  const AnsweredEnding ending = GetParam();
+  if (ending == AnsweredEnding::displayGoesAway && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+    GTEST_SKIP() << "Xvfb is not installed";
+  }
+  TempDir home;
+  QImage still(96, 64, QImage::Format_RGB32);
+  still.fill(qRgb(30, 120, 200));
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  const QString picture = home.path(QStringLiteral("media/still.png"));
+  ASSERT_TRUE(still.save(picture));
+  vorn::Project project;
+  project.name = QStringLiteral("Keeps");
+  project.shortID = QStringLiteral("KE-0001");
+  const QString bundle = writeAgentProject(home, project);
+
+  QProcessEnvironment env;
+  std::optional<VirtualDisplay> display;
+  const QString displayFailure =
+      answeredEndingEnvironment(ending, home, QStringLiteral("studio.vorn.editor.runtime.info=true"), display, env);
+  ASSERT_TRUE(displayFailure.isEmpty()) << displayFailure.toStdString();
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  startAsATerminalDoes(program);
+  program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
+  struct Stop {
+    QProcess& process;
+    ~Stop() { stopProcess(process); }
+  } stop{program};
+  QString output;
+  const auto readOutput = [&] { output += QString::fromUtf8(program.readAll()); };
+  const std::optional<QJsonObject> discovery = endpointOnceTheProjectIsOpen(program, home, readOutput);
+  ASSERT_TRUE(discovery) << output.toStdString();
+
+  // The card the agent saves: a picture it brought into the Library and placed on the canvas.
+  const QJsonObject imported = callTool(*discovery, QStringLiteral("library_import_file"), {{"path", picture}});
+  const QString importedID = imported.value("structuredContent").toObject().value("id").toString();
+  ASSERT_FALSE(importedID.isEmpty()) << QJsonDocument(imported).toJson().toStdString() << output.toStdString();
+  const QJsonObject placed = callTool(*discovery, QStringLiteral("library_add_to_canvas"), {{"itemID", importedID}});
+  const QString cardID = placed.value("structuredContent").toObject().value("id").toString();
+  ASSERT_FALSE(cardID.isEmpty()) << QJsonDocument(placed).toJson().toStdString();
+  const QJsonObject saved = callTool(*discovery, QStringLiteral("library_save_card"), {{"cardID", cardID}});
+  const QUuid savedID = QUuid::fromString(saved.value("structuredContent").toObject().value("id").toString());
+  ASSERT_FALSE(savedID.isNull()) << QJsonDocument(saved).toJson().toStdString() << output.toStdString();
+
+  // A moment after the answer, well inside the quarter of a second the index used to wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(endAs(ending, program, display));
+  const bool finished = program.waitForFinished(kProcessWaitMs);
+  readOutput();
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+
+  QFile index(home.path(QStringLiteral("data/Vorn Studio/Library/library.json")));
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly)) << "no library.json";
+  const vorn::LibrarySnapshot stored = vorn::decodeJsonText<vorn::LibrarySnapshot>(index.readAll());
+  const auto item = std::find_if(stored.items.cbegin(), stored.items.cend(),
+                                 [&](const vorn::LibraryItem& one) { return one.id == savedID; });
+  ASSERT_NE(item, stored.items.cend()) << "the saved card is not in library.json:\n" << output.toStdString();
+  EXPECT_TRUE(item->url && QFileInfo::exists(item->url->toLocalFile())) << "its media is not in the Library";
+
+  // The next launch lists it.
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QFile::remove(home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json")));
+  QProcess next;
+  next.setProcessEnvironment(env);
+  next.setProcessChannelMode(QProcess::MergedChannels);
+  startAsATerminalDoes(next);
+  next.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
+  struct StopNext {
+    QProcess& process;
+    ~StopNext() { stopProcess(process); }
+  } stopNext{next};
+  QString nextOutput;
+  const std::optional<QJsonObject> again =
+      endpointOnceTheProjectIsOpen(next, home, [&] { nextOutput += QString::fromUtf8(next.readAll()); });
+  ASSERT_TRUE(again) << nextOutput.toStdString();
+  QStringList listed;
+  for (const QJsonValue& one : callTool(*again, QStringLiteral("library_list"), {})
+                                   .value("structuredContent")
+                                   .toObject()
+                                   .value("items")
+                                   .toArray()) {
+    listed.append(one.toObject().value("id").toString());
+  }
+  EXPECT_TRUE(listed.contains(saved.value("structuredContent").toObject().value("id").toString()))
+      << listed.join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ProcessEndingAfterALibraryChange,
+                         testing::Values(AnsweredEnding::sigterm, AnsweredEnding::sighup,
+                                         AnsweredEnding::displayGoesAway),
+                         [](const testing::TestParamInfo<AnsweredEnding>& info) {
+                           return answeredEndingName(info.param);
+                         });
+
+// The endings after which the frame render_frame wrote for the agent was left in the temporary folder: a large
+// picture's decode left running, the process then ending without its clean-ups at exit, and the display gone, which
+// ends the process from inside exit().
+struct FrameEnding {
+  bool decodeRunning;
+  AnsweredEnding ending;
+};
+
+std::string frameEndingName(const FrameEnding& ending) {
+  return std::string(ending.decodeRunning ? "WhileALargeHeifIsDecoded" : "WithNothingRunning") +
+         answeredEndingName(ending.ending);
+}
+
+void PrintTo(const FrameEnding& ending, std::ostream* out) { *out << frameEndingName(ending); }
+
+class ProcessEndingAfterARenderedFrame : public testing::TestWithParam<FrameEnding> {};
+
+// On one core, render_frame of a small picture on the timeline is answered with the PNG it wrote in the temporary
+// folder; then (in the first cases) a look at a 12000x9000 HEIF placed after it is asked for, and the end comes while
+// that picture is decoded. Nothing of the program's is left in its temporary folder once it has gone. The frame went
+// only through a routine of Qt's at exit, which a process ending with a decode left running, or from inside exit()
+// as the display went, never ran: one PNG more in the temporary folder at each such end.
+TEST_P(ProcessEndingAfterARenderedFrame, NothingIsLeftInTheTemporaryFolder) {
+  const FrameEnding ending = GetParam();
+  if (ending.ending == AnsweredEnding::displayGoesAway &&
+      QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+    GTEST_SKIP() << "Xvfb is not installed";
+  }
+  const int processor = firstProcessor();
+  ASSERT_GE(processor, 0);
+  TempDir home;
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  QImage small(160, 90, QImage::Format_RGB32);
+  small.fill(qRgb(220, 180, 40));
+  const QString picture = home.path(QStringLiteral("media/small.png"));
+  ASSERT_TRUE(small.save(picture));
+  QString large;
+  if (ending.decodeRunning) {
+    QString failure;
+    const QByteArray heif = testHeifGrid(detailedHeifTile(512), 24, 18, QSize(12000, 9000), failure);
+    ASSERT_FALSE(heif.isEmpty()) << failure.toStdString();
+    large = home.write(QStringLiteral("media/LARGE.heic"), heif);
+  }
+  vorn::Project project;
+  project.name = QStringLiteral("Frames");
+  project.shortID = QStringLiteral("FR-0001");
+  project.resolution = {640, 360};
+  project.timeline.settings.resolution = {640, 360};
+  project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+  const QString bundle = writeAgentProject(home, project);
+
+  QProcessEnvironment env;
+  std::optional<VirtualDisplay> display;
+  const QString displayFailure = answeredEndingEnvironment(
+      ending.ending, home, QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"),
+      display, env);
+  ASSERT_TRUE(displayFailure.isEmpty()) << displayFailure.toStdString();
+  const QString temporary = home.path(QStringLiteral("tmp"));
+  QDir().mkpath(temporary);
+  env.insert(QStringLiteral("TMPDIR"), temporary);
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.setChildProcessModifier([processor] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    ::sched_setaffinity(0, sizeof(one), &one);
+    struct sigaction hangUp = {};
+    hangUp.sa_handler = SIG_DFL;
+    sigemptyset(&hangUp.sa_mask);
+    ::sigaction(SIGHUP, &hangUp, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
+  program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
+  struct Stop {
+    QProcess& process;
+    ~Stop() { stopProcess(process); }
+  } stop{program};
+  QString output;
+  const auto readOutput = [&] { output += QString::fromUtf8(program.readAll()); };
+  const std::optional<QJsonObject> discovery = endpointOnceTheProjectIsOpen(program, home, readOutput);
+  ASSERT_TRUE(discovery) << output.toStdString();
+
+  const auto place = [&](const QString& file, double at) {
+    const QJsonObject item = callTool(*discovery, QStringLiteral("library_import_file"), {{"path", file}});
+    const QString itemID = item.value("structuredContent").toObject().value("id").toString();
+    EXPECT_FALSE(itemID.isEmpty()) << QJsonDocument(item).toJson().toStdString() << output.toStdString();
+    const QJsonObject placed =
+        callTool(*discovery, QStringLiteral("library_add_to_timeline"), {{"itemID", itemID}, {"atTime", at}});
+    EXPECT_FALSE(placed.value("isError").toBool()) << QJsonDocument(placed).toJson().toStdString();
+  };
+  place(picture, 0);
+  const QJsonObject rendered = callTool(*discovery, QStringLiteral("render_frame"), {{"time", 0.5}});
+  const QString frame = rendered.value("structuredContent").toObject().value("path").toString();
+  ASSERT_TRUE(!frame.isEmpty() && QFileInfo::exists(frame)) << QJsonDocument(rendered).toJson().toStdString();
+  ASSERT_TRUE(frame.startsWith(temporary)) << frame.toStdString();
+
+  std::unique_ptr<QTcpSocket> look;
+  if (ending.decodeRunning) {
+    place(large, 10);
+    look = sendTool(*discovery, QStringLiteral("render_frame"), {{"time", 10.5}});
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          readOutput();
+          return output.contains(QStringLiteral(" HEIF picture\n")) || program.state() == QProcess::NotRunning;
+        },
+        kProcessWaitMs));
+    ASSERT_TRUE(output.contains(QStringLiteral(" HEIF picture\n"))) << output.toStdString();
+    // Said as the decode is handed to libheif: once the program has run a fifth of a second of the processor more,
+    // the decode of seconds is under way inside the library, where the end leaves it running.
+    const qint64 pid = program.processId();
+    const qint64 decoding = processorMilliseconds(pid);
+    ASSERT_GE(decoding, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processorMilliseconds(pid) >= decoding + 200; }, kProcessWaitMs));
+  }
+  ASSERT_TRUE(endAs(ending.ending, program, display));
+  const bool finished = QTest::qWaitFor(
+      [&] {
+        readOutput();
+        return program.state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs);
+  readOutput();
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+  EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList())
+      << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ProcessEndingAfterARenderedFrame,
+                         testing::Values(FrameEnding{true, AnsweredEnding::sigterm},
+                                         FrameEnding{true, AnsweredEnding::displayGoesAway},
+                                         FrameEnding{false, AnsweredEnding::displayGoesAway}),
+                         [](const testing::TestParamInfo<FrameEnding>& info) { return frameEndingName(info.param); });
+
+constexpr char kQuitDuringADrawingPart[] = "VORN_APP_QUIT_DURING_A_DRAWING_PART";
+// What the child says once the drawing is parsed, the moment it waits for the parent to say the quit may come.
+constexpr char kDrawingParsedLine[] = "The drawing is being parsed.";
+
+class ProcessQuitDuringADrawing : public vorn::AgentProjectApplication {
+ protected:
+  // Whether the reader has said it begins to draw the drawing, on whatever thread it does.
+  static inline std::atomic<bool> s_drawing{false};
+  static inline QtMessageHandler s_otherHandler = nullptr;
+  static void hearDrawing(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("Drawing a ")) && text.endsWith(QLatin1String(" SVG picture"))) s_drawing = true;
+    if (s_otherHandler) s_otherHandler(type, context, text);
+  }
+
+  // The child's part: the drawing imported and placed on the timeline through the agent, render_frame asked and left
+  // to run; once the drawing's parse is under way and the parent has said so, Ctrl+Q.
+  void quitWhileTheDrawingIsParsed() {
+    QDir().mkpath(home.path(QStringLiteral("media")));
+    const QString drawing =
+        home.write(QStringLiteral("media/LARGE.svg"), svgOfManyElements(QSize(1920, 1080), 1'000'000));
+    vorn::Project project;
+    project.id = QUuid::createUuid();
+    project.revisionID = QUuid::createUuid();
+    project.name = QStringLiteral("Drawings");
+    project.shortID = QStringLiteral("DR-0001");
+    project.createdAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    project.modifiedAt = project.createdAt;
+    project.resolution = {1920, 1080};
+    project.timeline.settings.resolution = {1920, 1080};
+    project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+    vorn::Track track;
+    track.id = QUuid::createUuid();
+    track.type = vorn::Track::TrackType::video;
+    project.timeline.tracks.append(track);
+    s_otherHandler = qInstallMessageHandler(&hearDrawing);
+    struct Restore {
+      ~Restore() { qInstallMessageHandler(s_otherHandler); }
+    } restore;
+    ASSERT_NE(launchOn(project), nullptr);
+    const QString itemID = call(QStringLiteral("library_import_file"), {{"path", drawing}}).value("id").toString();
+    ASSERT_FALSE(itemID.isEmpty());
+    const QString placedID =
+        call(QStringLiteral("library_add_to_timeline"), {{"itemID", itemID}, {"atTime", 0}}).value("id").toString();
+    ASSERT_FALSE(placedID.isEmpty());
+    const std::unique_ptr<QTcpSocket> look =
+        send(QStringLiteral("tools/call"), {{"name", "render_frame"}, {"arguments", QJsonObject{{"time", 0.5}}}});
+    ASSERT_TRUE(QTest::qWaitFor([] { return s_drawing.load(); }, kProcessWaitMs)) << "the drawing was not drawn";
+    std::printf("%s\n", kDrawingParsedLine);
+    std::fflush(stdout);
+    std::string go;
+    std::getline(std::cin, go);
+    QTimer::singleShot(0, app->mainWindow(), [this] { app->commands()->action(QStringLiteral("quit"))->trigger(); });
+    EXPECT_EQ(app->run(), 0);
+    app.reset();
+    std::printf("The application has gone.\n");
+    std::fflush(stdout);
+    bool kept = false;
+    const vorn::Project saved =
+        vorn::ProjectDocumentIO::readProject(home.path(QStringLiteral("projects/Drawings.vornproj")));
+    for (const vorn::Track& savedTrack : saved.timeline.tracks) {
+      for (const vorn::Clip& clip : savedTrack.clips) kept |= clip.id == QUuid::fromString(placedID);
+    }
+    EXPECT_TRUE(kept) << "the placement is not in the saved project";
+  }
+};
+
+// On one core, an SVG drawing of a million elements imported and placed on the timeline through the agent, and
+// render_frame asked; while Qt parses the drawing, Ctrl+Q. The quit leaves the parse, which nothing can stop, running
+// where it waits for it nowhere: the program is gone at once, its run ended with status 0, the placement in the
+// saved project. The quit's close of the editor waited for the background work queued behind the parse, and the end
+// for the parse itself.
+TEST_F(ProcessQuitDuringADrawing, CtrlQGoesAtOnceWithTheLastEditSaved) {
+  if (qEnvironmentVariableIsSet(kQuitDuringADrawingPart)) return quitWhileTheDrawingIsParsed();
+  const int processor = firstProcessor();
+  ASSERT_GE(processor, 0);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kQuitDuringADrawingPart), QStringLiteral("1"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QT_LOGGING_RULES"),
+             QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"));
+  for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
+    env.remove(QString::fromLatin1(shard));
+  }
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.setChildProcessModifier([processor] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    ::sched_setaffinity(0, sizeof(one), &one);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
+  child.start(QCoreApplication::applicationFilePath(), {currentTestFilter()});
+  struct Stop {
+    QProcess& process;
+    ~Stop() { stopProcess(process); }
+  } stop{child};
+  QByteArray output;
+  const bool parsed = QTest::qWaitFor(
+      [&] {
+        output += child.readAll();
+        return output.contains(kDrawingParsedLine) || child.state() == QProcess::NotRunning;
+      },
+      3 * kProcessWaitMs);
+  ASSERT_TRUE(parsed && output.contains(kDrawingParsedLine)) << output.toStdString();
+
+  const qint64 pid = child.processId();
+  const qint64 ranBefore = processorMilliseconds(pid);
+  ASSERT_GE(ranBefore, 0);
+  qint64 ranLast = ranBefore;
+  QElapsedTimer sinceTheQuit;
+  sinceTheQuit.start();
+  child.write("go\n");
+  const bool finished = QTest::qWaitFor(
+      [&] {
+        output += child.readAll();
+        const qint64 ran = processorMilliseconds(pid);
+        if (ran >= 0) ranLast = ran;
+        return child.state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs);
+  output += child.readAll();
+  const qint64 took = sinceTheQuit.elapsed();
+  const qint64 ran = ranLast - ranBefore;
+  std::printf("gone %lld ms after Ctrl+Q, having run %lld ms of the processor\n", static_cast<long long>(took),
+              static_cast<long long>(ran));
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_LT(ran, kGoneWithinMilliseconds) << output.toStdString();
+  EXPECT_TRUE(output.contains("The application has gone.") && output.contains("[  PASSED  ] 1 test"))
+      << output.toStdString();
+  for (const char* said : {"passed its deadline", "work still running", "a save still writing"}) {
+    EXPECT_FALSE(output.contains(said)) << said << "\n" << output.toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, ProcessEndingDuringADecode,
                          testing::Values(DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, true},
                                          DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, false},
@@ -654,7 +1097,11 @@ INSTANTIATE_TEST_SUITE_P(Looks, ProcessEndingDuringADecode,
                                          DecodeEnding{LargePicture::heif, PictureLook::renderFrame, true},
                                          DecodeEnding{LargePicture::heif, PictureLook::renderFrame, false},
                                          DecodeEnding{LargePicture::heif, PictureLook::cardLook, true},
-                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, false}),
+                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, false},
+                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, true},
+                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, false},
+                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, true},
+                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, false}),
                          [](const testing::TestParamInfo<DecodeEnding>& info) { return decodeEndingName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,

@@ -1,9 +1,13 @@
 #include "backend/ProfileImageLoader.h"
+#include "mediasupport/OpenedFiles.h"
+#include "mediasupport/TestDrawing.h"
 #include "support/FakeHttpServer.h"
+#include "support/TempDir.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QImage>
 #include <QNetworkAccessManager>
 
@@ -100,6 +104,25 @@ TEST_F(ProfileImageLoaderTest, DecodesAtTheAskedSizeAndAnswersTheNextAskFromTheC
 
 // Forgetting an address drops its picture at every size and keeps the others; a load of it running meanwhile still
 // answers but leaves nothing behind, so the next ask downloads again.
+// An avatar that is an SVG drawing draws what its bytes hold alone: nothing it names on this computer (a picture by
+// its path, a style sheet, another drawing, in every way the picture reader's own test names) is opened or shown.
+// Qt's reader drew the picture an <image> named by its path over the whole avatar.
+TEST(ProfileImageLoaderDecode, AnSvgAvatarDrawsNothingItNamesOnThisComputer) {
+  test::TempDir dir;
+  const QSize size(160, 120);
+  const test::OutsideFiles outside = test::writeOutsideFiles(dir.path(QStringLiteral("outside")));
+  test::OpenedFiles opens({outside.folder});
+  ASSERT_TRUE(opens.watching());
+  for (const test::NamedFile& drawing : test::drawingsNamingOutside(outside, QDir::currentPath(), size)) {
+    SCOPED_TRACE(drawing.name);
+    const QImage avatar = ProfileImageLoader::decodeThumbnail(drawing.bytes, 80);
+    ASSERT_EQ(avatar.size(), QSize(80, 60));
+    EXPECT_EQ(test::pixelsOfTheOutsideColour(avatar), 0);
+    EXPECT_EQ(avatar.pixel(60, 45) | 0xFF000000u, test::kDrawingGrey);
+    EXPECT_EQ(opens.opened(), QStringList());
+  }
+}
+
 TEST_F(ProfileImageLoaderTest, AForgottenAddressIsDownloadedAgainAtEverySize) {
   server.route(QStringLiteral("/other.png"), {200, "image/png", profilePngOf({20, 20}), false});
   ProfileImageLoader loader(&network);

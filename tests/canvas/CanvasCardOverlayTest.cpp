@@ -6,12 +6,15 @@
 #include "canvas/renderer/CanvasCARendererHost.h"
 #include "canvas/renderer/CanvasCardOverlayContainer.h"
 #include "canvas/renderer/CanvasOverlayHitTestContainerView.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "editor/CanvasInteractionStore.h"
 #include "editor/CanvasState.h"
 #include "platform/layers/Layer.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -559,6 +562,63 @@ TEST(CanvasOverlayHitTest, ADoubleClickedStickyNoteIsEditedLiveUntilAClickOnEmpt
     EXPECT_FALSE(fx.host->overlayContainer()->entryView(note.id));
     QTest::qWait(0);
   }
+}
+
+// The edited note's editor takes the keyboard as the editing begins where the note is in sight, and keeps it while
+// its face is built anew. Out of sight (its canvas on screen but hidden from assistive technology, as the editor's
+// section out of sight is), a note whose editing begins or whose face is built anew leaves the keyboard where it is,
+// also once it is in sight again. Tab out of the editor ends the editing.
+TEST(CanvasCardOverlayContainer, AnEditedNoteTakesTheKeyboardOnlyWhereItIsInSight) {
+  OverlayHostFixture fx;
+  CanvasCard note = overlayCard(CardKind::stickyNote, 400, 300, 200, 200);
+  fx.state.setCards({fx.a, note});
+  auto* elsewhere = new QLineEdit(fx.host.get());
+  elsewhere->setGeometry(0, 0, 60, 20);
+  fx.host->show();
+  fx.host->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fx.host.get()));
+  elsewhere->setFocus(Qt::OtherFocusReason);
+  CanvasCardOverlayContainer* container = fx.host->overlayContainer();
+  const auto face = [&]() -> StickyNoteCardView* {
+    CanvasOverlayEntryView* view = container->entryView(note.id);
+    return view ? dynamic_cast<StickyNoteCardView*>(view->face()) : nullptr;
+  };
+  const auto settle = [&] {
+    fx.pass();
+    fx.settle();
+  };
+
+  VornFoundation::setAccessibilityHidden(container, true);
+  fx.state.setEditingCardID(note.id);
+  settle();
+  ASSERT_TRUE(face() && face()->editor());
+  EXPECT_EQ(QApplication::focusWidget(), elsewhere) << "a note out of sight took the keyboard as its editing began";
+  const QPointer<StickyNoteCardView> built = face();
+  fx.state.setSelectedCardIDs({note.id});
+  settle();
+  ASSERT_TRUE(built.isNull() && face()) << "the face was not built anew";
+  EXPECT_EQ(QApplication::focusWidget(), elsewhere) << "a note out of sight took the keyboard as it was built anew";
+  VornFoundation::setAccessibilityHidden(container, false);
+  fx.state.setSelectedCardIDs({});
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), elsewhere) << "the note took the keyboard as it came in sight";
+
+  // In sight: the editing begins with the keyboard, which stays through a new face.
+  fx.state.setEditingCardID(std::nullopt);
+  settle();
+  fx.state.setEditingCardID(note.id);
+  settle();
+  ASSERT_TRUE(face() && face()->editor());
+  EXPECT_TRUE(face()->editor()->hasFocus());
+  fx.state.setSelectedCardIDs({note.id});
+  settle();
+  ASSERT_TRUE(face() && face()->editor());
+  EXPECT_TRUE(face()->editor()->hasFocus()) << "the keyboard left the note as its face was built anew";
+
+  QTest::keyClick(face()->editor(), Qt::Key_Tab);
+  settle();
+  EXPECT_FALSE(container->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_FALSE(fx.state.editingCardID()) << "Tab left the note still edited";
 }
 
 }  // namespace

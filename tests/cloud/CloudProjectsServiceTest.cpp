@@ -3,6 +3,7 @@
 #include "CloudProjectsServiceFixture.h"
 #include "backend/ProjectsAPIError.h"
 #include "backend/VornError.h"
+#include "platform/AwaitLatch.h"
 #include "storage/BundleLock.h"
 #include "support/LogCapture.h"
 #include "support/Waits.h"
@@ -108,6 +109,88 @@ TEST(CloudProjectsServiceRefresh, TheListIsOnlyEverTheSignedInAccounts) {
   EXPECT_EQ(f.cloud().listedProjectIDs(), std::nullopt);
 }
 
+// A list of the signed-in account's that fails is asked again, each wait on the service's clock longer than the
+// last, until one comes; the list that comes ends it. Another account signing in, or nobody, ends the asking for the
+// account before; a failure of a list asked before one that came since, and a refusal of the sign-in itself (the
+// session's to settle), are no failure to reach the cloud: nothing is asked again then.
+TEST(CloudProjectsServiceRefresh, AFailedListIsAskedAgainAfterAGrowingBackOffUntilOneComes) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, 300);
+  // Each wait of the service's is held until the test lets it go; its caller goes on inside that call.
+  QList<std::chrono::milliseconds> asked;
+  QList<AwaitLatch> held;
+  f.cloud().setSleeper([&](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+    asked.append(duration);
+    const AwaitLatch latch;
+    held.append(latch);
+    co_await latch;
+  });
+  const auto letTheWaitGo = [&] {
+    ASSERT_EQ(held.size(), 1);
+    held.takeFirst().open(Resumption::now);
+  };
+  const auto lists = [&] { return f.requestsTo("GET", QStringLiteral("/v1/projects")); };
+  f.cloud().setAccountID(QStringLiteral("usr_01"));
+  QSignalSpy failed(&f.cloud(), &CloudProjectsService::listFailedChanged);
+  f.backend.script("GET", QStringLiteral("/v1/projects"), Response::errorEnvelope(500, QStringLiteral("BOOM")), 2);
+  const test::Awaited<bool> first = test::awaitTask(f.cloud().refresh());
+  ASSERT_TRUE(first.succeeded());
+  EXPECT_FALSE(*first.value);
+  EXPECT_TRUE(f.cloud().listFailed());
+  EXPECT_EQ(lists(), 1);
+  ASSERT_NO_FATAL_FAILURE(letTheWaitGo());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 1; }, test::kHangMilliseconds)) << "asked again only once";
+  EXPECT_EQ(lists(), 2);
+  EXPECT_TRUE(f.cloud().listFailed());
+  ASSERT_NO_FATAL_FAILURE(letTheWaitGo());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.cloud().listedProjectIDs().has_value(); }, test::kHangMilliseconds))
+      << "the failed list was not asked again";
+  EXPECT_FALSE(f.cloud().listFailed());
+  EXPECT_EQ(failed.count(), 2);
+  EXPECT_EQ(lists(), 3);
+  EXPECT_TRUE(held.isEmpty()) << "asked again after the list came";
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_GE(asked[0], std::chrono::milliseconds(1500));
+  EXPECT_LE(asked[0], std::chrono::milliseconds(2500));
+  EXPECT_GE(asked[1], std::chrono::milliseconds(3000));
+  EXPECT_LE(asked[1], std::chrono::milliseconds(5000));
+
+  for (const std::optional<QString>& next :
+       {std::optional<QString>(QStringLiteral("usr_02")), std::optional<QString>()}) {
+    SCOPED_TRACE(next.value_or(QStringLiteral("nobody")).toStdString());
+    f.cloud().setAccountID(QStringLiteral("usr_01"));
+    f.backend.script("GET", QStringLiteral("/v1/projects"), Response::errorEnvelope(500, QStringLiteral("BOOM")), 1);
+    ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+    ASSERT_TRUE(f.cloud().listFailed());
+    const int before = lists();
+    f.cloud().setAccountID(next);
+    EXPECT_FALSE(f.cloud().listFailed());
+    ASSERT_NO_FATAL_FAILURE(letTheWaitGo());
+    EXPECT_EQ(lists(), before) << "the account before's list was asked for again";
+    EXPECT_TRUE(held.isEmpty());
+  }
+
+  // A list asked for before one that has come since fails late: it says nothing of the cloud now.
+  f.cloud().setAccountID(QStringLiteral("usr_01"));
+  f.backend.script("GET", QStringLiteral("/v1/projects"), Response::stalled(), 1);
+  QCoro::Task<bool> late = f.cloud().refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.backend.stalledCount() == 1; }, test::kHangMilliseconds));
+  const test::Awaited<bool> since = test::awaitTask(f.cloud().refresh());
+  ASSERT_TRUE(since.succeeded() && *since.value);
+  ASSERT_EQ(f.backend.answerStalled(Response::errorEnvelope(500, QStringLiteral("BOOM"))), 1);
+  const test::Awaited<bool> failedLate = test::awaitTask(std::move(late));
+  ASSERT_TRUE(failedLate.succeeded());
+  EXPECT_FALSE(*failedLate.value);
+  EXPECT_FALSE(f.cloud().listFailed()) << "a late failure was taken for the cloud as it is now";
+  EXPECT_TRUE(held.isEmpty());
+
+  f.backend.script("GET", QStringLiteral("/v1/projects"), Response::errorEnvelope(401, QStringLiteral("UNAUTHORIZED")),
+                   10);
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  EXPECT_FALSE(f.cloud().listFailed()) << "a refused sign-in was taken for an unreachable cloud";
+  EXPECT_TRUE(held.isEmpty());
+}
+
 TEST(CloudProjectsServiceRefresh, ByteSumSaturatesInsteadOfWrapping) {
   CloudProjectsServiceFixture f;
   f.listProject(kLive, std::numeric_limits<qint64>::max() - 10);
@@ -172,6 +255,34 @@ TEST(CloudProjectsServiceRefresh, ABundleThatCannotBeDetachedIsTriedAgainOnTheNe
   EXPECT_EQ(f.lookups, 2);
   ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
   EXPECT_EQ(f.lookups, 2) << "tombstoned once detached";
+}
+
+// The pass over the tombstones unlinks only what it finds linked to the deleted project, and tells only of that: a
+// bundle the library still gives for the project whose link names another project now (another bundle took its
+// path) keeps its link and its base revision, and one found without a link (unlinked here earlier) is not told of.
+TEST(CloudProjectsServiceRefresh, ATombstoneUnlinksAndTellsOfOnlyABundleLinkedToItsProject) {
+  for (const bool linkedElsewhere : {true, false}) {
+    SCOPED_TRACE(linkedElsewhere ? "linked to another project" : "linked to none");
+    CloudProjectsServiceFixture f;
+    f.listProject(kDeleted, 100, std::nullopt, /*deleted=*/true);
+    f.listProject(kLive, 300, QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
+    const QString bundle = f.makeBundle(QStringLiteral("Taken Over"), kLive);
+    const QUuid head = QUuid::fromString(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
+    if (linkedElsewhere) CloudProjectsService::writeCloudLinkage(head, kLive, std::nullopt, bundle);
+    const QByteArray document = f.read(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName));
+    const QByteArray metadata = CloudProjectsServiceFixture::metadata(bundle);
+    f.exchanges.locateLocalBundle = [bundle](QUuid id) -> QCoro::Task<ProjectsLibrary::LocalBundleLookup> {
+      ProjectsLibrary::LocalBundleLookup lookup;
+      if (id == kDeleted) lookup.found = QUrl::fromLocalFile(bundle);
+      co_return lookup;
+    };
+    QSignalSpy told(&f.cloud(), &CloudProjectsService::projectDetachedElsewhere);
+    ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+    EXPECT_EQ(f.lookups, 1);
+    EXPECT_EQ(told.count(), 0) << "a bundle that lost nothing was said to have been unlinked";
+    EXPECT_EQ(CloudProjectsServiceFixture::metadata(bundle), metadata) << "the other project's link was stripped";
+    EXPECT_EQ(f.read(BundleFiles::filePath(bundle, BundleFiles::kProjectFileName)), document);
+  }
 }
 
 TEST(CloudProjectsServiceRemoval, DeletesTheCloudCopyDropsTheRecordAndUnlinksTheNamedBundle) {

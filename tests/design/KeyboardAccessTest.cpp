@@ -5,8 +5,12 @@
 #include "ShownWindowFixture.h"
 #include "design/controls/ActionButton.h"
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/KeyboardFocus.h"
+#include "design/inputs/InlineRenameField.h"
 #include "design/inputs/TextField.h"
+#include "design/markdown/MarkdownTextEditor.h"
+#include "design/interaction/BlockingInteractionLayer.h"
 #include "design/playback/SeekBar.h"
 #include "design/property/SliderKeys.h"
 #include "design/surfaces/Modals.h"
@@ -15,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -297,7 +302,203 @@ TEST_F(KeyboardAccess, ASheetThatReplacedAnotherGivesTheFocusBackWhereTheOtherWo
   delete card;
 }
 
+// A question opens with the focus on the answer its filled button offers, so that Return right away gives that answer
+// (as a focused button takes Return itself, a question that opened on its first button would give that one's):
+// every frame of the application's questions, with the filled answer last in its row as the quit's Don't Quit is, or
+// a recovery card's default set by its layer. With no filled answer (a destructive one is never filled) Return gives
+// the first, the way back; with two, the question names none and opens on its first.
+TEST_F(KeyboardAccess, AQuestionOpensOnItsFilledAnswerAndReturnGivesIt) {
+  const auto button = [](const QString& title, ActionButtonRole role, std::function<void()> action) {
+    ActionButtonOptions options;
+    options.title = title;
+    options.role = role;
+    options.action = std::move(action);
+    return new ActionButton(options);
+  };
+  const auto row = [](QList<QWidget*> buttons) {
+    auto* footer = new QWidget;
+    auto* layout = new QHBoxLayout(footer);
+    for (QWidget* each : buttons) layout->addWidget(each);
+    return footer;
+  };
+  QString answered;
+  const auto answer = [&answered](const char* with) { return [&answered, with] { answered = QString::fromLatin1(with); }; };
+  const struct {
+    const char* name;
+    std::function<QWidget*()> open;
+    const char* answer;
+  } questions[] = {
+      {"a quit's question: Quit Anyway, then the filled Don't Quit",
+       [&]() -> QWidget* {
+         return new Surface::ModalShell(
+             {QStringLiteral("Quit and stop exporting?"), std::nullopt, std::nullopt, true, {}, 400}, nullptr,
+             row({button(QStringLiteral("Quit Anyway"), ActionButtonRole::ghost, answer("quit")),
+                  button(QStringLiteral("Don't Quit"), ActionButtonRole::primary, answer("stay"))}),
+             &m_window);
+       },
+       "stay"},
+      {"a confirmation whose answer is filled",
+       [&]() -> QWidget* {
+         return new Surface::ConfirmationModal({QStringLiteral("Change plan?"), QStringLiteral("From now on."),
+                                                QStringLiteral("Change"), QStringLiteral("Cancel"),
+                                                ActionButtonRole::primary, std::nullopt, answer("change"),
+                                                answer("cancel")},
+                                               &m_window);
+       },
+       "change"},
+      {"a confirmation whose answer is destructive",
+       [&]() -> QWidget* {
+         return new Surface::ConfirmationModal({QStringLiteral("Sign out?"), QStringLiteral("Now."),
+                                                QStringLiteral("Sign Out"), QStringLiteral("Cancel"),
+                                                ActionButtonRole::destructive, std::nullopt, answer("sign out"),
+                                                answer("cancel")},
+                                               &m_window);
+       },
+       "cancel"},
+      {"a compact confirmation, standard",
+       [&]() -> QWidget* {
+         return new VornConfirmationModal({QStringLiteral("Remove the clip?"), std::nullopt, QStringLiteral("Remove"),
+                                           QStringLiteral("Keep"), VornConfirmationModal::Style::standard,
+                                           answer("remove"), answer("keep")},
+                                          &m_window);
+       },
+       "remove"},
+      {"a compact confirmation, destructive",
+       [&]() -> QWidget* {
+         return new VornConfirmationModal({QStringLiteral("Discard?"), std::nullopt, QStringLiteral("Discard"),
+                                           QStringLiteral("Keep"), VornConfirmationModal::Style::destructive,
+                                           answer("discard"), answer("keep")},
+                                          &m_window);
+       },
+       "keep"},
+      {"a question with two filled answers",
+       [&]() -> QWidget* {
+         return new Surface::ModalShell(
+             {QStringLiteral("Which?"), std::nullopt, std::nullopt, true, {}, 400}, nullptr,
+             row({button(QStringLiteral("This"), ActionButtonRole::primary, answer("this")),
+                  button(QStringLiteral("That"), ActionButtonRole::primary, answer("that"))}),
+             &m_window);
+       },
+       "this"},
+      {"a card whose layer sets its default, last in its row",
+       [&]() -> QWidget* {
+         auto* card = row({button(QStringLiteral("Back to Projects"), ActionButtonRole::secondary, answer("back")),
+                           button(QStringLiteral("Retry"), ActionButtonRole::primary, answer("retry"))});
+         auto* layer = new BlockingInteractionLayer({}, card, &m_window);
+         layer->setDefaultButton(card->findChildren<ActionButton*>().constLast());
+         return layer;
+       },
+       "retry"},
+  };
+  for (const auto& question : questions) {
+    SCOPED_TRACE(question.name);
+    focusStart();
+    answered.clear();
+    QWidget* shown = question.open();
+    shown->show();
+    pressIn(m_window, Qt::Key_Return);
+    EXPECT_EQ(answered, QString::fromLatin1(question.answer));
+    delete shown;
+    QCoreApplication::processEvents();
+  }
+}
+
 // One table for every slider's keys.
+// A field that asks for the keyboard as it is laid out again or begins editing (a focus group's field refreshed, a
+// rename begun, a Markdown editor asked for the focus) takes it only where it is in sight: in a part of the window
+// hidden from assistive technology (a section out of sight, still on screen) the keyboard stays where it was, and
+// the field that still wants it takes it as it shows in sight.
+TEST_F(KeyboardAccess, AFieldOutOfSightLeavesTheKeyboardWhereItIs) {
+  auto group = std::make_shared<FocusGroup<int>>();
+  bool renaming = false;
+  QString text = QStringLiteral("Harbour");
+  const struct {
+    const char* field;
+    std::function<QWidget*(QWidget*)> make;
+    std::function<void(QWidget*)> askForTheKeyboard;
+    bool takesItAsItShows;
+  } fields[] = {
+      {"a focus group's text field",
+       [&](QWidget* parent) {
+         TextFieldOptions options;
+         options.placeholder = QStringLiteral("Email");
+         options.text = Binding<QString>([&] { return text; }, [&](const QString& t) { text = t; });
+         options.focus = TextFieldFocus::of(group, 1);
+         return new TextField(std::move(options), parent);
+       },
+       [&](QWidget* field) {
+         group->focused = 1;
+         static_cast<TextField*>(field)->refresh();
+       },
+       true},
+      {"a rename",
+       [&](QWidget* parent) {
+         InlineRenameFieldOptions options;
+         options.text = Binding<QString>::constant(text);
+         options.editing = Binding<bool>([&] { return renaming; }, [&](const bool& on) { renaming = on; });
+         return new InlineRenameField(std::move(options), parent);
+       },
+       [&](QWidget* field) {
+         renaming = true;
+         static_cast<InlineRenameField*>(field)->refresh();
+       },
+       false},
+      {"a Markdown editor",
+       [&](QWidget* parent) {
+         MarkdownTextEditorOptions options;
+         options.text = Binding<QString>([&] { return text; }, [&](const QString& t) { text = t; });
+         return new MarkdownTextEditor(std::move(options), parent);
+       },
+       [&](QWidget* field) {
+         auto* editor = static_cast<MarkdownTextEditor*>(field);
+         MarkdownTextEditorOptions options = editor->options();
+         options.isFocused = true;
+         editor->setOptions(std::move(options));
+       },
+       false},
+  };
+  for (const auto& row : fields) {
+    SCOPED_TRACE(row.field);
+    group->focused.reset();
+    renaming = false;
+    auto* section = place(new QWidget);
+    section->resize(300, 80);
+    QWidget* field = row.make(section);
+    field->setGeometry(0, 0, 280, 60);
+    field->show();
+    focusStart();
+    setAccessibilityHidden(section, true);
+    row.askForTheKeyboard(field);
+    QTest::qWait(0);
+    EXPECT_EQ(QApplication::focusWidget(), start) << "the field out of sight took the keyboard";
+    // Shown again, still out of sight.
+    section->hide();
+    section->show();
+    QTest::qWait(0);
+    EXPECT_EQ(QApplication::focusWidget(), start) << "the field out of sight took the keyboard as it showed";
+    setAccessibilityHidden(section, false);
+    section->hide();
+    section->show();
+    QTest::qWait(0);
+    EXPECT_EQ(field->isAncestorOf(QApplication::focusWidget()), row.takesItAsItShows);
+    // In sight, the field's ask is answered.
+    focusStart();
+    group->focused.reset();
+    renaming = false;
+    if (auto* editor = dynamic_cast<MarkdownTextEditor*>(field)) {
+      MarkdownTextEditorOptions options = editor->options();
+      options.isFocused = false;
+      editor->setOptions(std::move(options));
+    } else if (auto* rename = dynamic_cast<InlineRenameField*>(field)) {
+      rename->refresh();
+    }
+    row.askForTheKeyboard(field);
+    QTest::qWait(0);
+    EXPECT_TRUE(field->isAncestorOf(QApplication::focusWidget())) << "the field in sight did not take the keyboard";
+    delete section;
+  }
+}
+
 TEST(SliderKeysTest, TheKeysMoveByAStepAPageOrToTheEnds) {
   const SliderKeys::Range stepped{0, 10, 0.5};
   const SliderKeys::Range continuous{-1, 1, 0};

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 
 #include <QAccessible>
 
@@ -248,6 +250,94 @@ TEST_F(PopupPickerTest, TheKeyboardOpensWalksAndChoosesAndTheFocusComesBack) {
   EXPECT_FALSE(picker->isPresented());
   EXPECT_TRUE(picker->trigger()->hasFocus());
   EXPECT_EQ(chosen, QStringList{QStringLiteral("usb")});
+}
+
+// A choice made with the keys that lays out what lies around the trigger (here: moves the trigger, as a notice that
+// appears above it would) gives the keyboard straight back to the trigger: the only widget that takes the focus
+// after the key is the trigger, not a new list's row nor anything behind. The picker's choice and a menu of its own
+// (rows in a popup that close it) alike.
+TEST_F(PopupPickerTest, AChoiceThatMovesTheTriggerGivesTheKeyboardStraightBackToIt) {
+  const KeyboardFocusIndicator keyboard;
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // A menu of its own under the second picker: one row, which moves its trigger down and closes the menu.
+  bool menuOpen = false;
+  auto* menuTrigger = new QPushButton(QStringLiteral("Sort"), other->parentWidget());
+  menuTrigger->setGeometry(20, 100, 100, 28);
+  menuTrigger->show();
+  QPointer<QPushButton> menuRow;
+  Popup* menu =
+      Popup::attach(menuTrigger, {Binding<bool>([&] { return menuOpen; }, [&](const bool& open) { menuOpen = open; }),
+                                  Qt::AlignLeft | Qt::AlignTop,
+                                  QSizeF(0, 31),
+                                  {},
+                                  false,
+                                  std::nullopt,
+                                  false,
+                                  [&]() -> QWidget* {
+                                    auto* content = new QWidget;
+                                    content->setFixedSize(120, 40);
+                                    menuRow = new QPushButton(QStringLiteral("Name"), content);
+                                    menuRow->setGeometry(0, 0, 120, 30);
+                                    QObject::connect(menuRow, &QPushButton::clicked, menuTrigger, [&, menuTrigger] {
+                                      menuTrigger->move(menuTrigger->x(), menuTrigger->y() + 40);
+                                      menuOpen = false;
+                                      menu->refresh();
+                                    });
+                                    return content;
+                                  }});
+  QList<QWidget*> focused;
+  struct FocusIns final : QObject {
+    QList<QWidget*>* into;
+    explicit FocusIns(QList<QWidget*>* list) : into(list) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::FocusIn && watched->isWidgetType()) into->append(static_cast<QWidget*>(watched));
+      return false;
+    }
+  } focusIns(&focused);
+
+  const struct {
+    const char* choice;
+    std::function<QWidget*()> open;
+  } choices[] = {
+      {"the picker's",
+       [&]() -> QWidget* {
+         picker->setOptions([&] {
+           PopupPickerOptions options = picker->options();
+           options.onSelect = [&](const QVariant&) { picker->move(picker->x(), picker->y() + 40); };
+           return options;
+         }());
+         picker->trigger()->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(handle(), Qt::Key_Space);
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+         QAbstractButton* monitors = option("vorn-popup-option-output-device-studio-monitors");
+         if (monitors) monitors->setFocus(Qt::TabFocusReason);
+         return picker->trigger();
+       }},
+      {"a menu's",
+       [&]() -> QWidget* {
+         menuTrigger->setFocus(Qt::TabFocusReason);
+         menuOpen = true;
+         menu->refresh();
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+         QCoreApplication::processEvents();
+         if (menuRow) menuRow->setFocus(Qt::TabFocusReason);
+         return menuTrigger;
+       }},
+  };
+  for (const auto& row : choices) {
+    SCOPED_TRACE(row.choice);
+    QWidget* trigger = row.open();
+    ASSERT_NE(QApplication::focusWidget(), trigger) << "the list has not the keyboard";
+    focused.clear();
+    qApp->installEventFilter(&focusIns);
+    QTest::keyClick(handle(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&focusIns);
+    EXPECT_TRUE(trigger->hasFocus());
+    EXPECT_EQ(focused, QList<QWidget*>{trigger});
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace vorn {
@@ -150,21 +151,43 @@ TEST_F(CanvasFixture, StackingOrderFollowsTheWorkedExample) {
   EXPECT_EQ(state.cardIndex().value(a.id), 1);
   EXPECT_EQ(state.cardID(QPointF(5, 0)), a.id);
 
-  // A listener of the move looks cards up while it happens and finds what the list holds at that moment.
-  state.setCards({a, b, c, d});
-  state.setSelectedCardIDs({a.id});
-  int mismatches = 0;
-  const QMetaObject::Connection looking = QObject::connect(&state, &CanvasState::cardsChanged, [&] {
-    for (const CanvasCard& each : {a, b, c, d}) {
-      const bool listed = ids(state.cards()).contains(each.id);
-      const std::optional<CanvasCard> found = state.card(each.id);
-      if (listed != found.has_value() || (found && found->id != each.id)) ++mismatches;
-    }
-  });
-  state.bringSelectionToFront();
-  QObject::disconnect(looking);
-  EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(ids(state.cards()), (QList<QUuid>{b.id, c.id, d.id, a.id}));
+  EXPECT_EQ(ids(state.cards()), (QList<QUuid>{b.id, a.id}));
+}
+
+// A listener of a change to the cards looks them up as it is told and finds what the list holds then, by id and by
+// place; a move tells the new order once, never a canvas without the cards that move.
+TEST_F(CanvasFixture, EveryChangeToTheCardsIsToldWithTheCardsFoundWhereTheListHoldsThem) {
+  const CanvasCard a = makeCard(0, 0), b = makeCard(10, 0), c = makeCard(20, 0), d = makeCard(30, 0);
+  const QList<CanvasCard> setAnew{d, b};
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    QList<QUuid> after;
+  } changes[] = {
+      {"to the front", [&] { state.bringSelectionToFront(); }, {b.id, d.id, a.id, c.id}},
+      {"to the back", [&] { state.sendSelectionToBack(); }, {a.id, c.id, b.id, d.id}},
+      {"deleted", [&] { state.deleteSelectedCards(); }, {b.id, d.id}},
+      {"set anew", [&] { state.setCards(setAnew); }, {d.id, b.id}},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.change);
+    state.setCards({a, b, c, d});
+    state.setSelectedCardIDs({a.id, c.id});
+    QList<QList<QUuid>> told;
+    int mismatches = 0;
+    const QMetaObject::Connection looking = QObject::connect(&state, &CanvasState::cardsChanged, [&] {
+      told.append(ids(state.cards()));
+      for (const CanvasCard& each : {a, b, c, d}) {
+        const bool listed = ids(state.cards()).contains(each.id);
+        const CanvasCard* found = state.findCard(each.id);
+        if (listed != (found != nullptr) || (found && found->id != each.id)) ++mismatches;
+      }
+    });
+    change.make();
+    QObject::disconnect(looking);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(told, QList<QList<QUuid>>{change.after});
+  }
 }
 
 TEST_F(CanvasFixture, RefusedHookLeavesEverythingAsItWas) {

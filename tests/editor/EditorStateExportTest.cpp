@@ -494,14 +494,23 @@ TEST_F(EditorStateExportTest, ADismissedExportRunsToItsLoggedEndAndTheEditorsClo
   EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
 }
 
-// With someone to take them (the application), closing the editor stops no export: the running one and one whose
-// status was dismissed go on, their reports reach the receiver, the editor's own state is idle, and neither letting
-// the editor go nor a late report of its own stops or revives anything; the receiver's cancel stops each.
+// With someone to take them (the application), neither putting a running export's status away nor closing the editor
+// stops it: the one put away is handed on at once, told that its editor is still open and then that it closed, and the
+// running one goes on at the close; their reports reach the receiver, the editor's own state is idle, and neither
+// letting the editor go nor a late report of its own stops or revives anything; the receiver's cancel stops each.
 TEST_F(EditorStateExportTest, ClosingHandsTheRunningExportsOnAndTheyRunToTheirEnds) {
   EditorState& state = open(sampleProject(), false, true);
-  state.exports().beginExport(destination(QStringLiteral("held.mp4")), videoOptions());
+  state.exports().beginExport(destination(QStringLiteral("held.mp4")), videoOptions(),
+                              EditorExport::Starter::agent);
   scheduler->settle();
   state.exports().dismissExport();
+  ASSERT_EQ(outliving.size(), 1u) << "an export put away is not handed on";
+  std::shared_ptr<OutlivingExport> held = outliving[0];
+  EXPECT_TRUE(held->isEditorOpen());
+  EXPECT_TRUE(held->origin().startedByAgent);
+  EXPECT_EQ(held->origin().projectID, state.fullProject().id);
+  int editorClosed = 0;
+  held->onEditorClosed = [&] { ++editorClosed; };
   state.exports().beginExport(destination(QStringLiteral("current.mp4")), videoOptions());
   scheduler->settle();
   ASSERT_EQ(jobs.size(), 2u);
@@ -511,11 +520,14 @@ TEST_F(EditorStateExportTest, ClosingHandsTheRunningExportsOnAndTheyRunToTheirEn
 
   state.close();
   ASSERT_EQ(outliving.size(), 2u) << "every running export is handed on";
+  EXPECT_EQ(editorClosed, 1);
+  EXPECT_FALSE(held->isEditorOpen());
   EXPECT_FALSE(jobs[0].cancelled->load());
   EXPECT_FALSE(jobs[1].cancelled->load());
   EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
-  std::shared_ptr<OutlivingExport> current = outliving[0];
-  std::shared_ptr<OutlivingExport> held = outliving[1];
+  std::shared_ptr<OutlivingExport> current = outliving[1];
+  EXPECT_FALSE(current->isEditorOpen());
+  EXPECT_FALSE(current->origin().startedByAgent);
   EXPECT_EQ(current->destination(), destination(QStringLiteral("current.mp4")));
   EXPECT_DOUBLE_EQ(current->progress(), 0.4);
   EXPECT_EQ(held->destination(), destination(QStringLiteral("held.mp4")));

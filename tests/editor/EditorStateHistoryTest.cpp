@@ -1,11 +1,18 @@
 #include "editor/EditorState.h"
 #include "editor/EditorStateFixture.h"
+#include "platform/MediaFileWatch.h"
 #include "storage/HistoryJournal.h"
 #include "storage/ProjectDocumentIO.h"
+#include "support/FileChange.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
+
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -344,6 +351,32 @@ TEST_F(EditorFreedMemoryTest, FreedMemoryGoesBackOnceTheEditorRestsAfterChangesA
     EXPECT_EQ(seen, c.releaseTimes) << c.name;
   }
   EXPECT_EQ(editor->historyStore().undoCount(), n) << "every change was an edit";
+}
+
+// A file of the project changed on disk by another program is read again by the views, which free what they held of
+// its earlier picture: that goes back to the system once the editor has rested, as after an edit. A file changed
+// that the project does not name frees nothing. What a changed photo's views freed stayed with the process.
+TEST_F(EditorFreedMemoryTest, AProjectsFileChangedOnDiskHandsBackWhatItsViewsFreedOnceTheEditorRests) {
+  const QString elsewhere = dir.write(QStringLiteral("elsewhere.mov"), "another movie");
+  QSignalSpy told(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged);
+  for (const QString& path : {mediaPath, elsewhere}) {
+    SCOPED_TRACE(path.toStdString());
+    releases.clear();
+    MediaFileWatch::shared().watch(path, MediaFileWatch::FileState::at(path));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !MediaFileWatch::shared().isLooking(); }, test::kHangMilliseconds));
+    ASSERT_EQ(test::changeFile(path, test::FileChange::rewrittenInPlace, "rendered again", 10), QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return std::any_of(told.cbegin(), told.cend(),
+                             [&](const QList<QVariant>& one) { return one.at(0).toString() == path; });
+        },
+        test::kHangMilliseconds));
+    const double changed = scheduler->seconds();
+    scheduler->advance(EditorState::kFreedMemoryLongestWait);
+    std::vector<double> seen;
+    for (const double time : releases) seen.push_back(std::round((time - changed) * 10.0) / 10.0);
+    EXPECT_EQ(seen, path == mediaPath ? std::vector<double>{4} : std::vector<double>{});
+  }
 }
 
 // While the project is written (the Save command's write and the one queued behind it), the cards' renders and the

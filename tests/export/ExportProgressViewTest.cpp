@@ -115,6 +115,33 @@ TEST_F(ExportProgressViewTest, RunningExportShowsStartThenProgressAndTimeAndCanc
   EXPECT_TRUE(buttons().isEmpty());
 }
 
+// An export that takes a picture into sRGB's colours though it holds wider ones says so on its card while it runs and
+// once it is done, and reads it out with its state; a plain export's card says nothing of it.
+TEST_F(ExportProgressViewTest, TheCardSaysWhichPicturesTheExportTakesIntoSrgbsColours) {
+  EditorState& state = open(sampleProject());
+  const QUrl file = QUrl::fromLocalFile(dir.path(QStringLiteral("wide.mov")));
+  ExportOptions wide = options(ExportOutputType::video);
+  wide.colorSpace = ExportColorSpace::displayP3;
+  state.exports().beginExport(file, wide);
+  scheduler->settle();
+  ASSERT_EQ(jobs.size(), 1u);
+  jobs[0].onProgress(0.25);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(text("editor.export.progress.narrowedColours"), QStringLiteral("<none>"));
+  jobs[0].onNarrowedColours({QStringLiteral("panorama.jpg")});
+  jobs[0].onProgress(0.5);
+  QCoreApplication::processEvents();
+  const QString said = QStringLiteral(
+      "Colours cut to sRGB's: panorama.jpg. The picture is too large to keep its wide colours and HDR light in memory "
+      "at the size the export draws it, so it is taken as SDR.");
+  EXPECT_EQ(text("editor.export.progress.narrowedColours"), said);
+  EXPECT_EQ(view->accessibleDescription(), QStringLiteral("Exporting 50%. ") + said);
+  jobs[0].onFinished(file, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(text("editor.export.progress.narrowedColours"), said);
+  EXPECT_EQ(view->accessibleDescription(), QStringLiteral("Finished. ") + said);
+}
+
 TEST_F(ExportProgressViewTest, FinishedCardRevealsTheFileAndDoneForgetsTheExport) {
   EditorState& state = open(sampleProject());
   const QString longName = QStringLiteral("A very long name for a delivery that will not fit on the card at all.mp4");

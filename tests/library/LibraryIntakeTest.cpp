@@ -388,7 +388,7 @@ TEST_F(LibraryIntake, ProvenanceWithoutARequestComesFromTheCard) {
   EXPECT_EQ(media.fileSize, QFileInfo(source).size());
 }
 
-TEST_F(LibraryIntake, CanvasMediaIsCopiedEachTimeAndSavedDebounced) {
+TEST_F(LibraryIntake, CanvasMediaIsCopiedEachTimeAndAnsweredOnceWritten) {
   const QString source = writeImage(QStringLiteral("still.jpg"), QSize(8, 8));
   const Asset media = asset(QStringLiteral(" Still "));
   const QUuid project = QUuid::createUuid();
@@ -402,10 +402,12 @@ TEST_F(LibraryIntake, CanvasMediaIsCopiedEachTimeAndSavedDebounced) {
   EXPECT_EQ(first.sourceProjectID, project);
   EXPECT_FALSE(first.generationProvenance.has_value());
   EXPECT_EQ(mediaFiles().size(), 2);
-  EXPECT_TRUE(written.empty());
-  scheduler->advance(250ms);
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].items.size(), 2);
+  ASSERT_EQ(written.size(), 2u);
+  ASSERT_EQ(written[0].items.size(), 1);
+  EXPECT_EQ(written[0].items[0].id, first.id);
+  const QList<LibraryItem> onDisk = stored().items;
+  ASSERT_EQ(onDisk.size(), 2);
+  EXPECT_EQ(onDisk[1].id, second.id);
 }
 
 }  // namespace

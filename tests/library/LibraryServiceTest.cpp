@@ -47,7 +47,6 @@ TEST_F(LibraryServiceLoading, UsesAnyDecodableVersionAndStoredFavouritesAsTheyAr
   LibraryItem ghost = item(QStringLiteral("Ghost"));
   ghost.id = unknown;
   service->toggleFavorite(ghost);
-  scheduler->advance(250ms);
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(stored().schemaVersion, 1);
   EXPECT_EQ(stored().favoriteIDs, QList<QUuid>{photo.id});
@@ -75,9 +74,7 @@ TEST_F(LibraryServiceLoading, AFailedReadIsToldOnceAndTheFileSurvivesALaterChang
   EXPECT_FALSE(reports[0].tags.contains(QStringLiteral("item_kind")));
 
   service->toggleFavorite(photo);
-  scheduler->advance(250ms);
   service->toggleFavorite(photo);
-  scheduler->advance(250ms);
   EXPECT_EQ(written.size(), 2u);
   EXPECT_TRUE(stored().favoriteIDs.isEmpty());
   const QStringList kept = QDir(root()).entryList({QStringLiteral("library.unreadable-*.json")});
@@ -89,59 +86,52 @@ TEST_F(LibraryServiceLoading, AFailedReadIsToldOnceAndTheFileSurvivesALaterChang
   EXPECT_EQ(reports.size(), 1u);
 }
 
-TEST_F(LibraryServiceSaving, ABurstOfChangesIsWrittenOnceAfterTheLastWithTheFinalState) {
+// A change is answered once library.json holds it, and its write is under way from the change on: nothing waits on a
+// timer the end of the process would not wait for. Writes go one at a time: the changes made while one runs go into
+// a single write after it, holding the state they leave, and saveNow waits for that one too.
+TEST_F(LibraryServiceSaving, EachChangeIsAnsweredOnceWrittenAndThoseMadeDuringAWriteGoInOneAfterIt) {
   const LibraryItem a = item(QStringLiteral("A")), b = item(QStringLiteral("B")), c = item(QStringLiteral("C"));
   store({a, b, c});
   loaded();
-  service->toggleFavorite(a);
-  scheduler->advance(100ms);
-  service->toggleFavorite(b);
-  scheduler->advance(100ms);
-  service->toggleFavorite(c);
-  scheduler->advance(249ms);
-  EXPECT_TRUE(written.empty());
-  scheduler->advance(1ms);
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(QSet<QUuid>(written[0].favoriteIDs.begin(), written[0].favoriteIDs.end()), (QSet<QUuid>{a.id, b.id, c.id}));
-  scheduler->advance(1000ms);
-  EXPECT_EQ(written.size(), 1u);
-
-  // Two toggles of one item give back the set they started from, and still one write.
-  service->toggleFavorite(a);
-  service->toggleFavorite(a);
-  scheduler->advance(250ms);
-  ASSERT_EQ(written.size(), 2u);
-  EXPECT_EQ(QSet<QUuid>(written[1].favoriteIDs.begin(), written[1].favoriteIDs.end()), (QSet<QUuid>{a.id, b.id, c.id}));
-}
-
-TEST_F(LibraryServiceSaving, TheDebouncedWriteHoldsTheStateAtSchedulingAndSaveNowReplacesIt) {
-  const LibraryItem a = item(QStringLiteral("A"));
-  store({a});
-  loaded();
   scheduler->holdBackground = true;
-  service->toggleFavorite(a);
-  scheduler->advance(250ms);
-  // The write is under way; a change now is not in it.
-  service->toggleFavorite(a);
-  scheduler->runNextBackground();
+  QFuture<void> first = service->toggleFavorite(a);
+  EXPECT_FALSE(first.isFinished()) << "answered before it was written";
+  EXPECT_EQ(service->favoriteIDs(), QSet<QUuid>{a.id}) << "the change does not show at once";
+  QFuture<void> second = service->toggleFavorite(b);
+  QFuture<void> third = service->toggleFavorite(c);
+  QFuture<void> now = service->saveNow();
+  EXPECT_EQ(scheduler->pendingTimers(), 0u);
+
+  ASSERT_TRUE(scheduler->runNextBackground());
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].favoriteIDs, QList<QUuid>{a.id});
-  QFuture<void> now = service->saveNow();
-  scheduler->runBackground();
-  EXPECT_TRUE(now.isFinished());
+  EXPECT_TRUE(first.isFinished());
+  EXPECT_FALSE(second.isFinished());
+  EXPECT_FALSE(now.isFinished());
+
+  ASSERT_TRUE(scheduler->runNextBackground());
   ASSERT_EQ(written.size(), 2u);
-  EXPECT_TRUE(written[1].favoriteIDs.isEmpty());
-  scheduler->advance(1000ms);
-  scheduler->runBackground();
-  EXPECT_EQ(written.size(), 2u);
+  EXPECT_EQ(QSet<QUuid>(written[1].favoriteIDs.begin(), written[1].favoriteIDs.end()), (QSet<QUuid>{a.id, b.id, c.id}));
+  EXPECT_TRUE(second.isFinished() && third.isFinished() && now.isFinished());
+  EXPECT_EQ(scheduler->runBackground(), 0) << "a write more than the changes need";
+
+  // Two toggles of one item while a write runs give back the set they started from, in the one write after it.
+  service->toggleFavorite(a);
+  service->toggleFavorite(b);
+  service->toggleFavorite(b);
+  EXPECT_EQ(scheduler->runBackground(), 2);
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_EQ(QSet<QUuid>(written[3].favoriteIDs.begin(), written[3].favoriteIDs.end()), (QSet<QUuid>{b.id, c.id}));
+  const QList<QUuid> onDisk = stored().favoriteIDs;
+  EXPECT_EQ(QSet<QUuid>(onDisk.begin(), onDisk.end()), (QSet<QUuid>{b.id, c.id}));
 }
 
 TEST_F(LibraryServiceSaving, AFailedWriteIsLoggedAndReportedWhileSaveNowThrowsIt) {
   loaded();
   failWrites = true;
   LibraryLogCapture log;
-  service->toggleFavorite(item(QStringLiteral("A")));
-  scheduler->advance(250ms);
+  QFuture<void> toggled = service->toggleFavorite(item(QStringLiteral("A")));
+  EXPECT_THROW(toggled.waitForFinished(), FileError);
   EXPECT_EQ(log.count(QStringLiteral("Could not save library manifest — disk full")), 1);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].tags.value(QStringLiteral("operation")), QStringLiteral("save_manifest"));
@@ -168,10 +158,10 @@ TEST_F(LibraryServiceSaving, WritesKeepWhatAnotherWriterStoredMeanwhile) {
 
   service->toggleFavorite(mine);
   QFuture<LibraryItem> snippet = service->addTextSnippet(QStringLiteral("Note"), QStringLiteral("Body"));
-  scheduler->advance(250ms);
-  ASSERT_EQ(written.size(), 1u);
+  ASSERT_EQ(written.size(), 2u);
   const LibrarySnapshot onDisk = stored();
-  EXPECT_EQ(names(onDisk.items), (QStringList{"Kept", "Mine", "Note"} + names(theirs)));
+  // The snippet comes after what the favourite's write found stored.
+  EXPECT_EQ(names(onDisk.items), (QStringList{"Kept", "Mine"} + names(theirs) + QStringList{"Note"}));
   EXPECT_EQ(QSet<QUuid>(onDisk.favoriteIDs.begin(), onDisk.favoriteIDs.end()),
             (QSet<QUuid>{kept.id, mine.id, theirs.first().id}));
   // What the other process stored shows here too.
@@ -180,8 +170,6 @@ TEST_F(LibraryServiceSaving, WritesKeepWhatAnotherWriterStoredMeanwhile) {
 
   // A deletion here removes only that item from the file.
   service->deleteItem(theirs.at(7));
-  scheduler->advance(250ms);
-  scheduler->runBackground();
   EXPECT_EQ(stored().items.size(), 52);
   EXPECT_FALSE(names(stored().items).contains(QStringLiteral("Theirs 7")));
 }
@@ -209,9 +197,8 @@ TEST_F(LibraryServiceChanges, TextSnippetsAreStoredUnchangedAndCountPerceivedCha
     EXPECT_FALSE(snippet.url.has_value());
     EXPECT_EQ(service->items().last(), snippet);
   }
-  scheduler->advance(250ms);
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].items.size(), 3);
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(names(stored().items), names(service->items()));
 }
 
 TEST_F(LibraryServiceChanges, DeletionRefusesPresetsAndRemovesFilesFavouritesAndItems) {
@@ -229,7 +216,6 @@ TEST_F(LibraryServiceChanges, DeletionRefusesPresetsAndRemovesFilesFavouritesAnd
   LibraryLogCapture log;
 
   service->deleteItem(preset);
-  scheduler->advance(250ms);
   EXPECT_EQ(log.count(QStringLiteral("Refused to delete Vorn preset library item %1").arg(uuidText(preset.id))), 1);
   EXPECT_EQ(names(service->items()), (QStringList{"Preset", "Gone", "Kept"}));
   EXPECT_TRUE(existingFileURL(preset));
@@ -244,9 +230,40 @@ TEST_F(LibraryServiceChanges, DeletionRefusesPresetsAndRemovesFilesFavouritesAnd
   EXPECT_FALSE(QFileInfo::exists(unlisted.url->toLocalFile()));
   EXPECT_FALSE(QFileInfo::exists(unlisted.thumbnailURL->toLocalFile()));
   EXPECT_EQ(service->favoriteIDs(), QSet<QUuid>{preset.id});
-  scheduler->advance(250ms);
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(names(written[0].items), (QStringList{"Preset", "Kept"}));
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(names(stored().items), (QStringList{"Preset", "Kept"}));
+}
+
+// A deletion takes the item out of library.json before it removes the item's files, and is answered once both are
+// done: a process that ends in between leaves a file that no item names, never an item whose file is gone. When the
+// write fails, the files stay with the item still stored, and the deletion fails.
+TEST_F(LibraryServiceChanges, ADeletedItemLeavesTheFileBeforeItsMediaGoes) {
+  LibraryItem photo = item(QStringLiteral("Photo"));
+  photo.url = libraryFileAt(QStringLiteral("media/photo.png"));
+  photo.thumbnailURL = libraryFileAt(QStringLiteral("thumbnails/photo.jpg"));
+  LibraryItem other = item(QStringLiteral("Other"));
+  other.url = libraryFileAt(QStringLiteral("media/other.png"));
+  store({photo, other});
+  loaded();
+  scheduler->holdBackground = true;
+
+  QFuture<void> deleted = service->deleteItem(photo);
+  EXPECT_EQ(names(service->items()), QStringList{"Other"});
+  ASSERT_TRUE(scheduler->runNextBackground());
+  EXPECT_EQ(names(stored().items), QStringList{"Other"});
+  EXPECT_TRUE(QFileInfo::exists(photo.url->toLocalFile())) << "the media went before the item left the file";
+  EXPECT_FALSE(deleted.isFinished());
+  EXPECT_EQ(scheduler->runBackground(), 1);
+  EXPECT_FALSE(QFileInfo::exists(photo.url->toLocalFile()));
+  EXPECT_FALSE(QFileInfo::exists(photo.thumbnailURL->toLocalFile()));
+  EXPECT_TRUE(deleted.isFinished());
+
+  failWrites = true;
+  scheduler->holdBackground = false;
+  QFuture<void> refused = service->deleteItem(other);
+  EXPECT_THROW(refused.waitForFinished(), FileError);
+  EXPECT_TRUE(QFileInfo::exists(other.url->toLocalFile())) << "the media of an item still stored went";
+  EXPECT_EQ(names(stored().items), QStringList{"Other"});
 }
 
 TEST_F(LibraryServiceChanges, ExistingFileLookupsAnswerOnlyForFilesThatAreThere) {

@@ -47,7 +47,7 @@ double dngLinearOf(int value8) {
 
 }  // namespace
 
-QByteArray testDng(const QImage& scene, int orientation, QSize declared) {
+QByteArray testDng(const QImage& scene, int orientation, QSize declared, bool displayP3) {
   const QImage rgb = scene.convertToFormat(QImage::Format_RGB32);
   const int w = rgb.width(), h = rgb.height();
   QByteArray samples;
@@ -61,9 +61,13 @@ QByteArray testDng(const QImage& scene, int orientation, QSize declared) {
       putLittle(samples, std::uint32_t(std::lround(dngLinearOf(value8) * 65535.0)), 2);
     }
   }
-  // XYZ (D65) to linear sRGB, the camera's colours: the inverse of sRGB's primaries matrix, in ten-thousandths.
-  const std::vector<std::int64_t> colourMatrix = {32406, 10000, -15372, 10000, -4986, 10000, -9689, 10000, 18758,
-                                                  10000, 415,   10000,  557,   10000, -2040, 10000, 10570, 10000};
+  // XYZ (D65) to linear sRGB, the camera's colours: the inverse of sRGB's primaries matrix, in ten-thousandths; or to
+  // linear Display P3, the inverse of P3's.
+  const std::vector<std::int64_t> colourMatrix =
+      displayP3 ? std::vector<std::int64_t>{24935, 10000, -9314, 10000, -4027, 10000, -8295, 10000, 17627,
+                                            10000, 236,   10000, 358,   10000, -762,  10000, 9569,  10000}
+                : std::vector<std::int64_t>{32406, 10000, -15372, 10000, -4986, 10000, -9689, 10000, 18758,
+                                            10000, 415,   10000,  557,   10000, -2040, 10000, 10570, 10000};
   std::vector<DngEntry> entries = {
       {254, 4, {0}},
       {256, 4, {declared.isValid() ? declared.width() : w}},

@@ -347,9 +347,9 @@ QString writeWithLibheif(const QString& path, const QImage& stored, TestPictureF
       heif_image_set_content_light_level(image.get(), &levels);
     }
     options->output_nclx_profile = nclx;
-    // The colour box itself, as HDR cameras write it: libheif leaves it out of HEIC files by default, for older
-    // macOS readers, keeping the tags in the coded stream alone.
-    options->macOS_compatibility_workaround_no_nclx_profile = 0;
+    // The colour box itself, as HDR cameras write it, unless asked for the stream's alone: libheif leaves it out of
+    // HEIC files by default, for older macOS readers, keeping the tags in the coded stream alone.
+    options->macOS_compatibility_workaround_no_nclx_profile = colour.nclxInStreamOnly ? 1 : 0;
   }
   const std::unique_ptr<heif_color_profile_nclx, HeifNclxFree> nclxKept(nclx);
   if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr).code !=

@@ -40,6 +40,9 @@ struct TestPictureColour {
   // With nclx tags, the brightest light of the picture in cd/m² (MaxCLL) as its cLLi chunk or clli box says;
   // 0 writes none.
   int contentLightLevel = 0;
+  // A HEIC's nclx tags written into its coded HEVC stream alone, without a colour box, as libheif writes HEIC by
+  // default (for older macOS readers) and some phones write their HDR pictures.
+  bool nclxInStreamOnly = false;
 };
 
 // The picture's file name suffix ("tif", "webp", "heic", "avif", "png").

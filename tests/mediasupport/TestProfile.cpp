@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -36,9 +37,27 @@ QByteArray savedProfile(cmsHPROFILE profile) {
   return bytes;
 }
 
-// sRGB to Lab (D50), for the lookup tables' grid points.
+// An RGB profile of `primaries`, white D65, with the curve `gamma` names (the sRGB curve for 0, else a power).
+cmsHPROFILE rgbProfileOf(const Primaries& primaries, double gamma) {
+  cmsCIExyY d65;
+  cmsWhitePointFromTemp(&d65, 6504);
+  const cmsCIExyYTRIPLE points{{primaries.redX, primaries.redY, 1},
+                               {primaries.greenX, primaries.greenY, 1},
+                               {primaries.blueX, primaries.blueY, 1}};
+  const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = gamma > 0 ? cmsBuildGamma(nullptr, gamma) : cmsBuildParametricToneCurve(nullptr, 4, srgb);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &points, curves);
+  cmsFreeToneCurve(curve);
+  return profile;
+}
+
+// RGB numbers to Lab (D50), for the lookup tables' grid points: sRGB's, or Display P3's for a press whose inks print
+// colours sRGB cannot show.
 struct SRgbToLab {
-  TestProfileHandle srgb{cmsCreate_sRGBProfile()};
+  explicit SRgbToLab(bool displayP3 = false)
+      : srgb(displayP3 ? rgbProfileOf(kDisplayP3Primaries, 0) : cmsCreate_sRGBProfile()) {}
+  TestProfileHandle srgb;
   TestProfileHandle lab{cmsCreateLab4Profile(nullptr)};
   TestTransform transform{cmsCreateTransform(srgb.get(), TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0)};
   void encoded(const double rgb[3], cmsUInt16Number out[3]) const {
@@ -75,8 +94,8 @@ int rgbSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
 }
 
 QByteArray lutProfile(cmsColorSpaceSignature space, cmsProfileClassSignature kind, int inputs, int gridPoints,
-                      cmsSAMPLER16 sampler) {
-  const SRgbToLab toLab;
+                      cmsSAMPLER16 sampler, bool displayP3 = false) {
+  const SRgbToLab toLab(displayP3);
   TestProfileHandle profile(cmsCreateProfilePlaceholder(nullptr));
   cmsSetProfileVersion(profile.get(), 4.3);
   cmsSetDeviceClass(profile.get(), kind);
@@ -143,6 +162,48 @@ bool writeCmykJpeg(const unsigned char* inverted, int width, int height, const Q
 
 }  // namespace
 
+QByteArray bandedJpegWithProfile(QSize size, const QList<QRgb>& bands, const QByteArray& profile) {
+  jpeg_compress_struct info;
+  TestJpegFailure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = failTestJpeg;
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  if (setjmp(failure.back)) {
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return {};
+  }
+  jpeg_mem_dest(&info, &out, &outSize);
+  info.image_width = JDIMENSION(size.width());
+  info.image_height = JDIMENSION(size.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  // Every pixel keeps its own colour: no chroma is shared.
+  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  if (!profile.isEmpty()) {
+    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(profile.constData()), unsigned(profile.size()));
+  }
+  std::vector<unsigned char> row(std::size_t(size.width()) * 3);
+  for (int x = 0; x < size.width(); ++x) {
+    const QRgb colour = bands[qsizetype(x) * bands.size() / size.width()];
+    row[std::size_t(x) * 3] = std::uint8_t(qRed(colour));
+    row[std::size_t(x) * 3 + 1] = std::uint8_t(qGreen(colour));
+    row[std::size_t(x) * 3 + 2] = std::uint8_t(qBlue(colour));
+  }
+  JSAMPROW rows[1] = {row.data()};
+  while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
+  std::free(out);
+  return bytes;
+}
+
 QByteArray greyGamma18Profile() {
   cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
   TestProfileHandle profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
@@ -153,6 +214,21 @@ QByteArray greyGamma18Profile() {
 QByteArray lutCmykProfile() { return lutProfile(cmsSigCmykData, cmsSigOutputClass, 4, 9, cmykSampler); }
 
 QByteArray lutRgbProfile() { return lutProfile(cmsSigRgbData, cmsSigInputClass, 3, 17, rgbSampler); }
+
+QByteArray wideLutCmykProfile() { return lutProfile(cmsSigCmykData, cmsSigOutputClass, 4, 9, cmykSampler, true); }
+
+Light littleCmsInksLight(const std::array<int, 4>& inks, const QByteArray& bytes, const Primaries& primaries) {
+  TestProfileHandle profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
+  TestProfileHandle linear(rgbProfileOf(primaries, 1.0));
+  TestTransform transform(
+      cmsCreateTransform(profile.get(), TYPE_CMYK_8, linear.get(), TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0));
+  const std::uint8_t values[4] = {std::uint8_t(inks[0]), std::uint8_t(inks[1]), std::uint8_t(inks[2]),
+                                  std::uint8_t(inks[3])};
+  Light light{};
+  cmsDoTransform(transform.get(), values, light.data(), 1);
+  for (double& channel : light) channel *= kReferenceWhiteNits;
+  return light;
+}
 
 QImage littleCmsToSRgb(const QImage& picture, const QByteArray& bytes) {
   TestProfileHandle profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));

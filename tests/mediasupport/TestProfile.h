@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediasupport/HdrReference.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -21,6 +23,9 @@ QByteArray greyGamma18Profile();
 // A printer's CMYK profile of lookup tables: inks to Lab through a 9-point grid of a press-like model (dot gain,
 // inks that are not pure), as a print shop's profile is.
 QByteArray lutCmykProfile();
+// The same press whose inks print brighter, purer colours, some of them outside sRGB's gamut (its cyan, its greens):
+// its model's numbers are Display P3's.
+QByteArray wideLutCmykProfile();
 // An RGB profile of lookup tables, no matrix: RGB to Lab through a 17-point grid whose colours are not a matrix's
 // (its channels bleed into each other unevenly), as a camera's or a scanner's profile is.
 QByteArray lutRgbProfile();
@@ -30,10 +35,17 @@ QByteArray lutRgbProfile();
 QImage littleCmsToSRgb(const QImage& picture, const QByteArray& profile);
 // The same for 8-bit CMYK inks (0 for none, 255 for full), `width` × `height` of them, row after row.
 QImage littleCmsCmykToSRgb(const QByteArray& inks, QSize size, const QByteArray& profile);
+// LittleCMS's conversion of one pixel's 8-bit CMYK inks through `profile`, perceptual, to linear light in `primaries`
+// (white D65), nothing cut, in cd/m² with white at HDR reference white: the reference of a wide output's inks.
+Light littleCmsInksLight(const std::array<int, 4>& inks, const QByteArray& profile, const Primaries& primaries);
 
 // A JPEG of `picture` (Qt's writer, at quality 100) with `profile` in its APP2 ICC_PROFILE segments, split over as
 // many as it needs.
 QByteArray jpegWithProfile(const QImage& picture, const QByteArray& profile);
+// A JPEG of `size` in vertical bands of `bands`' colours, left to right, at quality 100 with every pixel's own chroma,
+// with `profile` in its APP2 segments: written row by row with libjpeg, so that a picture of many millions of pixels
+// is made without holding them.
+QByteArray bandedJpegWithProfile(QSize size, const QList<QRgb>& bands, const QByteArray& profile);
 // A CMYK JPEG of `inks` (four a pixel, 0 for none) as Photoshop writes one: Adobe's APP14 segment and its inverted
 // values, with `profile` in its APP2 segments; written with libjpeg at quality 100.
 QByteArray cmykJpegWithProfile(const QByteArray& inks, QSize size, const QByteArray& profile);

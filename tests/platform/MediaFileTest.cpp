@@ -1,15 +1,26 @@
+#include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
 
+#include "mediasupport/OpenedFiles.h"
 #include "mediasupport/TestClip.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -147,6 +158,83 @@ TEST(MediaFile, BadInputFailsWithItsReason) {
     const auto reader = VideoFrameReader::open(c.path);
     ASSERT_FALSE(reader.ok());
     EXPECT_EQ(reader.error().kind, c.expected);
+  }
+}
+
+// A file that names other files or addresses for FFmpeg to read is no media of its own, whatever it is named: an
+// HLS playlist, as a playlist or named as a movie, naming a movie or an address; a concat list named as a movie; the
+// pattern of a numbered sequence of pictures; a downloaded sound that is a playlist. Each is refused, saying what it is
+// read as, and nothing it names is opened or reached. FFmpeg read the movie the playlists and the list name and the
+// numbered picture; its own rules kept it from the address and from what a downloaded playlist names, but it opened
+// each as the playlist it is.
+TEST(MediaFile, AFileThatNamesOthersIsNotReadAsMedia) {
+  test::TempDir dir;
+  const QString outside = dir.path(QStringLiteral("outside"));
+  QDir().mkpath(outside);
+  const QString movie = outside + QStringLiteral("/outside.mp4");
+  ASSERT_EQ(test::writeTestClip(movie, test::TestClipRecipe()), QString());
+  const QString numbered = dir.write(QStringLiteral("outside/frame1.dpx"), QByteArray(2048, '\0'));
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  int connections = 0;
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* connection = server.nextPendingConnection()) {
+      ++connections;
+      connection->abort();
+      connection->deleteLater();
+    }
+  });
+  const auto playlist = [](const QString& segment) {
+    return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + segment.toUtf8() +
+           "\n#EXT-X-ENDLIST\n";
+  };
+  const struct {
+    const char* name;
+    QString path;
+    QByteArray bytes;
+  } cases[] = {
+      {"an HLS playlist", dir.path(QStringLiteral("walk.m3u8")), playlist(movie)},
+      {"an HLS playlist named as a movie", dir.path(QStringLiteral("walk.mp4")), playlist(movie)},
+      {"an HLS playlist naming an address", dir.path(QStringLiteral("stream.m3u8")),
+       playlist(QStringLiteral("http://127.0.0.1:%1/segment.ts").arg(server.serverPort()))},
+      {"a concat list named as a movie", outside + QStringLiteral("/list.mov"),
+       "ffconcat version 1.0\nfile outside.mp4\n"},
+      {"a numbered sequence's pattern", outside + QStringLiteral("/frame%d.dpx"), QByteArray(2048, '\0')},
+      {"a downloaded sound that is a playlist naming a movie", {}, playlist(movie)},
+      {"a downloaded sound that is a playlist naming an address",
+       {},
+       playlist(QStringLiteral("http://127.0.0.1:%1/segment.ts").arg(server.serverPort()))},
+  };
+  test::OpenedFiles opens({outside});
+  ASSERT_TRUE(opens.watching());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool downloaded = c.path.isEmpty();
+    if (!downloaded) {
+      QFile file(c.path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+    }
+    // Opened apart from this thread, which answers the address meanwhile.
+    std::future<std::optional<MediaError>> opening = std::async(std::launch::async, [&]() -> std::optional<MediaError> {
+      if (downloaded) {
+        const auto decoder = AudioDecoder::openBytes(c.bytes, AudioDecoder::Options(), QStringLiteral("voice.mp3"));
+        return decoder.ok() ? std::nullopt : std::optional(decoder.error());
+      }
+      const MediaResult<MediaFile> file = MediaFile::open(c.path);
+      return file.ok() ? std::nullopt : std::optional(file.error());
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                test::kHangMilliseconds));
+    const std::optional<MediaError> refused = opening.get();
+    EXPECT_TRUE(refused.has_value()) << "opened as media";
+    if (refused) {
+      EXPECT_TRUE(refused->description.contains(QStringLiteral("names other files or addresses")))
+          << refused->description.toStdString();
+    }
+    const QStringList read = opens.opened();
+    EXPECT_FALSE(read.contains(movie)) << read.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(read.contains(numbered)) << read.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(connections, 0);
   }
 }
 

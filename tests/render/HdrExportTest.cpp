@@ -5,14 +5,20 @@
 #include "TimelineFixtures.h"
 #include "mediasupport/HdrReference.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
+#include "mediasupport/TestProfile.h"
 #include "render/export/ExportEngine.h"
 #include "render/export/TimelineExport.h"
 #include "render/frame/StillPictureCache.h"
 #include "support/TempDir.h"
 
 #include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QPoint>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +78,20 @@ class HdrExportTest : public ::testing::Test {
   // The same ramp stating no peak.
   QString pqRampStatingNoPeak() { return pqBlocks(kRampNits, 0, QStringLiteral("ramp-pq-unstated.png")); }
 
-  QString pqBlocks(const std::array<double, 8>& blocks, int contentLightLevel, const QString& name) {
+  // The band so with one pixel at PQ's 10,000 cd/m² in its first block, as a camera's hot pixel or a stray sample.
+  QString pqStillWithAHotPixel() {
+    return pqBlocks(kBandNits, 0, QStringLiteral("band-pq-hot.png"), QPoint(kBlock / 2, kBandSize.height() / 4));
+  }
+
+  // The band as a 10-bit HEIC whose PQ and BT.2020 tags are in its coded HEVC stream alone, without a colour box, as
+  // libheif writes one by default and some phones write their HDR pictures.
+  QString pqStreamTaggedHeic() {
+    return pqBlocks(kBandNits, 0, QStringLiteral("band-pq.heic"), std::nullopt, test::TestPictureFormat::heic10, true);
+  }
+
+  QString pqBlocks(const std::array<double, 8>& blocks, int contentLightLevel, const QString& name,
+                   std::optional<QPoint> hotPixel = std::nullopt,
+                   test::TestPictureFormat format = test::TestPictureFormat::png16, bool tagsInStreamOnly = false) {
     QImage band(kBandSize, QImage::Format_RGBX64);
     for (int y = 0; y < kBandSize.height(); ++y) {
       auto* row = reinterpret_cast<std::uint16_t*>(band.scanLine(y));
@@ -82,9 +101,13 @@ class HdrExportTest : public ::testing::Test {
         row[x * 4 + 3] = 0xFFFF;
       }
     }
+    if (hotPixel) {
+      auto* hot = reinterpret_cast<std::uint16_t*>(band.scanLine(hotPixel->y())) + hotPixel->x() * 4;
+      hot[0] = hot[1] = hot[2] = 0xFFFF;
+    }
     const QString path = m_dir.path(name);
-    EXPECT_EQ(test::writeTestPicture(path, band, test::TestPictureFormat::png16, 1,
-                                     {{}, kBt2020Primaries, kPqTransfer, false, contentLightLevel}),
+    EXPECT_EQ(test::writeTestPicture(path, band, format, 1,
+                                     {{}, kBt2020Primaries, kPqTransfer, false, contentLightLevel, tagsInStreamOnly}),
               QString());
     return path;
   }
@@ -159,18 +182,21 @@ class HdrExportTest : public ::testing::Test {
   }
 
   // Exports a second of `source` (a picture or a movie) in `space` as 10-bit HEVC; the written file.
-  QString exported(const QString& source, bool picture, ExportColorSpace space) {
+  // The clip graded with `modifiers`.
+  QString exported(const QString& source, bool picture, ExportColorSpace space, QSize frame = kBandSize,
+                   const QList<Modifier>& modifiers = {}) {
     m_paths.insert(fixedId(1001), source);
     const Timeline timeline = [&] {
       Timeline made =
           makeTimeline({makeTrack(1, Track::TrackType::video,
                                   {makeClip(1, 0, 1, ClipKind::media, picture ? CardKind::image : CardKind::video)})});
-      made.settings.resolution = {kBandSize.width(), kBandSize.height()};
+      made.settings.resolution = {frame.width(), frame.height()};
+      made.tracks[0].clips[0].modifiers = modifiers;
       return made;
     }();
     ExportOptions options;
     options.useNativeAssetSize = true;
-    options.nativeAssetSize = QSizeF(kBandSize);
+    options.nativeAssetSize = QSizeF(frame);
     options.encoding = ExportEncoding::hevc;
     options.container = ExportContainer::mov;
     options.colorSpace = space;
@@ -182,6 +208,33 @@ class HdrExportTest : public ::testing::Test {
     });
     const QString path = m_dir.path(QStringLiteral("out-%1.mov").arg(m_made++));
     ExportEngine::run(movie.request(path));
+    return path;
+  }
+
+  // Exports `source` (a picture or a movie) as a still at its first frame: `format` with the colour `profile`; the
+  // written file.
+  QString exportedStill(const QString& source, bool picture, ExportImageFormat format,
+                        ExportImageColorProfile profile) {
+    m_paths.insert(fixedId(1001), source);
+    Timeline timeline =
+        makeTimeline({makeTrack(1, Track::TrackType::video,
+                                {makeClip(1, 0, 1, ClipKind::media, picture ? CardKind::image : CardKind::video)})});
+    timeline.settings.resolution = {kBandSize.width(), kBandSize.height()};
+    ExportOptions options;
+    options.outputType = ExportOutputType::image;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(kBandSize);
+    options.playheadTime = 0.0;
+    options.image = {format, profile, false};
+    TimelineExport still(timeline, options, [paths = m_paths](const QUuid& id) -> std::optional<QUrl> {
+      if (!paths.contains(id)) return std::nullopt;
+      return QUrl::fromLocalFile(paths.value(id));
+    });
+    const QString path =
+        m_dir.path(QStringLiteral("still-%1.%2")
+                       .arg(m_made++)
+                       .arg(format == ExportImageFormat::tiff16 ? QStringLiteral("tif") : QStringLiteral("png")));
+    ExportEngine::run(still.request(path));
     return path;
   }
 
@@ -200,7 +253,10 @@ TEST_F(HdrExportTest, AnHdrExportKeepsTheLightOfItsHdrSources) {
     bool picture;
     bool sdr;
   };
-  std::vector<Source> sources = {{"a PQ PNG", pqStill(), true, false}, {"an SDR PNG of white", sdrWhite(), true, true}};
+  std::vector<Source> sources = {
+      {"a PQ PNG", pqStill(), true, false},
+      {"a PQ HEIC whose transfer only its HEVC stream names", pqStreamTaggedHeic(), true, false},
+      {"an SDR PNG of white", sdrWhite(), true, true}};
   if (const QString movie = pqMovie(); !movie.isEmpty()) sources.push_back({"a PQ HEVC movie", movie, false, false});
   for (const ExportColorSpace space : {ExportColorSpace::rec2020PQ, ExportColorSpace::rec2020HLG}) {
     for (const Source& source : sources) {
@@ -396,6 +452,41 @@ TEST_F(HdrExportTest, APqStillThatStatesNoPeakRollsOffAsOneStatingItsPeak) {
   }
 }
 
+// One hot pixel of a PQ still that states no peak (a pixel at 10,000 cd/m² among 4,096 of a band from 203 to 920) sets
+// nothing of the light of the others: in an HLG export and an SDR one alike every block shows as it does without it.
+// The peak was the brightest sample: in HLG the band then rolled off from 10,000 cd/m² (its 920 cd/m² block at some
+// 620), and in SDR its reference white came out darker.
+TEST_F(HdrExportTest, OneHotPixelOfAStillStatingNoPeakSetsNoOtherPixelsLight) {
+  const QString clean = pqStill();
+  const QString hot = pqStillWithAHotPixel();
+  for (const ExportColorSpace space : {ExportColorSpace::rec2020HLG, ExportColorSpace::rec709}) {
+    const bool hlg = space == ExportColorSpace::rec2020HLG;
+    SCOPED_TRACE(hlg ? "HLG" : "SDR");
+    const QString cleanPath = exported(clean, true, space);
+    const QString hotPath = exported(hot, true, space);
+    QStringList shown;
+    for (int block = 0; block < int(kBandNits.size()); ++block) {
+      // Below the hot pixel's row, where only the band's own light is.
+      const int x = block * kBlock + kBlock / 2, y = kBandSize.height() * 3 / 4;
+      const int luma = test::firstFrameLuma(hotPath, x, y);
+      const int cleanLuma = test::firstFrameLuma(cleanPath, x, y);
+      ASSERT_GE(luma, 0);
+      ASSERT_GE(cleanLuma, 0);
+      if (hlg) {
+        const double nits = nitsOfLuma(luma, space), cleanNits = nitsOfLuma(cleanLuma, space);
+        shown << QStringLiteral("%1 for %2").arg(nits, 0, 'f', 1).arg(cleanNits, 0, 'f', 1);
+        EXPECT_NEAR(nits / cleanNits, 1.0, 0.005) << "block " << block << " (" << kBandNits[std::size_t(block)]
+                                                  << " cd/m²): " << nits << " cd/m² for " << cleanNits;
+      } else {
+        shown << QStringLiteral("%1 for %2").arg(luma).arg(cleanLuma);
+        EXPECT_NEAR(luma, cleanLuma, 1) << "block " << block << " (" << kBandNits[std::size_t(block)] << " cd/m²)";
+      }
+    }
+    RecordProperty(std::string("band with a hot pixel in ") + (hlg ? "HLG" : "SDR"),
+                   shown.join(QStringLiteral(", ")).toStdString());
+  }
+}
+
 // Eight flat patches of a wide-gamut picture, as numbers in its primaries and the sRGB curve (multiples of 1/255, which
 // 8 and 16 bits alike hold): white, grey, a colour sRGB holds too, then red, green, blue, yellow and cyan at the edge
 // of the picture's gamut.
@@ -426,6 +517,8 @@ struct WideSource {
   test::Primaries primaries;
   bool hdr;
   std::optional<test::VideoCoding> coding = std::nullopt;
+  // An HDR source's peak, which SDR shows at its white: a PQ one's as it states it, an HLG one's its display's.
+  double peakNits = 203.0;
 };
 
 // The light a source's patch holds, in cd/m² in its primaries, SDR white at HDR reference white.
@@ -445,8 +538,8 @@ test::Light patchLight(const WideSource& source, int block) {
 // What an export in `space` shows of a source's patch, in cd/m² in the export's primaries (an SDR export's white at
 // HDR reference white), as the standards compute it: an HDR export shows the light itself in BT.2020, a Display P3 one
 // its colour in P3 (an HDR source's light as SDR shows it), each cut only to the export's own gamut; an sRGB export
-// cuts it to sRGB's. An HDR source is shown as SDR through the shoulder from its peak (203 cd/m² here, which leaves it
-// as it is) and BT.1886's gamma, the signal an sRGB export writes.
+// cuts it to sRGB's. An HDR source is shown as SDR through the shoulder from its peak (203 cd/m² for a PQ one here,
+// which leaves it as it is; an HLG one's display's, 1000) and BT.1886's gamma, the signal an sRGB export writes.
 test::Light shownPatch(const WideSource& source, int block, ExportColorSpace space) {
   const test::Light light = patchLight(source, block);
   if (isHDR(space)) return test::inPrimaries(light, source.primaries, test::kBt2020Primaries);
@@ -460,7 +553,7 @@ test::Light shownPatch(const WideSource& source, int block, ExportColorSpace spa
   test::Light sdr = test::inPrimaries(light, source.primaries, test::kBt709Primaries);
   for (double& channel : sdr) channel = (p3 ? channel : std::max(channel, 0.0)) / 203.0;
   const double peak = std::max({sdr[0], sdr[1], sdr[2]});
-  const double scale = peak > 0 ? test::sdrShoulder(peak, 203.0) / peak : 1.0;
+  const double scale = peak > 0 ? test::sdrShoulder(peak, source.peakNits) / peak : 1.0;
   for (double& channel : sdr) {
     const double signal = std::copysign(std::min(std::pow(std::abs(channel * scale), 1 / 2.4), 1.0), channel);
     channel = test::srgbToLinear(signal) * 203.0;
@@ -469,12 +562,14 @@ test::Light shownPatch(const WideSource& source, int block, ExportColorSpace spa
 }
 
 // A wide-gamut export of a wide-gamut source keeps its colours: Display P3 TIFFs of 16 and 8 bits and a P3 PNG (each
-// with its ICC profile), PQ PNGs in Display P3's and BT.2020's primaries (cICP 12 and 9), and a PQ and an HLG movie in
-// BT.2020's, exported as Rec. 2020 PQ and HLG (and the stills as Display P3): each patch read back from the file, its
-// light in cd/m² in the export's primaries, is the source's within 3 % of white; an sRGB export of the stills cuts
-// their colours into its gamut as before. The stills' colours were cut to BT.709's gamut as they were read, and the
-// movies' as they were mapped, before the export changed primaries: P3 red came out as sRGB red (126, 14, 3 cd/m² for
-// 153, 9, 0), BT.2020 green as (75, 211, 20) for (0, 203, 0).
+// with its ICC profile), PQ PNGs in Display P3's and BT.2020's primaries (cICP 12 and 9), a PQ and an HLG movie in
+// BT.2020's, a wide-gamut camera's Display P3 movie and 10-bit SDR movies in Display P3's and BT.2020's primaries,
+// exported as Rec. 2020 PQ and HLG and as Display P3: each patch read back from the file, its light in cd/m² in the
+// export's primaries, is the source's within 3 % of white; an sRGB export cuts their colours into its gamut as before.
+// The stills' colours were cut to BT.709's gamut as they were read, and the movies' as they were mapped, before the
+// export changed primaries (the HDR movies' only for Display P3, the SDR movies' for every export): P3 red came out as
+// sRGB red (126, 14, 3 cd/m² for 153, 9, 0 in BT.2020; 167, 7, 4 for 203, 0, 0 in Display P3), BT.2020 green as
+// (75, 211, 20) for (0, 203, 0).
 TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
   QImage numbers(kBandSize, QImage::Format_RGBX64);
   for (int y = 0; y < kBandSize.height(); ++y) {
@@ -515,6 +610,20 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
         test::kDisplayP3Primaries, true);
   still("a PQ PNG in BT.2020", pqNumbers, test::TestPictureFormat::png16, {{}, kBt2020Primaries, kPqTransfer},
         test::kBt2020Primaries, true);
+  constexpr int kSrgbTransfer = 13;
+  still("a Display P3 HEIF naming its colours by an nclx box alone", numbers, test::TestPictureFormat::heic10,
+        {{}, kP3Primaries, kSrgbTransfer}, test::kDisplayP3Primaries, false);
+  still("a PQ HEIF in BT.2020 whose tags only its HEVC stream names", pqNumbers, test::TestPictureFormat::heic10,
+        {{}, kBt2020Primaries, kPqTransfer, false, 0, true}, test::kBt2020Primaries, true);
+  {
+    // A wide-gamut camera's raw file of the patches, its colours Display P3's.
+    const QString path = m_dir.path(QStringLiteral("wide.dng"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::testDng(numbers, 1, {}, true));
+    file.close();
+    sources.push_back({"a wide-gamut camera's raw file", path, true, test::kDisplayP3Primaries, false});
+  }
   if (test::hasEncoder(QStringLiteral("libx265"))) {
     for (const bool hlg : {false, true}) {
       test::TestClipRecipe desc;
@@ -524,6 +633,8 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
       desc.bFrames = 0;
       desc.bitDepth = 10;
       desc.transfer = hlg ? test::TestClipRecipe::Transfer::hlg : test::TestClipRecipe::Transfer::pq;
+      // Its peak stated, as the PQ stills' is their brightest patch.
+      if (!hlg) desc.contentLightLevel = 203;
       desc.pixelCodes = [hlg](int, int x, int) {
         const test::Light& nits = kWideNits[std::size_t(std::min(x / kBlock, 7))];
         // HLG codes the scene light its reference display shows as this light (BT.2100's inverse OOTF).
@@ -540,8 +651,36 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
       const QString path = m_dir.path(hlg ? QStringLiteral("wide-hlg.mov") : QStringLiteral("wide-pq.mov"));
       ASSERT_EQ(test::writeTestClip(path, desc), QString());
       sources.push_back({hlg ? "an HLG HEVC movie" : "a PQ HEVC movie", path, false, test::kBt2020Primaries, true,
-                         hlg ? test::kBt2020HlgCoding : test::kBt2020PqCoding});
+                         hlg ? test::kBt2020HlgCoding : test::kBt2020PqCoding, hlg ? 1000.0 : 203.0});
     }
+  }
+  // SDR movies in wide primaries: a wide-gamut camera's Display P3 movie (8 bits, BT.709's matrix and curve,
+  // lossless), and 10-bit ones in Display P3's and BT.2020's primaries.
+  {
+    const QString path = m_dir.path(QStringLiteral("wide-p3.mkv"));
+    ASSERT_EQ(test::writeTestClip(path, test::displayP3ClipOf(numbers, 12, 12)), QString());
+    sources.push_back({"a Display P3 movie", path, false, test::kDisplayP3Primaries, false,
+                       test::VideoCoding{0.2126, 0.0722, test::VideoCoding::Transfer::srgb, 8}});
+  }
+  for (const bool bt2020 : {false, true}) {
+    constexpr test::VideoCoding kTenBits{0.2126, 0.0722, test::VideoCoding::Transfer::srgb, 10};
+    test::TestClipRecipe desc;
+    desc.codec = QStringLiteral("ffv1");
+    desc.size = kBandSize;
+    desc.frameCount = 12;
+    desc.bitDepth = 10;
+    desc.fullChroma = true;
+    desc.matrix = test::TestClipRecipe::Matrix::bt709;
+    desc.primaries = bt2020 ? kBt2020Primaries : kP3Primaries;
+    desc.sdrTransfer = 1;
+    desc.pixelCodes = [kTenBits](int, int x, int) {
+      const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+      return test::codesOf({codes[0] / 255.0, codes[1] / 255.0, codes[2] / 255.0}, kTenBits);
+    };
+    const QString path = m_dir.path(bt2020 ? QStringLiteral("wide-2020-10.mkv") : QStringLiteral("wide-p3-10.mkv"));
+    ASSERT_EQ(test::writeTestClip(path, desc), QString());
+    sources.push_back({bt2020 ? "a 10-bit SDR movie in BT.2020" : "a 10-bit SDR movie in Display P3", path, false,
+                       bt2020 ? test::kBt2020Primaries : test::kDisplayP3Primaries, false, kTenBits});
   }
   const struct {
     ExportColorSpace space;
@@ -553,8 +692,6 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
                  {ExportColorSpace::sRGB, "sRGB", {}}};
   for (const auto& output : exports) {
     for (const WideSource& source : sources) {
-      // A movie's frames are kept wide for an HDR export, whose decode keeps their light in floats.
-      if (!source.picture && !isHDR(output.space)) continue;
       SCOPED_TRACE(testing::Message() << source.name << " as " << output.name);
       const std::vector<std::array<int, 3>> codes =
           test::codesRow(exported(source.path, source.picture, output.space), 0, kBandSize.height() / 2);
@@ -575,6 +712,286 @@ TEST_F(HdrExportTest, AWideExportKeepsTheColoursOfItsWideSources) {
       }
       RecordProperty(std::string(source.name) + " as " + output.name, read.join(QStringLiteral(" ")).toStdString());
     }
+  }
+}
+
+// A still export with a wide profile keeps the colours of its wide sources: a Display P3 PNG and a 10-bit SDR movie in
+// BT.2020's primaries, written as an 8-bit PNG in Display P3 and as a 16-bit TIFF and an 8-bit PNG in Rec. 2020, each
+// file tagged with its profile: each patch read back, its light in cd/m² in the profile's primaries, is the source's
+// within 3 % of white, cut only to the profile's own gamut. The still was drawn in sRGB and converted to its profile,
+// which then labelled sRGB's colours: P3 red came out in a Display P3 PNG as sRGB red (167, 7, 4 cd/m² for 203, 0, 0).
+TEST_F(HdrExportTest, AStillExportWithAWideProfileKeepsTheColoursOfItsWideSources) {
+  QImage numbers(kBandSize, QImage::Format_RGBX64);
+  for (int y = 0; y < kBandSize.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(numbers.scanLine(y));
+    for (int x = 0; x < kBandSize.width(); ++x) {
+      const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = std::uint16_t(codes[std::size_t(c)] * 257);
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  std::vector<WideSource> sources;
+  const QString png = m_dir.path(QStringLiteral("p3.png"));
+  ASSERT_EQ(
+      test::writeTestPicture(png, numbers, test::TestPictureFormat::png8, 1, {QColorSpace(QColorSpace::DisplayP3)}),
+      QString());
+  sources.push_back({"a Display P3 PNG", png, true, test::kDisplayP3Primaries, false});
+  constexpr test::VideoCoding kTenBits{0.2126, 0.0722, test::VideoCoding::Transfer::srgb, 10};
+  test::TestClipRecipe desc;
+  desc.codec = QStringLiteral("ffv1");
+  desc.size = kBandSize;
+  desc.frameCount = 12;
+  desc.bitDepth = 10;
+  desc.fullChroma = true;
+  desc.matrix = test::TestClipRecipe::Matrix::bt709;
+  desc.primaries = kBt2020Primaries;
+  desc.sdrTransfer = 1;
+  desc.pixelCodes = [kTenBits](int, int x, int) {
+    const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+    return test::codesOf({codes[0] / 255.0, codes[1] / 255.0, codes[2] / 255.0}, kTenBits);
+  };
+  const QString movie = m_dir.path(QStringLiteral("wide-2020.mkv"));
+  ASSERT_EQ(test::writeTestClip(movie, desc), QString());
+  sources.push_back({"a 10-bit SDR movie in BT.2020", movie, false, test::kBt2020Primaries, false, kTenBits});
+
+  // BT.2020's primaries, white D65, and sRGB's curve, as a Rec. 2020 still's profile names them.
+  const QColorSpace kRec2020Space(QPointF(0.3127, 0.3290), QPointF(0.708, 0.292), QPointF(0.170, 0.797),
+                                  QPointF(0.131, 0.046), QColorSpace::TransferFunction::SRgb);
+  const struct {
+    ExportImageFormat format;
+    ExportImageColorProfile profile;
+    const char* name;
+    test::Primaries primaries;
+    QColorSpace space;
+  } stills[] = {{ExportImageFormat::png, ExportImageColorProfile::displayP3, "a Display P3 PNG",
+                 test::kDisplayP3Primaries, QColorSpace(QColorSpace::DisplayP3)},
+                {ExportImageFormat::tiff16, ExportImageColorProfile::rec2020, "a Rec. 2020 TIFF",
+                 test::kBt2020Primaries, kRec2020Space},
+                {ExportImageFormat::png, ExportImageColorProfile::rec2020, "a Rec. 2020 PNG", test::kBt2020Primaries,
+                 kRec2020Space}};
+  for (const auto& still : stills) {
+    for (const WideSource& source : sources) {
+      SCOPED_TRACE(testing::Message() << source.name << " as " << still.name);
+      const QString path = exportedStill(source.path, source.picture, still.format, still.profile);
+      QImageReader reader(path);
+      const QImage written = reader.read();
+      ASSERT_FALSE(written.isNull()) << reader.errorString().toStdString();
+      ASSERT_EQ(written.size(), kBandSize);
+      EXPECT_EQ(written.colorSpace(), still.space);
+      QStringList read;
+      for (int block = 0; block < 8; ++block) {
+        const QColor numbersThere = written.pixelColor(block * kBlock + kBlock / 2, kBandSize.height() / 2);
+        const test::Light shown{test::srgbToLinear(numbersThere.redF()) * test::kReferenceWhiteNits,
+                                test::srgbToLinear(numbersThere.greenF()) * test::kReferenceWhiteNits,
+                                test::srgbToLinear(numbersThere.blueF()) * test::kReferenceWhiteNits};
+        test::Light wanted = test::inPrimaries(patchLight(source, block), source.primaries, still.primaries);
+        for (double& channel : wanted) channel = std::clamp(channel, 0.0, test::kReferenceWhiteNits);
+        read << QStringLiteral("(%1, %2, %3)")
+                    .arg(shown[0], 0, 'f', 1)
+                    .arg(shown[1], 0, 'f', 1)
+                    .arg(shown[2], 0, 'f', 1);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+              << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+              << wanted[std::size_t(c)];
+        }
+      }
+      RecordProperty(std::string(source.name) + " as " + still.name, read.join(QStringLiteral(" ")).toStdString());
+    }
+  }
+}
+
+// A wide export keeps the colours a CMYK picture's inks print outside sRGB's gamut: a 16-bit CMYK TIFF and an 8-bit
+// CMYK JPEG (as Photoshop writes one) of paper, a grey, each ink and each pair, with a press profile whose cyan and
+// greens lie outside sRGB's, exported as Rec. 2020 PQ, Display P3 and sRGB: each patch read back, its light in cd/m² in
+// the export's primaries, is LittleCMS's own conversion of the inks within 3 % of white, cut only to the export's
+// gamut. The inks were converted into sRGB as they were read: cyan came out in Rec. 2020 PQ at (51.3, 126.2, 174.4)
+// cd/m², magenta and yellow's red at (126.4, 13.5, 3.3), where LittleCMS prints them at (33.7, 124.2, 176.4) and (122,
+// 7, 0).
+TEST_F(HdrExportTest, AWideExportKeepsTheColoursThatCmykInksPrint) {
+  const QList<std::array<int, 4>> blocks{{0, 0, 0, 0},   {0, 0, 0, 128},   {255, 0, 0, 0},   {0, 255, 0, 0},
+                                         {0, 0, 255, 0}, {255, 0, 255, 0}, {255, 255, 0, 0}, {0, 255, 255, 0}};
+  const QByteArray press = test::wideLutCmykProfile();
+  ASSERT_FALSE(press.isEmpty());
+  const QSize size(int(blocks.size()) * 16, 16);
+  const QString tiff = m_dir.path(QStringLiteral("inks.tif"));
+  ASSERT_EQ(test::writeCmykTiff(tiff, test::flatInkBlocks16(blocks), size, {16}, press), QString());
+  const QString jpeg = m_dir.path(QStringLiteral("inks.jpg"));
+  {
+    QFile file(jpeg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::cmykJpegWithProfile(test::flatInkBlocks(blocks), size, press));
+  }
+  const struct {
+    ExportColorSpace space;
+    const char* name;
+    test::VideoCoding coding;
+    test::Primaries primaries;
+  } exports[] = {{ExportColorSpace::rec2020PQ, "Rec. 2020 PQ", test::kBt2020PqCoding, test::kBt2020Primaries},
+                 {ExportColorSpace::displayP3, "Display P3", {}, test::kDisplayP3Primaries},
+                 {ExportColorSpace::sRGB, "sRGB", {}, test::kBt709Primaries}};
+  for (const auto& output : exports) {
+    for (const QString& source : {tiff, jpeg}) {
+      SCOPED_TRACE(testing::Message() << source.toStdString() << " as " << output.name);
+      const std::vector<std::array<int, 3>> codes =
+          test::codesRow(exported(source, true, output.space), 0, kBandSize.height() / 2);
+      ASSERT_EQ(int(codes.size()), kBandSize.width());
+      QStringList read;
+      for (int block = 0; block < int(blocks.size()); ++block) {
+        const test::Light shown = test::shownLight(codes[std::size_t(block * 16 + 8)], output.coding);
+        test::Light wanted = test::littleCmsInksLight(blocks[block], press, output.primaries);
+        if (!isHDR(output.space)) {
+          for (double& channel : wanted) channel = std::clamp(channel, 0.0, test::kReferenceWhiteNits);
+        }
+        read << QStringLiteral("(%1, %2, %3)")
+                    .arg(shown[0], 0, 'f', 1)
+                    .arg(shown[1], 0, 'f', 1)
+                    .arg(shown[2], 0, 'f', 1);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+              << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+              << wanted[std::size_t(c)];
+        }
+      }
+      RecordProperty(QFileInfo(source).fileName().toStdString() + " as " + output.name,
+                     read.join(QStringLiteral(" ")).toStdString());
+    }
+  }
+}
+
+// A picture of more than 67 million pixels keeps its wide colours in a wide export where the floats that keep them
+// fit at the size it is shown at: a 9000 × 8000 Display P3 JPEG of the patches, in a Display P3 export's frame of 256 ×
+// 228, shows each patch within 3 % of white, as a small one does; where they do not fit (a still of it at its own
+// size) the export names it as one it takes into sRGB's colours. Its floats were counted at its own size, past the
+// decode limit, so it was read as for SDR, its colours cut to sRGB's gamut (P3 red at 167, 7, 4 cd/m² for 203, 0, 0),
+// and nothing said so.
+TEST_F(HdrExportTest, APictureOfMoreThan67MillionPixelsKeepsItsWideColoursWhereTheyFit) {
+  QList<QRgb> bands;
+  for (const std::array<int, 3>& codes : kWideCodes) bands.append(qRgb(codes[0], codes[1], codes[2]));
+  const QSize huge(9000, 8000);
+  const QString path = m_dir.path(QStringLiteral("huge-p3.jpg"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray jpeg = test::bandedJpegWithProfile(huge, bands, QColorSpace(QColorSpace::DisplayP3).iccProfile());
+    ASSERT_FALSE(jpeg.isEmpty());
+    file.write(jpeg);
+  }
+  const QSize frame(256, 228);
+  const WideSource source{"a 72 MP Display P3 JPEG", path, true, test::kDisplayP3Primaries, false};
+  const std::vector<std::array<int, 3>> codes =
+      test::codesRow(exported(path, true, ExportColorSpace::displayP3, frame), 0, frame.height() / 2);
+  ASSERT_EQ(int(codes.size()), frame.width());
+  QStringList read;
+  for (int block = 0; block < 8; ++block) {
+    const test::Light shown = test::shownLight(codes[std::size_t(block * 32 + 16)], {});
+    const test::Light wanted = shownPatch(source, block, ExportColorSpace::displayP3);
+    read << QStringLiteral("(%1, %2, %3)").arg(shown[0], 0, 'f', 1).arg(shown[1], 0, 'f', 1).arg(shown[2], 0, 'f', 1);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+          << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+          << wanted[std::size_t(c)];
+    }
+  }
+  RecordProperty("a 72 MP Display P3 JPEG as Display P3", read.join(QStringLiteral(" ")).toStdString());
+
+  // Where they do not fit, a Display P3 still of the picture at its own size, the picture is read as for SDR and the
+  // export names it; the movie above names nothing.
+  m_paths.insert(fixedId(1001), path);
+  Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1, ClipKind::media, CardKind::image)})});
+  timeline.settings.resolution = {huge.width(), huge.height()};
+  ExportOptions still;
+  still.outputType = ExportOutputType::image;
+  still.useNativeAssetSize = true;
+  still.nativeAssetSize = QSizeF(huge);
+  still.playheadTime = 0.0;
+  still.image = {ExportImageFormat::png, ExportImageColorProfile::displayP3, false};
+  const auto resolve = [paths = m_paths](const QUuid& id) -> std::optional<QUrl> {
+    if (!paths.contains(id)) return std::nullopt;
+    return QUrl::fromLocalFile(paths.value(id));
+  };
+  EXPECT_EQ(TimelineExport(timeline, still, resolve).request(m_dir.path(QStringLiteral("huge.png"))).narrowedColours,
+            QStringList{QStringLiteral("huge-p3.jpg")});
+  ExportOptions movie = still;
+  movie.outputType = ExportOutputType::video;
+  movie.nativeAssetSize = QSizeF(frame);
+  movie.colorSpace = ExportColorSpace::displayP3;
+  timeline.settings.resolution = {frame.width(), frame.height()};
+  EXPECT_EQ(TimelineExport(timeline, movie, resolve).request(m_dir.path(QStringLiteral("huge.mov"))).narrowedColours,
+            QStringList());
+}
+
+// A clip graded with curves or keyed keeps its wide colours and its HDR light in a wide or HDR export where its grading
+// leaves them be: a Display P3 PNG under a master curve that lifts the mid-tones and leaves black and white where they
+// are, and under a chroma key of magenta that none of its patches is near, exported as Display P3 and Rec. 2020 PQ:
+// P3's primaries and their mixtures come out as they went in (the key's every patch), within 3 % of white; and a PQ
+// band keeps its light above SDR white. The colour cube both are drawn with spans SDR's range alone and cut every
+// colour to it: P3 red came out as sRGB red (167, 7, 4 cd/m² for 203, 0, 0 in Display P3), the band at 203 cd/m². The
+// built-in looks of the LUT modifier are colour controls and a hue turn, which hold them already.
+TEST_F(HdrExportTest, AGradedClipKeepsTheWideColoursItsGradingLeavesBe) {
+  QImage numbers(kBandSize, QImage::Format_RGBX64);
+  for (int y = 0; y < kBandSize.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(numbers.scanLine(y));
+    for (int x = 0; x < kBandSize.width(); ++x) {
+      const std::array<int, 3>& codes = kWideCodes[std::size_t(std::min(x / kBlock, 7))];
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = std::uint16_t(codes[std::size_t(c)] * 257);
+      row[x * 4 + 3] = 0xFFFF;
+    }
+  }
+  const QString png = m_dir.path(QStringLiteral("graded-p3.png"));
+  ASSERT_EQ(
+      test::writeTestPicture(png, numbers, test::TestPictureFormat::png8, 1, {QColorSpace(QColorSpace::DisplayP3)}),
+      QString());
+  const WideSource source{"a Display P3 PNG", png, true, test::kDisplayP3Primaries, false};
+  Modifier curves = test::makeModifier(1, QStringLiteral("image.curves"));
+  CurveData lifted = CurveData::identity();
+  lifted.master = {{0, 0}, {0.5, 0.56}, {1, 1}};
+  curves.parameters.setValue(QStringLiteral("curves"), ModifierValue::makeCurve(lifted));
+  Modifier key = test::makeModifier(2, QStringLiteral("filter.chromaKey"));
+  key.parameters.setValue(QStringLiteral("keyColor"), ModifierValue::makeColor(ModifierColor{1, 0, 1, 1}));
+  key.parameters.setValue(QStringLiteral("tolerance"), ModifierValue::makeDouble(0.1));
+  key.parameters.setValue(QStringLiteral("softness"), ModifierValue::makeDouble(0.1));
+  const struct {
+    const char* name;
+    Modifier grading;
+    // The first patch the grading leaves as it is: a curve changes white's and grey's mixtures, not the primaries'.
+    int firstKept;
+  } gradings[] = {{"a lifting master curve", curves, 3}, {"a chroma key of magenta", key, 0}};
+  const struct {
+    ExportColorSpace space;
+    const char* name;
+    test::VideoCoding coding;
+  } exports[] = {{ExportColorSpace::displayP3, "Display P3", {}},
+                 {ExportColorSpace::rec2020PQ, "Rec. 2020 PQ", test::kBt2020PqCoding}};
+  for (const auto& grading : gradings) {
+    for (const auto& output : exports) {
+      SCOPED_TRACE(testing::Message() << grading.name << " as " << output.name);
+      const std::vector<std::array<int, 3>> codes =
+          test::codesRow(exported(png, true, output.space, kBandSize, {grading.grading}), 0, kBandSize.height() / 2);
+      ASSERT_EQ(int(codes.size()), kBandSize.width());
+      QStringList read;
+      for (int block = grading.firstKept; block < 8; ++block) {
+        const test::Light shown = test::shownLight(codes[std::size_t(block * kBlock + kBlock / 2)], output.coding);
+        const test::Light wanted = shownPatch(source, block, output.space);
+        read << QStringLiteral("(%1, %2, %3)")
+                    .arg(shown[0], 0, 'f', 1)
+                    .arg(shown[1], 0, 'f', 1)
+                    .arg(shown[2], 0, 'f', 1);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(shown[std::size_t(c)], wanted[std::size_t(c)], 0.03 * test::kReferenceWhiteNits)
+              << "block " << block << " channel " << c << ": " << shown[std::size_t(c)] << " cd/m² for "
+              << wanted[std::size_t(c)];
+        }
+      }
+      RecordProperty(std::string(grading.name) + " as " + output.name, read.join(QStringLiteral(" ")).toStdString());
+    }
+    // Light above SDR white, beyond the cube's range as wide colours are, is carried on alike: a PQ band from 203 to
+    // 920 cd/m² keeps its light in a PQ export through either grading (it was cut to SDR white, 203 cd/m²).
+    SCOPED_TRACE(testing::Message() << grading.name << " over a PQ band");
+    const QString band = exported(pqStill(), true, ExportColorSpace::rec2020PQ, kBandSize, {grading.grading});
+    RecordProperty(std::string(grading.name) + " over a PQ band",
+                   expectBand(band, ExportColorSpace::rec2020PQ, kBandNits, 0.04).toStdString());
   }
 }
 

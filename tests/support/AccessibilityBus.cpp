@@ -7,7 +7,9 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -32,6 +34,8 @@ constexpr int kCallMilliseconds = 10'000;
 constexpr int kChildMilliseconds = 240'000;
 
 constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
+// Far more events than any step of a test hears.
+constexpr qsizetype kMostAskedEvents = 2'000;
 constexpr char kRootPath[] = "/org/a11y/atspi/accessible/root";
 
 // The private session bus: no service folders, a socket of its own under /tmp.
@@ -243,6 +247,54 @@ void AtSpiStateEvents::stateChanged(const QDBusMessage& message) {
   }
 }
 
+// ---- AtSpiEventLog ----
+
+QString AtSpiHeardEvent::spoken() const {
+  if (!asked) return kind + QStringLiteral(" <not asked: too many events> ") + source.path;
+  if (!answered) return kind + QStringLiteral(" <no answer from ") + source.path + QLatin1Char('>');
+  return kind + QLatin1Char(' ') + role + QStringLiteral(" '") + name + QLatin1Char('\'');
+}
+
+bool AtSpiHeardEvent::isFocus() const { return kind == QLatin1String("object:state-changed:focused") && detail == 1; }
+
+void AtSpiEventLog::objectEvent(const QDBusMessage& message) {
+  // "StateChanged" with "focused" is told as "object:state-changed:focused".
+  QString member;
+  for (const QChar c : message.member()) {
+    if (c.isUpper() && !member.isEmpty()) member += QLatin1Char('-');
+    member += c.toLower();
+  }
+  const QVariantList arguments = message.arguments();
+  QString kind = QStringLiteral("object:") + member;
+  if (!arguments.isEmpty() && !arguments.constFirst().toString().isEmpty())
+    kind += QLatin1Char(':') + arguments.constFirst().toString();
+  heard(kind, message);
+}
+
+void AtSpiEventLog::focusEvent(const QDBusMessage& message) { heard(QStringLiteral("focus:"), message); }
+
+void AtSpiEventLog::heard(QString kind, const QDBusMessage& message) {
+  AtSpiHeardEvent event;
+  event.kind = std::move(kind);
+  const QVariantList arguments = message.arguments();
+  if (arguments.size() > 1) event.detail = arguments.at(1).toInt();
+  event.source = {message.service(), message.path()};
+  m_events.append(event);
+  // One at a time, in the order they came, as a screen reader's queue of events is worked: an event that comes
+  // while a source is asked (the answer comes through this thread's event loop) is asked about once that is done.
+  if (m_asking) return;
+  m_asking = true;
+  for (; m_nextToAsk < m_events.size(); ++m_nextToAsk) {
+    AtSpiHeardEvent asked = m_events.at(m_nextToAsk);
+    // An application that tells of a change each time it is asked would keep the reader asking for ever.
+    if (m_nextToAsk >= kMostAskedEvents) continue;
+    asked.asked = true;
+    if (m_ask) m_ask(asked);
+    if (m_nextToAsk < m_events.size()) m_events[m_nextToAsk] = asked;
+  }
+  m_asking = false;
+}
+
 // ---- AtSpiReader ----
 
 AtSpiReader::AtSpiReader() {
@@ -264,6 +316,26 @@ AtSpiReader::AtSpiReader() {
 
 AtSpiReader::~AtSpiReader() { QDBusConnection::disconnectFromBus(m_connectionName); }
 
+bool AtSpiReader::registerEvent(const QString& event) {
+  const QString registry = QStringLiteral("org.a11y.atspi.Registry");
+  const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
+  QDBusMessage reply =
+      call(registry, registryPath, registry, QStringLiteral("RegisterEvent"), {event, QStringList(), QString()});
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    reply = call(registry, registryPath, registry, QStringLiteral("RegisterEvent"), {event});
+  }
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    m_error = QStringLiteral("the registry took no listener for %1: %2").arg(event, reply.errorMessage());
+    return false;
+  }
+  return true;
+}
+
+void AtSpiReader::roundTrip() {
+  if (!m_service.isEmpty())
+    (void)call(m_service, QLatin1String(kRootPath), QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
+}
+
 bool AtSpiReader::listenForFocus() {
   if (!m_bus.isConnected()) return false;
   if (!m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
@@ -273,36 +345,78 @@ bool AtSpiReader::listenForFocus() {
   }
   // The event's name in the form the registry hands on to the applications (a screen reader's library turns
   // "object:state-changed:focused" into it).
-  const QString registry = QStringLiteral("org.a11y.atspi.Registry");
-  const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
-  const QString event = QStringLiteral("Object:StateChanged:Focused");
-  QDBusMessage reply =
-      call(registry, registryPath, registry, QStringLiteral("RegisterEvent"), {event, QStringList(), QString()});
-  if (reply.type() != QDBusMessage::ReplyMessage) {
-    reply = call(registry, registryPath, registry, QStringLiteral("RegisterEvent"), {event});
-  }
-  if (reply.type() != QDBusMessage::ReplyMessage) {
-    m_error = QStringLiteral("the registry took no listener: ") + reply.errorMessage();
-    return false;
-  }
+  if (!registerEvent(QStringLiteral("Object:StateChanged:Focused"))) return false;
   // The registry told the application before it answered; a question the application answers after that one
   // comes back once the application has heard it.
-  if (!m_service.isEmpty())
-    (void)call(m_service, QLatin1String(kRootPath), QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
+  roundTrip();
   return true;
+}
+
+bool AtSpiReader::listenAsScreenReader() {
+  if (!listenForFocus()) return false;
+  const QString object = QStringLiteral("org.a11y.atspi.Event.Object");
+  for (const char* member : {"StateChanged", "ChildrenChanged", "PropertyChange", "SelectionChanged"}) {
+    if (!m_bus.connect(QString(), QString(), object, QString::fromLatin1(member), &m_eventLog,
+                       SLOT(objectEvent(QDBusMessage)))) {
+      m_error = QStringLiteral("cannot listen to the bus's events: ") + m_bus.lastError().message();
+      return false;
+    }
+  }
+  if (!m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"),
+                     &m_eventLog, SLOT(focusEvent(QDBusMessage)))) {
+    m_error = QStringLiteral("cannot listen to the bus's events: ") + m_bus.lastError().message();
+    return false;
+  }
+  // What Orca registers for that the bridge sends: "focus:", "object:state-changed", "object:children-changed",
+  // "object:property-change" and "object:selection-changed", in the registry's form.
+  for (const char* event : {"Focus:", "Object:StateChanged", "Object:ChildrenChanged", "Object:PropertyChange",
+                            "Object:SelectionChanged"}) {
+    if (!registerEvent(QString::fromLatin1(event))) return false;
+  }
+  roundTrip();
+  QCoreApplication::processEvents();
+  m_eventLog.clear();
+  return true;
+}
+
+QList<AtSpiHeardEvent> AtSpiReader::heardEvents() {
+  roundTrip();
+  QCoreApplication::processEvents();
+  return m_eventLog.events();
+}
+
+void AtSpiReader::forgetHeardEvents() {
+  roundTrip();
+  QCoreApplication::processEvents();
+  m_eventLog.clear();
+}
+
+void AtSpiReader::askAbout(AtSpiHeardEvent& event) {
+  const QDBusMessage name =
+      call(event.source.service, event.source.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+           QStringLiteral("Get"), {QLatin1String(kAccessible), QStringLiteral("Name")});
+  const QDBusMessage role =
+      call(event.source.service, event.source.path, QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
+  const bool answered = name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty() &&
+                        role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty();
+  if (!answered) return;
+  const QList<unsigned> states = this->states(event.source);
+  if (states.isEmpty()) return;
+  event.answered = true;
+  event.name = name.arguments().constFirst().value<QDBusVariant>().variant().toString();
+  event.role = role.arguments().constFirst().toString();
+  event.states = states;
 }
 
 std::optional<AtSpiNode> AtSpiReader::lastFocused() {
   // What the application sent before it answers this arrives before the answer.
-  if (!m_service.isEmpty())
-    (void)call(m_service, QLatin1String(kRootPath), QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
+  roundTrip();
   QCoreApplication::processEvents();
   return m_stateEvents.lastFocused();
 }
 
 QList<AtSpiNode> AtSpiReader::heardSelected() {
-  if (!m_service.isEmpty())
-    (void)call(m_service, QLatin1String(kRootPath), QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
+  roundTrip();
   QCoreApplication::processEvents();
   return m_stateEvents.selected();
 }
@@ -313,8 +427,19 @@ QDBusMessage AtSpiReader::call(const QString& service, const QString& path, cons
   message.setArguments(arguments);
   if (!m_bus.isConnected()) return message.createErrorReply(QDBusError::Disconnected, m_error);
   QDBusPendingCall pending = m_bus.asyncCall(message, kCallMilliseconds);
-  // The answer may come from this very thread's accessibility bridge, so the event loop runs while waiting.
-  (void)QTest::qWaitFor([&] { return pending.isFinished(); }, kCallMilliseconds + 1'000);
+  // The answer may come from this very thread's accessibility bridge, so the event loop runs while waiting, woken by
+  // each event (the answer's among them) rather than looking again after a sleep: a screen reader's handler asks
+  // about every event it hears. What was deleted later goes as the loop's turns go.
+  QDBusPendingCallWatcher watcher(pending);
+  bool answered = pending.isFinished();
+  QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+  QTimer wake;
+  wake.start(50);
+  const QDeadlineTimer deadline(kCallMilliseconds + 1'000);
+  while (!answered && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   if (!pending.isFinished()) return message.createErrorReply(QDBusError::Timeout, QStringLiteral("no answer"));
   return pending.reply();
 }

@@ -64,6 +64,53 @@ class AtSpiStateEvents final : public QObject {
   QList<AtSpiNode> m_selected;
 };
 
+// One event the application sent, as a screen reader's handler met it: the event's kind as a screen reader names it
+// ("object:state-changed:focused", "object:children-changed:add", "focus:"), its first number (a state turned on or
+// off, a child's index) and its source, with what the source answered when asked in the handler itself, before the
+// next event was looked at. A screen reader reads the name, role and states of what it is told about at once; an
+// element the application has let go of by then answers nothing.
+struct AtSpiHeardEvent {
+  QString kind;
+  int detail = 0;
+  AtSpiNode source;
+  // Whether the source was asked (a log asks about a bounded number of events) and answered.
+  bool asked = false;
+  bool answered = false;
+  QString name;
+  QString role;
+  QList<unsigned> states;
+
+  // "kind role 'name'", or "kind <no answer from PATH>" when the source answered nothing.
+  QString spoken() const;
+  bool isFocus() const;
+};
+
+// Collects the events of AtSpiReader::listenAsScreenReader(), asking each one's source about itself through `ask`
+// in the event's own handler.
+class AtSpiEventLog final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit AtSpiEventLog(std::function<void(AtSpiHeardEvent&)> ask) : m_ask(std::move(ask)) {}
+  QList<AtSpiHeardEvent> events() const { return m_events; }
+  void clear() {
+    m_events.clear();
+    m_nextToAsk = 0;
+  }
+
+ public Q_SLOTS:
+  void objectEvent(const QDBusMessage& message);
+  void focusEvent(const QDBusMessage& message);
+
+ private:
+  void heard(QString kind, const QDBusMessage& message);
+
+  std::function<void(AtSpiHeardEvent&)> m_ask;
+  QList<AtSpiHeardEvent> m_events;
+  qsizetype m_nextToAsk = 0;
+  bool m_asking = false;
+};
+
 // Reads this process's own widgets over the accessibility bus, as a screen reader reads them: names, roles, states
 // and the interfaces the bridge carries. Every call goes through the bus and waits (running the event loop, since
 // the answer comes from this process's main thread) up to a few seconds; a failed call reads as empty.
@@ -99,6 +146,15 @@ class AtSpiReader {
   // sent so far has arrived, in the order it told them; the application tells these whether or not a listener
   // asked for them, so they are heard from listenForFocus() on.
   QList<AtSpiNode> heardSelected();
+  // Listens as Orca does: what listenForFocus() does, and the registry told that a listener wants the focus, every
+  // state change, the children's changes, the property changes and the selection changes, so the application's
+  // bridge sends them all (children-changed has it count and list an object's children at each reorder). Each
+  // event's source is asked its name, role and states in the event's own handler. False when the bus refuses.
+  bool listenAsScreenReader();
+  // The events heard since listenAsScreenReader() or forgetHeardEvents(), in the order they came, once what the
+  // application sent so far has arrived.
+  QList<AtSpiHeardEvent> heardEvents();
+  void forgetHeardEvents();
 
   QString name(const AtSpiNode& node);
   QString description(const AtSpiNode& node);
@@ -138,12 +194,17 @@ class AtSpiReader {
   QVariant property(const AtSpiNode& node, const QString& interface, const QString& name);
   void walk(const AtSpiNode& node, int depth, int maxDepth, bool showingOnly,
             const std::function<bool(const AtSpiNode&, int)>& visit, bool& stop);
+  bool registerEvent(const QString& event);
+  void askAbout(AtSpiHeardEvent& event);
+  // A question the application answers after everything it sent before it.
+  void roundTrip();
 
   QString m_connectionName;
   QString m_service;
   QDBusConnection m_bus{QString()};
   QString m_error;
   AtSpiStateEvents m_stateEvents;
+  AtSpiEventLog m_eventLog{[this](AtSpiHeardEvent& event) { askAbout(event); }};
 };
 
 // A screen reader reading the application over and over from a thread of its own, as one does while the person

@@ -1,5 +1,6 @@
 #include "agent/tools/TransportTools.h"
 
+#include "agent/AgentHost.h"
 #include "agent/AgentToolArguments.h"
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolJpeg.h"
@@ -8,11 +9,13 @@
 #include "agent/tools/TimelineTools.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "editor/OutlivingExport.h"
 #include "editor/TimelineState.h"
 #include "platform/FrameTime.h"
 #include "platform/FutureHandOff.h"
 #include "platform/Logging.h"
 #include "platform/ProcessKeeps.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "render/export/ExportEngine.h"
@@ -24,7 +27,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMimeDatabase>
@@ -48,16 +50,10 @@ const QString kReadOnlySentence = QStringLiteral(
     "Studio first.");
 
 // The PNG of the last successful render_frame call; main thread only. It stays for the agent to read until
-// the next successful call replaces it, and goes with the application.
+// the next successful call replaces it, and goes at the end of the process's work (temporaryfiles), however the
+// process ends.
 std::optional<QString>& lastRenderedFrame() {
   static std::optional<QString> path;
-  static const bool removedAtExit = [] {
-    qAddPostRoutine([] {
-      if (path) QFile::remove(*path);
-    });
-    return true;
-  }();
-  Q_UNUSED(removedAtExit);
   return path;
 }
 
@@ -192,6 +188,9 @@ QJsonObject exportStatusObject(EditorState& editor) {
     status.insert(QStringLiteral("missingMedia"), QJsonArray::fromStringList(state.missingMedia));
     if (state.kind != Kind::failed) warnings.append(ExportEngine::missingMediaWarning(state.missingMedia));
   }
+  if (state.kind != Kind::failed && !state.narrowedColours.isEmpty()) {
+    warnings.append(ExportEngine::narrowedColoursWarning(state.narrowedColours));
+  }
   if (mixIsEmpty(editor.timelineState().timeline())) {
     status.insert(QStringLiteral("mixIsEmpty"), true);
     warnings.append(QStringLiteral("Nothing on the timeline is audible (every clip with sound is muted, disabled or on "
@@ -199,6 +198,29 @@ QJsonObject exportStatusObject(EditorState& editor) {
                                    "sound stream."));
   }
   if (!warnings.isEmpty()) status.insert(QStringLiteral("warning"), warnings.join(QLatin1Char(' ')));
+  return status;
+}
+
+// The status object of the agent's export that its editor no longer shows (put away, or the editor closed): as the
+// editor's would be, without `mixIsEmpty`, which is judged from a timeline the editor no longer holds for it.
+QJsonObject outlivingStatusObject(const OutlivingExport& run) {
+  QJsonObject status;
+  if (!run.hasEnded()) {
+    status = {{QStringLiteral("state"), QStringLiteral("exporting")}, {QStringLiteral("progress"), run.progress()}};
+  } else if (!run.error()) {
+    status = {{QStringLiteral("state"), QStringLiteral("finished")},
+              {QStringLiteral("path"), run.writtenFile().value_or(run.destination()).toLocalFile()}};
+  } else if (const std::optional<QString> failure = EditorExport::failureMessage(run.error())) {
+    status = {{QStringLiteral("state"), QStringLiteral("failed")}, {QStringLiteral("message"), *failure}};
+  } else {
+    // Cancelled, as an export stopped in its editor leaves it.
+    return {{QStringLiteral("state"), QStringLiteral("idle")}};
+  }
+  if (!run.missingMedia().isEmpty()) {
+    status.insert(QStringLiteral("missingMedia"), QJsonArray::fromStringList(run.missingMedia()));
+    if (status.value(QStringLiteral("state")) != QStringLiteral("failed"))
+      status.insert(QStringLiteral("warning"), ExportEngine::missingMediaWarning(run.missingMedia()));
+  }
   return status;
 }
 
@@ -357,7 +379,8 @@ AgentTool exportStart() {
     // The whole timeline, whatever the export dialog was last prepared for.
     const std::optional<ExportScope> pendingScope = editor.exports().pendingExportScope();
     editor.exports().setPendingExportScope(std::nullopt);
-    editor.exports().beginExport(destination, options);
+    if (context.appState) context.appState->agentStartsExport();
+    editor.exports().beginExport(destination, options, EditorExport::Starter::agent);
     editor.exports().setPendingExportScope(pendingScope);
     // Answered at once, as the export has started: the check of the timeline's media judges every clip's file off
     // the main thread, a camera photo's by reading it whole, which takes seconds on a long slide show, and every
@@ -376,13 +399,24 @@ AgentTool exportStatus() {
       "Current export state: idle, preparing, exporting (with progress), finished (with the written path), or "
       "failed (with a message). Once an export has started: `missingMedia` lists the files of the clips it leaves as "
       "gaps (black and silent), from the moment its check of the timeline's media is back; `mixIsEmpty` is true when "
-      "nothing on the timeline is audible, so the file has no sound stream; and `warning` says either in words (a "
-      "failed export's missing files are named in `missingMedia` only).");
+      "nothing on the timeline is audible, so the file has no sound stream; and `warning` says either in words, and "
+      "names the pictures the export takes into sRGB's colours though it holds wider ones (those too large to keep "
+      "them in memory at the size they are drawn); a failed export's missing files are named in `missingMedia` "
+      "only. The last export started with export_start is reported until it ends and after, also once its progress "
+      "is put away in Vorn Studio or its project has closed (then without `mixIsEmpty`).");
   tool.inputSchema = objectSchema({}, {});
   tool.readOnly = true;
   tool.handler = AgentTool::synchronous([](const AgentToolContext& context, const QJsonValue&) {
-    EditorState& editor = requireEditorState(context);
-    return AgentToolOutput{exportStatusObject(editor), {}};
+    // The agent follows its own export to its end wherever it runs: its progress put away, its project closed. Once
+    // it has ended, an export of the open project started since is what the agent is told of.
+    EditorState* editor = activeEditorState(context);
+    const std::shared_ptr<const OutlivingExport> theirs =
+        context.appState ? context.appState->agentsExport() : nullptr;
+    if (theirs && (!theirs->hasEnded() || !editor ||
+                   editor->exports().exportState().kind == EditorExport::ExportState::Kind::idle)) {
+      return AgentToolOutput{outlivingStatusObject(*theirs), {}};
+    }
+    return AgentToolOutput{exportStatusObject(requireEditorState(context)), {}};
   });
   return tool;
 }
@@ -508,6 +542,8 @@ AgentTool renderFrame() {
     const PreviewEngine::AssetURLResolver resolveAssetURL =
         TimelineExport::resolvedNow(timeline, editor.assetURLResolver());
     const QString path = renderFrameFilePath();
+    // Whatever becomes of the call, and however the process ends, the frame does not outlive it.
+    temporaryfiles::hold(path);
     auto race = std::make_shared<RenderRace>();
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -520,19 +556,20 @@ AgentTool renderFrame() {
     // that looked before has written its file.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, render, [race, path] {
       race->cancelled = true;
-      QFile::remove(path);
+      temporaryfiles::remove(path);
     });
     const auto rendered = [=](const QFuture<RenderOutcome>& worker) {
       render->deleteLater();
       // A render that timed out was answered already; whatever it wrote late is nobody's to read.
       if (race->resumed) {
-        QFile::remove(path);
+        temporaryfiles::remove(path);
         return;
       }
       race->resumed = true;
       const RenderOutcome outcome = failureOf(worker) ? RenderOutcome{RenderOutcome::Kind::failed,
                                                                       QStringLiteral("the render stopped unexpectedly")}
                                                       : worker.result();
+      if (outcome.kind != RenderOutcome::Kind::rendered) temporaryfiles::remove(path);
       if (outcome.kind == RenderOutcome::Kind::notBuilt) {
         qCCritical(logMedia).noquote()
             << QStringLiteral("render_frame could not build time=%1s → %2").arg(frameTime).arg(outcome.text);
@@ -549,7 +586,6 @@ AgentTool renderFrame() {
       }
       const QString failure = outcome.kind == RenderOutcome::Kind::failed ? outcome.text : QString();
       if (!failure.isEmpty()) {
-        QFile::remove(path);
         qCCritical(logMedia).noquote() << QStringLiteral("render_frame failed time=%1s after %2 → %3")
                                               .arg(frameTime)
                                               .arg(elapsedText(clock->elapsed()), failure);
@@ -558,7 +594,7 @@ AgentTool renderFrame() {
         return;
       }
       std::optional<QString>& last = lastRenderedFrame();
-      if (last && *last != path) QFile::remove(*last);
+      if (last && *last != path) temporaryfiles::remove(*last);
       last = path;
       qCInfo(logMedia).noquote()
           << QStringLiteral("render_frame rendered time=%1s in %2").arg(frameTime).arg(elapsedText(clock->elapsed()));
@@ -649,7 +685,7 @@ AgentTool renderFrame() {
           // Cancelled meanwhile, the frame is nobody's to read; it goes here, as its end may never be heard (the
           // application quitting).
           if (race->cancelled) {
-            QFile::remove(path);
+            temporaryfiles::remove(path);
             return {RenderOutcome::Kind::failed, QStringLiteral("cancelled")};
           }
           // The picture the agent looks at is read back and coded here as well, not on the main thread. The file

@@ -1,5 +1,6 @@
 #include "canvas/board/RegionTitleEditor.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
@@ -101,6 +102,8 @@ void RegionTitleEditor::paintEvent(QPaintEvent*) {
 
 void RegionTitleEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Out of sight (the canvas's section hidden), the keyboard stays where it is.
+  if (!VornFoundation::isInSight(m_field)) return;
   m_field->setFocus(Qt::OtherFocusReason);
   // The field takes focus first; the whole title is then selected so typing replaces it.
   const QUuid boardID = m_board.id;

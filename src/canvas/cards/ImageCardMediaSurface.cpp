@@ -4,6 +4,7 @@
 #include "editor/CanvasEnvironment.h"
 #include "media/HardwareProfile.h"
 #include "platform/FutureHandOff.h"
+#include "platform/MediaFileWatch.h"
 #include "storage/SaveScheduler.h"
 
 #include <QColor>
@@ -54,6 +55,15 @@ ImageCardMediaSurface::ImageCardMediaSurface(QWidget* host, ImageCardMediaInputs
                 [this] { Q_EMIT changed(); }),
       m_scheduler(std::make_shared<QtSaveScheduler>()) {
   if (m_host) connect(this, &ImageCardMediaSurface::changed, m_host, qOverload<>(&QWidget::update));
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, &ImageCardMediaSurface::fileChanged);
+}
+
+void ImageCardMediaSurface::fileChanged(const QString& path) {
+  if (!m_loadKey) return;
+  const std::optional<QUrl> url = CanvasEnvironment::of(m_host).assetURLResolver(m_inputs.card.assetID);
+  if (!url || MediaFileWatch::pathOf(*url) != path) return;
+  m_loadKey.reset();
+  refresh();
 }
 
 ImageCardMediaSurface::~ImageCardMediaSurface() {

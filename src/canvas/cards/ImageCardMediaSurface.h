@@ -85,6 +85,8 @@ class ImageCardMediaSurface : public QObject {
   };
 
   void startLoad(const LoadKey& key);
+  // The card's file changed on disk (MediaFileWatch): its picture is loaded again, the earlier one shown meanwhile.
+  void fileChanged(const QString& path);
   void continueLoad(std::uint64_t token, const QUrl& url, ImageZoomBucket bucket);
 
   QPointer<QWidget> m_host;

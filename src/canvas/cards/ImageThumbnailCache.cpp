@@ -2,6 +2,7 @@
 
 #include "media/CacheBudgetCoordinator.h"
 #include "media/HardwareProfile.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 
@@ -43,7 +44,7 @@ int imageZoomBucketMaxPixels(ImageZoomBucket bucket) {
 
 std::size_t qHash(const ImageThumbnailCache::Key& key, std::size_t seed) {
   return qHashMulti(seed, key.assetID, key.sourceVersion.has_value(), key.sourceVersion.value_or(QString()),
-                    key.maxPixels);
+                    key.maxPixels, key.fileChanges);
 }
 
 ImageThumbnailCache& ImageThumbnailCache::shared() { return *sharedPointer(); }
@@ -65,10 +66,17 @@ std::shared_ptr<ImageThumbnailCache> ImageThumbnailCache::create(Options options
   if (!options.decoder) options.decoder = &ImageThumbnailCache::decodeThumbnail;
   if (!options.byteBudget) options.byteBudget = [] { return kMinimumBudgetBytes; };
   options.slotLimit = std::max(1, options.slotLimit);
-  return std::shared_ptr<ImageThumbnailCache>(new ImageThumbnailCache(std::move(options)));
+  std::shared_ptr<ImageThumbnailCache> cache(new ImageThumbnailCache(std::move(options)));
+  std::weak_ptr<ImageThumbnailCache> weak = cache;
+  cache->m_hearing = cache->m_fileWatch.whenChanged([weak](const QString& path, const auto&) {
+    if (auto self = weak.lock()) self->fileChanged(path);
+  });
+  return cache;
 }
 
-ImageThumbnailCache::ImageThumbnailCache(Options options) : m_options(std::move(options)) {}
+ImageThumbnailCache::ImageThumbnailCache(Options options)
+    : m_options(std::move(options)),
+      m_fileWatch(m_options.fileWatch ? *m_options.fileWatch : MediaFileWatch::shared()) {}
 
 ImageThumbnailCache::~ImageThumbnailCache() = default;
 
@@ -78,7 +86,8 @@ QFuture<std::optional<QImage>> ImageThumbnailCache::thumbnail(const QUrl& url, c
   auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
   QFuture<std::optional<QImage>> future = promise->future();
   promise->start();
-  const Key key{assetID, sourceVersion, maxPixels};
+  const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  const Key key{assetID, sourceVersion, maxPixels, m_fileWatch.changesOf(path)};
   std::unique_lock lock(m_mutex);
   if (const auto hit = m_cache.constFind(key); hit != m_cache.constEnd()) {
     const QImage image = hit->image;
@@ -96,7 +105,7 @@ QFuture<std::optional<QImage>> ImageThumbnailCache::thumbnail(const QUrl& url, c
   record.generation = m_clearGeneration;
   record.waiters.push_back(std::move(promise));
   m_inFlight.insert(key, std::move(record));
-  startLocked(Job{key, url.isLocalFile() ? url.toLocalFile() : url.toString()});
+  startLocked(Job{key, path});
   return future;
 }
 
@@ -110,7 +119,8 @@ void ImageThumbnailCache::startLocked(Job job) {
   const Decoder decoder = m_options.decoder;
   // The decode is not tied to any caller: it runs to its end and its result is stored as usual. While it waits on a
   // long call made elsewhere (a large picture's decode, which takes seconds), its slot is the next decode's.
-  workpools::quickJobs().start([weak, decoder, job = std::move(job)] {
+  MediaFileWatch* fileWatch = &m_fileWatch;
+  workpools::quickJobs().start([weak, decoder, fileWatch, job = std::move(job)] {
     const workpools::JobPlace slot(
         [weak] {
           if (const auto self = weak.lock()) self->slotGivenBack();
@@ -118,8 +128,10 @@ void ImageThumbnailCache::startLocked(Job job) {
         [weak] {
           if (const auto self = weak.lock()) self->slotTakenBack();
         });
+    // The state the decode begins from, which the thumbnail is kept under.
+    const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(job.path);
     std::optional<QImage> image = decoder(job.path, job.key.maxPixels);
-    if (auto self = weak.lock()) self->finish(job.key, std::move(image));
+    if (auto self = weak.lock()) self->finish(job, std::move(image), fileWatch->watch(job.path, read));
   });
 }
 
@@ -137,7 +149,8 @@ void ImageThumbnailCache::slotTakenBack() {
   ++m_activeDecodes;
 }
 
-void ImageThumbnailCache::finish(const Key& key, std::optional<QImage> image) {
+void ImageThumbnailCache::finish(const Job& job, std::optional<QImage> image, std::optional<std::uint64_t> kept) {
+  const Key& key = job.key;
   if (image && image->isNull()) image.reset();
   std::vector<std::shared_ptr<QPromise<std::optional<QImage>>>> waiters;
   bool current = false;
@@ -148,7 +161,12 @@ void ImageThumbnailCache::finish(const Key& key, std::optional<QImage> image) {
       waiters = std::move(record->waiters);
       m_inFlight.erase(record);
     }
-    if (current && image) storeLocked(*image, key);
+    // Kept under the state the decode began from, unless the file has changed since; the waiters have it either way.
+    if (current && image && kept) {
+      Key held = key;
+      held.fileChanges = *kept;
+      storeLocked(*image, held, job.path);
+    }
     // A finishing decode hands its slot straight to the oldest waiting one.
     if (!m_queue.empty()) {
       Job next = std::move(m_queue.front());
@@ -166,10 +184,10 @@ void ImageThumbnailCache::finish(const Key& key, std::optional<QImage> image) {
   }
 }
 
-void ImageThumbnailCache::storeLocked(const QImage& image, const Key& key) {
+void ImageThumbnailCache::storeLocked(const QImage& image, const Key& key, const QString& path) {
   const std::int64_t bytes = static_cast<std::int64_t>(image.width()) * image.height() * 4;
   if (m_cache.contains(key)) removeLocked(key);
-  m_cache.insert(key, Entry{image, bytes});
+  m_cache.insert(key, Entry{image, bytes, path});
   m_totalBytes += bytes;
   m_lru.push_back(key);
   evictLocked();
@@ -214,6 +232,16 @@ void ImageThumbnailCache::invalidate(const QUuid& assetID) {
   for (const Key& key : matching) removeLocked(key);
 }
 
+void ImageThumbnailCache::fileChanged(const QString& path) {
+  const std::uint64_t now = m_fileWatch.changesOf(path);
+  std::lock_guard lock(m_mutex);
+  QList<Key> earlier;
+  for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
+    if (it->path == path && it.key().fileChanges != now) earlier.append(it.key());
+  }
+  for (const Key& key : earlier) removeLocked(key);
+}
+
 void ImageThumbnailCache::removeAll() {
   std::lock_guard lock(m_mutex);
   ++m_clearGeneration;
@@ -225,7 +253,14 @@ void ImageThumbnailCache::removeAll() {
 bool ImageThumbnailCache::contains(const QUuid& assetID, const std::optional<QString>& sourceVersion,
                                    int maxPixels) const {
   std::lock_guard lock(m_mutex);
-  return m_cache.contains(Key{assetID, sourceVersion, maxPixels});
+  for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
+    const Key& key = it.key();
+    if (key.assetID == assetID && key.sourceVersion == sourceVersion && key.maxPixels == maxPixels &&
+        key.fileChanges == m_fileWatch.changesOf(it->path)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int ImageThumbnailCache::entryCount() const {

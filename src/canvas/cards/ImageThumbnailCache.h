@@ -24,13 +24,17 @@ class QPromise;
 
 namespace vorn {
 
+class MediaFileWatch;
+
 // The longest thumbnail edge of a zoom bucket, in pixels: 512, 1024, 2048.
 int imageZoomBucketMaxPixels(ImageZoomBucket bucket);
 
 // The one process-wide maker of downsampled image thumbnails: decodes a file once at a requested edge length,
 // lets concurrent requests for one thumbnail share that decode, runs at most (hardware tier + 2) decodes at once
 // in arrival order (not counting those that wait on a large picture's decode elsewhere), and keeps the results under
-// a byte budget with least-recently-used eviction. Any thread; its state sits behind its own lock, which is never
+// a byte budget with least-recently-used eviction. A thumbnail is of the file as it is now: each is kept under the
+// state of its file (MediaFileWatch), and what is kept of a file's earlier state goes once the watch finds it
+// changed. Any thread; its state sits behind its own lock, which is never
 // held while decoding.
 class ImageThumbnailCache final : public VornCache, public std::enable_shared_from_this<ImageThumbnailCache> {
  public:
@@ -41,6 +45,8 @@ class ImageThumbnailCache final : public VornCache, public std::enable_shared_fr
     int slotLimit = 2;
     std::function<std::int64_t()> byteBudget;
     Decoder decoder;
+    // The watch of the files' states; the process's when none.
+    MediaFileWatch* fileWatch = nullptr;
   };
 
   static constexpr std::int64_t kMinimumBudgetBytes = 16LL * 1024 * 1024;
@@ -53,8 +59,8 @@ class ImageThumbnailCache final : public VornCache, public std::enable_shared_fr
 
   ~ImageThumbnailCache() override;
 
-  // The thumbnail of the asset's image at most `maxPixels` on its longest edge; finishes on a pool thread. Nothing
-  // when the file gives none, or when removeAll() ran while the decode was under way.
+  // The thumbnail of the asset's image, as its file is now, at most `maxPixels` on its longest edge; finishes on a
+  // pool thread. Nothing when the file gives none, or when removeAll() ran while the decode was under way.
   QFuture<std::optional<QImage>> thumbnail(const QUrl& url, const QUuid& assetID,
                                            const std::optional<QString>& sourceVersion, int maxPixels);
   // The file's pixel size after its orientation is applied; neither reads nor fills the cache.
@@ -88,12 +94,15 @@ class ImageThumbnailCache final : public VornCache, public std::enable_shared_fr
     QUuid assetID;
     std::optional<QString> sourceVersion;
     int maxPixels = 0;
+    // The state of the file (MediaFileWatch::changesOf) the thumbnail was read from.
+    std::uint64_t fileChanges = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
   friend std::size_t qHash(const Key& key, std::size_t seed);
   struct Entry {
     QImage image;
     std::int64_t bytes = 0;
+    QString path;
   };
   struct InFlight {
     std::uint64_t generation = 0;
@@ -107,17 +116,22 @@ class ImageThumbnailCache final : public VornCache, public std::enable_shared_fr
   explicit ImageThumbnailCache(Options options);
 
   void startLocked(Job job);
-  void finish(const Key& key, std::optional<QImage> image);
+  // `kept` is the state of the file the image is of (MediaFileWatch::watch), none when it is of an earlier one.
+  void finish(const Job& job, std::optional<QImage> image, std::optional<std::uint64_t> kept);
   // A running decode waits on a long call made elsewhere, and gives its slot to the oldest waiting one meanwhile;
   // then takes it back, however many run by then.
   void slotGivenBack();
   void slotTakenBack();
-  void storeLocked(const QImage& image, const Key& key);
+  void storeLocked(const QImage& image, const Key& key, const QString& path);
+  // Lets go of what is kept of the file at `path` that is not of its state now.
+  void fileChanged(const QString& path);
   void evictLocked();
   void removeLocked(const Key& key);
   void touchLocked(const Key& key);
 
   Options m_options;
+  MediaFileWatch& m_fileWatch;
+  std::shared_ptr<void> m_hearing;
   mutable std::mutex m_mutex;
   QHash<Key, Entry> m_cache;
   std::vector<Key> m_lru;

@@ -3,8 +3,10 @@
 #include "canvas/cards/CardChrome.h"
 #include "canvas/cards/StickyNoteLayout.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "editor/CanvasEnvironment.h"
 
+#include <QFocusEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -110,6 +112,7 @@ void StickyNoteCardView::setEditing(bool editing) {
   m_options.isEditing = editing;
   if (editing) {
     beginEditing();
+    takeKeyboard();
   } else {
     endEditing();
   }
@@ -171,13 +174,19 @@ void StickyNoteCardView::beginEditing() {
     labelPalette.setColor(QPalette::WindowText, stickyNotePlaceholderInk());
     m_placeholder->setPalette(labelPalette);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &StickyNoteCardView::onEditorTextChanged);
+    m_editor->installEventFilter(this);
   }
   // Seeding the editor with the card's own text reports nothing: it does not differ.
   m_editor->setPlainText(displayText());
   m_editor->moveCursor(QTextCursor::End);
   m_editor->show();
   layoutEditor();
-  m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+bool StickyNoteCardView::takeKeyboard() {
+  if (!m_options.isEditing || !m_editor || !VornFoundation::isInSight(m_editor)) return false;
+  if (!m_editor->hasFocus()) m_editor->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 void StickyNoteCardView::endEditing() {
@@ -196,7 +205,7 @@ void StickyNoteCardView::refocusEditor() {
   if (!m_editor) return;
   if (m_editor->hasFocus()) m_editor->clearFocus();
   QTimer::singleShot(0, m_editor, [editor = m_editor] {
-    if (editor->isVisible()) editor->setFocus(Qt::MouseFocusReason);
+    if (VornFoundation::isInSight(editor)) editor->setFocus(Qt::MouseFocusReason);
   });
 }
 
@@ -235,11 +244,21 @@ void StickyNoteCardView::syncPointerEvents() {
 
 void StickyNoteCardView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Seeded again from the card; the keyboard stays where it is (the canvas hands it over when the editing begins,
+  // and a face shown on a section out of sight must not take it).
   if (m_options.isEditing && m_editor) {
     m_editor->setPlainText(displayText());
     m_editor->moveCursor(QTextCursor::End);
-    m_editor->setFocus(Qt::OtherFocusReason);
   }
+}
+
+bool StickyNoteCardView::eventFilter(QObject* watched, QEvent* event) {
+  // Tab leaves the note: the person is done with it, as a click elsewhere on the canvas would say.
+  if (watched == m_editor && event->type() == QEvent::FocusOut && m_options.isEditing && m_options.onLeaveByTab) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) m_options.onLeaveByTab();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void StickyNoteCardView::resizeEvent(QResizeEvent* event) {

@@ -21,11 +21,15 @@ struct StickyNoteFaceOptions {
   bool drawsSelectionChrome = true;
   // Where edited text goes; unset edits locally and reports nothing.
   std::function<void(const QString&)> onTextChange;
+  // Called when Tab or Shift+Tab takes the keyboard out of the editor: the canvas ends the editing there.
+  std::function<void()> onLeaveByTab;
 };
 
 // The face of a sticky note: a yellow rounded note with its text in the handwritten face at the largest size that
 // fits, its border and shadows by state. While the canvas makes it the editing card it hosts a frameless text
-// editor over the note and forwards every change of the text at once. Main thread.
+// editor over the note and forwards every change of the text at once. The editor takes the keyboard when the
+// editing begins (setEditing) or when the canvas hands it over (takeKeyboard), and only where the note is in sight;
+// a face made or shown while the editing goes on leaves the keyboard where it is. Main thread.
 class StickyNoteCardView : public QWidget {
   Q_OBJECT
 
@@ -39,6 +43,9 @@ class StickyNoteCardView : public QWidget {
   // The canvas hands in the card again after each change (including the text this face reported).
   void setCard(const CanvasCard& card);
   void setEditing(bool editing);
+  // Gives the editor the keyboard while editing, when the note is in sight (VornFoundation::isInSight); false when
+  // it did not.
+  bool takeKeyboard();
   void setHovered(bool hovered);
   void setSelected(bool selected);
 
@@ -60,6 +67,7 @@ class StickyNoteCardView : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void beginEditing();

@@ -4,6 +4,7 @@
 #include "editor/CanvasEnvironment.h"
 #include "media/HardwareProfile.h"
 #include "platform/FutureHandOff.h"
+#include "platform/MediaFileWatch.h"
 #include "storage/SaveScheduler.h"
 
 #include <QColor>
@@ -46,6 +47,15 @@ VideoCardMediaSurface::VideoCardMediaSurface(QWidget* host, VideoCardMediaInputs
       m_scheduler(std::make_shared<QtSaveScheduler>()),
       m_extractor(VideoThumbnailExtractor::sharedPointer()) {
   if (m_host) connect(this, &VideoCardMediaSurface::changed, m_host, qOverload<>(&QWidget::update));
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, &VideoCardMediaSurface::fileChanged);
+}
+
+void VideoCardMediaSurface::fileChanged(const QString& path) {
+  if (!m_loadKey) return;
+  const std::optional<QUrl> url = CanvasEnvironment::of(m_host).assetURLResolver(m_inputs.card.assetID);
+  if (!url || MediaFileWatch::pathOf(*url) != path) return;
+  m_loadKey.reset();
+  refresh();
 }
 
 VideoCardMediaSurface::~VideoCardMediaSurface() {

@@ -84,6 +84,8 @@ class VideoCardMediaSurface : public QObject {
   };
 
   void startLoad(const LoadKey& key);
+  // The card's file changed on disk (MediaFileWatch): its picture is loaded again, the earlier one shown meanwhile.
+  void fileChanged(const QString& path);
   void fetch(std::uint64_t token, const QUrl& url, VideoThumbnailTier tier);
 
   QPointer<QWidget> m_host;

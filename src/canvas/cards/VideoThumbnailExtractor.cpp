@@ -1,6 +1,7 @@
 #include "canvas/cards/VideoThumbnailExtractor.h"
 
 #include "media/HardwareProfile.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/WorkPools.h"
 #include "platform/media/RationalTime.h"
 #include "platform/media/VideoFrameReader.h"
@@ -87,7 +88,7 @@ QSize videoPosterSize(QSize natural, QSize box) {
 }
 
 std::size_t qHash(const VideoThumbnailExtractor::Key& key, std::size_t seed) {
-  return qHashMulti(seed, key.assetID, static_cast<int>(key.tier));
+  return qHashMulti(seed, key.assetID, static_cast<int>(key.tier), key.fileChanges);
 }
 
 // Gives an extraction slot back however the decode that held it ends.
@@ -124,10 +125,17 @@ std::shared_ptr<VideoThumbnailExtractor> VideoThumbnailExtractor::create(Options
   if (!options.byteBudget) options.byteBudget = [] { return kMinimumBudgetBytes; };
   if (!options.posterDecoder) options.posterDecoder = &VideoThumbnailExtractor::extractPoster;
   if (!options.frameDecoder) options.frameDecoder = &VideoThumbnailExtractor::extractFrame;
-  return std::shared_ptr<VideoThumbnailExtractor>(new VideoThumbnailExtractor(std::move(options)));
+  std::shared_ptr<VideoThumbnailExtractor> extractor(new VideoThumbnailExtractor(std::move(options)));
+  std::weak_ptr<VideoThumbnailExtractor> weak = extractor;
+  extractor->m_hearing = extractor->m_fileWatch.whenChanged([weak](const QString& path, const auto&) {
+    if (auto self = weak.lock()) self->fileChanged(path);
+  });
+  return extractor;
 }
 
-VideoThumbnailExtractor::VideoThumbnailExtractor(Options options) : m_options(std::move(options)) {}
+VideoThumbnailExtractor::VideoThumbnailExtractor(Options options)
+    : m_options(std::move(options)),
+      m_fileWatch(m_options.fileWatch ? *m_options.fileWatch : MediaFileWatch::shared()) {}
 
 VideoThumbnailExtractor::~VideoThumbnailExtractor() = default;
 
@@ -136,7 +144,8 @@ QFuture<std::optional<QImage>> VideoThumbnailExtractor::thumbnail(const QUrl& ur
   auto promise = std::make_shared<Promise>();
   QFuture<std::optional<QImage>> future = promise->future();
   promise->start();
-  const Key key{assetID, tier};
+  const QString path = videoThumbnailPath(url);
+  const Key key{assetID, tier, m_fileWatch.changesOf(path)};
   std::unique_lock lock(m_mutex);
   if (auto hit = m_cache.find(key); hit != m_cache.end()) {
     hit->lastAccess = ++m_accessClock;
@@ -157,12 +166,19 @@ QFuture<std::optional<QImage>> VideoThumbnailExtractor::thumbnail(const QUrl& ur
   m_inFlight.insert(key, std::move(record));
   const std::weak_ptr<VideoThumbnailExtractor> weak = weak_from_this();
   const PosterDecoder decoder = m_options.posterDecoder;
-  const QString path = videoThumbnailPath(url);
   const QSize maxSize = videoThumbnailMaxSize(tier);
+  // The state of the file the extraction begins from, which the poster is kept under.
+  auto kept = std::make_shared<std::optional<std::uint64_t>>();
+  MediaFileWatch* fileWatch = &m_fileWatch;
   // The extraction is not tied to any caller: it runs to its end and its result is stored as usual.
-  acquireSlotLocked(Job{[decoder, path, maxSize] { return decoder(path, maxSize); },
-                        [weak, key, generation](std::optional<QImage> image) {
-                          if (auto self = weak.lock()) self->finishPoster(key, generation, std::move(image));
+  acquireSlotLocked(Job{[decoder, path, maxSize, kept, fileWatch] {
+                          const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(path);
+                          std::optional<QImage> poster = decoder(path, maxSize);
+                          *kept = fileWatch->watch(path, read);
+                          return poster;
+                        },
+                        [weak, key, path, generation, kept](std::optional<QImage> image) {
+                          if (auto self = weak.lock()) self->finishPoster(key, path, generation, std::move(image), *kept);
                         }});
   return future;
 }
@@ -225,7 +241,8 @@ void VideoThumbnailExtractor::run(Job job) {
   });
 }
 
-void VideoThumbnailExtractor::finishPoster(const Key& key, std::uint64_t generation, std::optional<QImage> image) {
+void VideoThumbnailExtractor::finishPoster(const Key& key, const QString& path, std::uint64_t generation,
+                                           std::optional<QImage> image, std::optional<std::uint64_t> kept) {
   std::vector<std::shared_ptr<Promise>> waiters;
   bool current = false;
   {
@@ -235,7 +252,13 @@ void VideoThumbnailExtractor::finishPoster(const Key& key, std::uint64_t generat
       m_inFlight.erase(record);
     }
     current = m_clearGeneration == generation;
-    if (current && image) storeLocked(*image, key);
+    // Kept under the state the extraction began from, unless the file has changed since; the waiters have it either
+    // way.
+    if (current && image && kept) {
+      Key held = key;
+      held.fileChanges = *kept;
+      storeLocked(*image, held, path);
+    }
   }
   const std::optional<QImage> result = current ? image : std::nullopt;
   for (const auto& waiter : waiters) {
@@ -244,13 +267,13 @@ void VideoThumbnailExtractor::finishPoster(const Key& key, std::uint64_t generat
   }
 }
 
-void VideoThumbnailExtractor::storeLocked(const QImage& image, const Key& key) {
+void VideoThumbnailExtractor::storeLocked(const QImage& image, const Key& key, const QString& path) {
   if (auto old = m_cache.find(key); old != m_cache.end()) {
     m_totalBytes -= old->bytes;
     m_cache.erase(old);
   }
   const std::int64_t bytes = static_cast<std::int64_t>(image.height()) * image.bytesPerLine();
-  m_cache.insert(key, Entry{image, bytes, ++m_accessClock});
+  m_cache.insert(key, Entry{image, bytes, ++m_accessClock, path});
   m_totalBytes += bytes;
   enforceBudgetLocked();
 }
@@ -288,9 +311,33 @@ void VideoThumbnailExtractor::removeAll() {
   removeAllLocked();
 }
 
+QHash<VideoThumbnailExtractor::Key, VideoThumbnailExtractor::Entry>::const_iterator
+VideoThumbnailExtractor::currentLocked(const QUuid& assetID, VideoThumbnailTier tier) const {
+  for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
+    if (it.key().assetID == assetID && it.key().tier == tier &&
+        it.key().fileChanges == m_fileWatch.changesOf(it->path)) {
+      return it;
+    }
+  }
+  return m_cache.cend();
+}
+
+void VideoThumbnailExtractor::fileChanged(const QString& path) {
+  const std::uint64_t now = m_fileWatch.changesOf(path);
+  std::lock_guard lock(m_mutex);
+  for (auto it = m_cache.begin(); it != m_cache.end();) {
+    if (it->path == path && it.key().fileChanges != now) {
+      m_totalBytes -= it->bytes;
+      it = m_cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 bool VideoThumbnailExtractor::contains(const QUuid& assetID, VideoThumbnailTier tier) const {
   std::lock_guard lock(m_mutex);
-  return m_cache.contains(Key{assetID, tier});
+  return currentLocked(assetID, tier) != m_cache.cend();
 }
 
 int VideoThumbnailExtractor::entryCount() const {
@@ -320,8 +367,8 @@ std::uint64_t VideoThumbnailExtractor::clearGeneration() const {
 
 std::optional<std::uint64_t> VideoThumbnailExtractor::lastAccess(const QUuid& assetID, VideoThumbnailTier tier) const {
   std::lock_guard lock(m_mutex);
-  const auto found = m_cache.constFind(Key{assetID, tier});
-  if (found == m_cache.constEnd()) return std::nullopt;
+  const auto found = currentLocked(assetID, tier);
+  if (found == m_cache.cend()) return std::nullopt;
   return found->lastAccess;
 }
 

@@ -23,6 +23,8 @@ class QPromise;
 
 namespace vorn {
 
+class MediaFileWatch;
+
 // The two poster sizes: standard fits 854 × 480, full fits 1280 × 720.
 enum class VideoThumbnailTier { standard = 0, full = 1 };
 std::optional<VideoThumbnailTier> videoThumbnailTierFromRawValue(int raw);
@@ -33,7 +35,8 @@ QSize videoPosterSize(QSize natural, QSize box);
 
 // The one process-wide maker of video stills: the poster of an asset (the frame at 1.0 s) in two tiers, kept
 // under a byte budget with least-recently-used eviction, identical requests sharing one extraction; and single
-// uncached frames. At most (hardware tier + 1) extractions decode at once, waiting ones served in arrival order.
+// uncached frames. A poster is of the file as it is now: each is kept under the state of its file (MediaFileWatch),
+// and what is kept of a file's earlier state goes once the watch finds it changed. At most (hardware tier + 1) extractions decode at once, waiting ones served in arrival order.
 // Any thread; the state sits behind a lock that is never held while decoding.
 class VideoThumbnailExtractor final : public VornCache, public std::enable_shared_from_this<VideoThumbnailExtractor> {
  public:
@@ -48,6 +51,8 @@ class VideoThumbnailExtractor final : public VornCache, public std::enable_share
     std::function<std::int64_t()> byteBudget;
     PosterDecoder posterDecoder;
     FrameDecoder frameDecoder;
+    // The watch of the files' states; the process's when none.
+    MediaFileWatch* fileWatch = nullptr;
   };
 
   static constexpr double kPosterSeconds = 1.0;
@@ -97,6 +102,8 @@ class VideoThumbnailExtractor final : public VornCache, public std::enable_share
   struct Key {
     QUuid assetID;
     VideoThumbnailTier tier = VideoThumbnailTier::standard;
+    // The state of the file (MediaFileWatch::changesOf) the poster was read from.
+    std::uint64_t fileChanges = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
   friend std::size_t qHash(const Key& key, std::size_t seed);
@@ -104,6 +111,7 @@ class VideoThumbnailExtractor final : public VornCache, public std::enable_share
     QImage image;
     std::int64_t bytes = 0;
     std::uint64_t lastAccess = 0;
+    QString path;
   };
   using Promise = QPromise<std::optional<QImage>>;
   struct InFlight {
@@ -122,12 +130,20 @@ class VideoThumbnailExtractor final : public VornCache, public std::enable_share
   void acquireSlotLocked(Job job);
   void releaseSlot();
   void run(Job job);
-  void finishPoster(const Key& key, std::uint64_t generation, std::optional<QImage> image);
-  void storeLocked(const QImage& image, const Key& key);
+  // `kept` is the state of the file the poster is of (MediaFileWatch::watch), none when it is of an earlier one.
+  void finishPoster(const Key& key, const QString& path, std::uint64_t generation, std::optional<QImage> image,
+                    std::optional<std::uint64_t> kept);
+  void storeLocked(const QImage& image, const Key& key, const QString& path);
+  // The held poster of the asset and tier that is of the state its file is in now.
+  QHash<Key, Entry>::const_iterator currentLocked(const QUuid& assetID, VideoThumbnailTier tier) const;
+  // Lets go of what is kept of the file at `path` that is not of its state now.
+  void fileChanged(const QString& path);
   void enforceBudgetLocked();
   void removeAllLocked();
 
   Options m_options;
+  MediaFileWatch& m_fileWatch;
+  std::shared_ptr<void> m_hearing;
   mutable std::mutex m_mutex;
   QHash<Key, Entry> m_cache;
   QHash<Key, InFlight> m_inFlight;

@@ -149,11 +149,16 @@ void CardSnapshotCache::requestRender(const CanvasCard& card, CanvasCardFidelity
                                       CardSnapshotMediaQuality quality, const CardSnapshotRenderContext& context,
                                       Rendered onRendered) {
   assertMainThread();
-  startRequest(card, Request{Key{card.id, fidelity, quality}, context, std::move(onRendered), m_epoch});
+  startRequest(card, Request{Key{card.id, fidelity, quality}, context, std::move(onRendered), m_epoch,
+                             m_cardEpochs.value(card.id)});
+}
+
+bool CardSnapshotCache::isCurrent(const Request& request) const {
+  return request.epoch == m_epoch && request.cardEpoch == m_cardEpochs.value(request.key.cardID);
 }
 
 void CardSnapshotCache::startRequest(const CanvasCard& card, Request request) {
-  if (request.epoch != m_epoch) return;
+  if (!isCurrent(request)) return;
   if (cachedImage(card, request.key.fidelity, request.key.mediaQuality)) return;
   if (m_pendingRenders.contains(request.key)) return;
   m_pendingRenders.insert(request.key);
@@ -198,7 +203,7 @@ void CardSnapshotCache::requestLater(const CanvasCard& card, Request request) {
 }
 
 void CardSnapshotCache::performRender(Request request) {
-  if (request.epoch != m_epoch) return;
+  if (!isCurrent(request)) return;
   m_pendingRenders.remove(request.key);
   CanvasState* state = request.context.canvasState.data();
   if (!state) return;
@@ -218,7 +223,7 @@ void CardSnapshotCache::performRender(Request request) {
 
 void CardSnapshotCache::afterMedia(Request request, const CanvasCard& start, std::optional<CardSnapshotMedia> media) {
   CanvasState* state = request.context.canvasState.data();
-  if (!state || request.epoch != m_epoch) return;
+  if (!state || !isCurrent(request)) return;
   if (isCanvasBusy(*state)) {
     requestLater(start, std::move(request));
     return;
@@ -231,7 +236,7 @@ void CardSnapshotCache::afterMedia(Request request, const CanvasCard& start, std
 
 void CardSnapshotCache::afterPreview(Request request, const CanvasCard& start, std::optional<CardSnapshotMedia> media) {
   CanvasState* state = request.context.canvasState.data();
-  if (!state || request.epoch != m_epoch) return;
+  if (!state || !isCurrent(request)) return;
   if (isCanvasBusy(*state)) {
     requestLater(start, std::move(request));
     return;
@@ -297,6 +302,21 @@ void CardSnapshotCache::discardAll() {
   m_store.clear();
   m_pendingRenders.clear();
   m_totalBytes = 0;
+}
+
+void CardSnapshotCache::discardCards(const QSet<QUuid>& cardIDs) {
+  assertMainThread();
+  if (cardIDs.isEmpty()) return;
+  for (const QUuid& id : cardIDs) ++m_cardEpochs[id];
+  for (auto it = m_store.begin(); it != m_store.end();) {
+    if (cardIDs.contains(it.key().cardID)) {
+      m_totalBytes -= it->bytes;
+      it = m_store.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m_pendingRenders.removeIf([&](const Key& key) { return cardIDs.contains(key.cardID); });
 }
 
 void CardSnapshotCache::purge() {

@@ -110,6 +110,8 @@ class CardSnapshotCache : public QObject, public VornCache {
   // Forgets every raster, stored or still rendering, so each card renders afresh when next asked for: the
   // renderer's media sources changed. A render already under way finishes without storing its result.
   void discardAll();
+  // The same for the cards given alone: a file they show changed on disk.
+  void discardCards(const QSet<QUuid>& cardIDs);
 
   // ---- The cache contract ----
   QString cacheName() const override { return QString::fromLatin1(kCacheName); }
@@ -136,7 +138,11 @@ class CardSnapshotCache : public QObject, public VornCache {
     Rendered onRendered;
     // The discardAll() count when the request was made; a request from before the last one is dropped.
     std::uint64_t epoch = 0;
+    // The same for discardCards() of its card.
+    std::uint64_t cardEpoch = 0;
   };
+  // Whether the request was made after the last discard of everything and of its card.
+  bool isCurrent(const Request& request) const;
 
   std::optional<QImage> touchIfFresh(const Key& key, const CanvasCard& card, bool wantMedia,
                                      std::optional<CardSnapshotMedia>* media);
@@ -158,6 +164,8 @@ class CardSnapshotCache : public QObject, public VornCache {
   std::function<std::int64_t()> m_turnClock;
   std::uint64_t m_accessClock = 0;
   std::uint64_t m_epoch = 0;
+  // The discardCards() count of each card it discarded.
+  QHash<QUuid, std::uint64_t> m_cardEpochs;
   std::int64_t m_totalBytes = 0;
   std::chrono::milliseconds m_deferralDelay{50};
   std::function<std::int64_t()> m_byteBudgetProvider;

@@ -219,17 +219,15 @@ void CanvasCARenderView::setInteractionState(CanvasState* state) {
   // The cards are this view's children for assistive technology: a screen reader re-reads them when they change,
   // and hears the selection move among them.
   if (state) {
-    connect(state, &CanvasState::cardsChanged, this, [this] {
-      if (!QAccessible::isActive()) return;
-      QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
-      QAccessible::updateAccessibility(&reorder);
-    });
+    connect(state, &CanvasState::cardsChanged, this, [this] { announceCanvasCards(this); });
     connect(state, &CanvasState::selectionObservationChanged, this, [this] {
       const QSet<QUuid> before =
           std::exchange(m_toldSelection, m_interactionState ? m_interactionState->selectedCardIDs() : QSet<QUuid>());
       if (QAccessible::isActive() && before != m_toldSelection) announceCanvasSelection(this, before);
     });
   }
+  // Another canvas's cards, or none: the elements of the cards that are not on it go.
+  announceCanvasCards(this);
 }
 
 CanvasState* CanvasCARenderView::interactionState() const { return m_interactionState.data(); }

@@ -23,6 +23,7 @@
 #include "media/HardwareProfile.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -114,7 +115,10 @@ QList<CanvasCard> standardOverlayCards(CanvasState& state) {
 
 // ---- Coordinator ----------------------------------------------------------------------------------------
 
-CanvasCARendererCoordinator::CanvasCARendererCoordinator() : m_snapshotCache(std::make_shared<CardSnapshotCache>()) {}
+CanvasCARendererCoordinator::CanvasCARendererCoordinator() : m_snapshotCache(std::make_shared<CardSnapshotCache>()) {
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this,
+          &CanvasCARendererCoordinator::redrawCardsOfFile);
+}
 
 CanvasCARendererCoordinator::~CanvasCARendererCoordinator() { tearDown(); }
 
@@ -244,6 +248,21 @@ void CanvasCARendererCoordinator::redrawSnapshots() {
   m_snapshotCache->discardAll();
   if (m_reconciler) m_reconciler->forgetSnapshots();
   // Without this the pass would keep the cards of the last cull when the camera has not moved.
+  m_cullCache.key.reset();
+  applyCurrent();
+}
+
+void CanvasCARendererCoordinator::redrawCardsOfFile(const QString& path) {
+  if (!m_state || !m_reconciler || !m_assetURLResolver) return;
+  QSet<QUuid> showing;
+  for (const CanvasCard& card : m_state->cards()) {
+    if (card.assetID.isNull()) continue;
+    const std::optional<QUrl> url = m_assetURLResolver(card.assetID);
+    if (url && MediaFileWatch::pathOf(*url) == path) showing.insert(card.id);
+  }
+  if (showing.isEmpty()) return;
+  m_snapshotCache->discardCards(showing);
+  m_reconciler->forgetSnapshots(showing);
   m_cullCache.key.reset();
   applyCurrent();
 }

@@ -89,6 +89,9 @@ class CanvasCARendererCoordinator : public QObject {
                         CanvasCardEntryAnimation entryAnimation, const std::shared_ptr<WaveformCache>& waveformCache);
   // Drops every card raster, drawn or rendering, and runs a pass that asks for them all again.
   void redrawSnapshots();
+  // The same for the cards that show the file at `path`, which changed on disk (MediaFileWatch): their layers show
+  // the earlier picture until the new one is drawn.
+  void redrawCardsOfFile(const QString& path);
   // The machine the snapshot quality, the cards' entry motion and the chrome's lifts scale by, and the cache image
   // snapshots decode through; none: the process's.
   void setMachineServices(HardwareProfile* hardwareProfile, ImageThumbnailCache* imageThumbnails) {

@@ -14,6 +14,7 @@
 #include "platform/DisplayLink.h"
 #include "platform/MainThread.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QHideEvent>
 #include <QMouseEvent>
@@ -176,6 +177,10 @@ bool CanvasOverlayEntryView::facePaintsItself() const {
 }
 
 void CanvasOverlayEntryView::rebuildFace() {
+  // The keyboard stays in an edited note whose face is built anew (the hover or the selection changed); it is
+  // never taken by one built while it was elsewhere.
+  const QWidget* focus = QApplication::focusWidget();
+  const bool keyboardInFace = m_face && focus && (m_face == focus || m_face->isAncestorOf(focus));
   delete m_face;
   m_face = nullptr;
   m_faceKey = faceKey();
@@ -214,12 +219,18 @@ void CanvasOverlayEntryView::rebuildFace() {
   if (facePaintsItself()) {
     m_face->setGeometry(rect());
     m_face->show();
+    if (keyboardInFace) takeKeyboard();
   } else {
     // Laid out at render size and drawn scaled by this view; it never shows on its own.
     m_face->resize(renderSize().toSize());
     m_face->hide();
   }
   update();
+}
+
+bool CanvasOverlayEntryView::takeKeyboard() {
+  auto* note = dynamic_cast<StickyNoteCardView*>(m_face);
+  return note && facePaintsItself() && note->takeKeyboard();
 }
 
 void CanvasOverlayEntryView::installEnvironment() {
@@ -566,6 +577,10 @@ void CanvasCardOverlayContainer::reload() {
   assertMainThread();
   m_reloadScheduled = false;
   if (!m_overlayState || !m_canvasState) return;
+  if (const std::optional<QUuid> editing = m_canvasState->editingCardID(); editing != m_builtEditingCardID) {
+    m_builtEditingCardID = editing;
+    m_keyboardGoesTo = editing;
+  }
   QHash<QUuid, CanvasOverlayEntryView*> entryViews;
   for (const CanvasOverlayState::Entry& entry : m_overlayState->entries()) {
     // A card no longer on the canvas is not drawn.
@@ -586,6 +601,14 @@ void CanvasCardOverlayContainer::reload() {
     gone->deleteLater();
   }
   m_entryViews = entryViews;
+  // The editing began since the last build: the note's editor takes the keyboard once, as it first shows, where it
+  // is in sight. A note out of sight then (its section hidden) leaves the keyboard where it is, also when it shows.
+  if (m_keyboardGoesTo) {
+    if (CanvasOverlayEntryView* edited = m_entryViews.value(*m_keyboardGoesTo)) {
+      m_keyboardGoesTo.reset();
+      edited->takeKeyboard();
+    }
+  }
 
   QHash<QString, CanvasOverlayLiveRegionView*> regionViews;
   for (const CanvasOverlayState::LiveRegion& region : m_overlayState->liveRegions()) {

@@ -54,6 +54,9 @@ class CanvasOverlayEntryView : public QWidget {
   // shows changed.
   void refresh(const CanvasOverlayState::Entry& entry);
   void place(const QTransform& hostTransform);
+  // Hands the keyboard to the face's editor (the edited sticky note's) where it is in sight; false when there is
+  // none to take it.
+  bool takeKeyboard();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -207,6 +210,10 @@ class CanvasCardOverlayContainer : public QWidget {
   std::optional<CanvasCAInteractionRouter::InteractionSession> m_overlayInteractionSession;
   bool m_overlayInteractionStartIsBlocked = false;
   bool m_reloadScheduled = false;
+  // The card being edited when the views were last built, and the one whose editing began since and whose face has
+  // not been built yet: its editor takes the keyboard once it is built, if it is in sight.
+  std::optional<QUuid> m_builtEditingCardID;
+  std::optional<QUuid> m_keyboardGoesTo;
   std::function<double()> m_clock;
   DisplayLink::Delivery m_ringLinkDelivery = DisplayLink::Delivery::mainThread;
   std::unique_ptr<DisplayLink> m_ringLink;

@@ -157,10 +157,7 @@ class CanvasRenderViewAccessible final : public QAccessibleWidget {
     return QAccessibleWidget::text(kind);
   }
 
-  int childCount() const override {
-    pruneRemovedCards();
-    return static_cast<int>(cards().size()) + QAccessibleWidget::childCount();
-  }
+  int childCount() const override { return static_cast<int>(cards().size()) + QAccessibleWidget::childCount(); }
 
   QAccessibleInterface* child(int index) const override {
     const QList<CanvasCard>& all = cards();
@@ -207,6 +204,27 @@ class CanvasRenderViewAccessible final : public QAccessibleWidget {
     return element;
   }
 
+  static CanvasRenderViewAccessible* renderViewAccessibleOf(CanvasCARenderView* view) {
+    return dynamic_cast<CanvasRenderViewAccessible*>(QAccessible::queryAccessibleInterface(view));
+  }
+
+  // The elements of cards that left the canvas go with them, once the change that took them is through, never while
+  // a screen reader counts the canvas's children: the element the selection and the focus were just told on lives
+  // as long as its card, also through a change that takes the card out and puts it back.
+  void pruneRemovedCardsLater() {
+    if (m_pruneScheduled) return;
+    m_pruneScheduled = true;
+    QMetaObject::invokeMethod(
+        view(),
+        [view = QPointer<CanvasCARenderView>(view())] {
+          if (CanvasRenderViewAccessible* root = view ? renderViewAccessibleOf(view) : nullptr) {
+            root->m_pruneScheduled = false;
+            root->pruneRemovedCards();
+          }
+        },
+        Qt::QueuedConnection);
+  }
+
   // The card the keyboard is on: the one selected card while the canvas has the focus.
   static std::optional<QUuid> keyboardCard(const CanvasCARenderView& view) {
     const CanvasState* canvas = view.interactionState();
@@ -225,8 +243,7 @@ class CanvasRenderViewAccessible final : public QAccessibleWidget {
     return canvas ? canvas->cards() : none;
   }
 
-  // The elements of cards that left the canvas go with them.
-  void pruneRemovedCards() const {
+  void pruneRemovedCards() {
     CanvasState* canvas = view()->interactionState();
     for (auto it = m_cardElements.begin(); it != m_cardElements.end();) {
       if (canvas && canvas->findCard(it.key())) {
@@ -239,6 +256,7 @@ class CanvasRenderViewAccessible final : public QAccessibleWidget {
   }
 
   mutable QHash<QUuid, QAccessible::Id> m_cardElements;
+  bool m_pruneScheduled = false;
 };
 
 QAccessibleInterface* canvasRenderViewFactory(const QString&, QObject* object) {
@@ -247,7 +265,7 @@ QAccessibleInterface* canvasRenderViewFactory(const QString&, QObject* object) {
 }
 
 CanvasRenderViewAccessible* renderViewAccessible(CanvasCARenderView* view) {
-  return dynamic_cast<CanvasRenderViewAccessible*>(QAccessible::queryAccessibleInterface(view));
+  return CanvasRenderViewAccessible::renderViewAccessibleOf(view);
 }
 
 void tell(QAccessibleInterface* element, QAccessible::Event type) {
@@ -256,6 +274,14 @@ void tell(QAccessibleInterface* element, QAccessible::Event type) {
 }
 
 }  // namespace
+
+void announceCanvasCards(CanvasCARenderView* view) {
+  if (!QAccessible::isActive()) return;
+  CanvasRenderViewAccessible* root = renderViewAccessible(view);
+  if (!root) return;
+  tell(root, QAccessible::ObjectReorder);
+  root->pruneRemovedCardsLater();
+}
 
 void announceCanvasSelection(CanvasCARenderView* view, const QSet<QUuid>& before) {
   if (!QAccessible::isActive()) return;

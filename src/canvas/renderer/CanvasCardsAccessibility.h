@@ -13,6 +13,12 @@ class CanvasCARenderView;
 // placed at the card's rectangle on screen and selected while the card is. Installed by the render view.
 void installCanvasCardsAccessibility();
 
+// Tells assistive technology that the canvas's cards changed (added, removed or restacked), so that a screen reader
+// reads them again. The element of a card lives as long as the card: one that left the canvas goes once the change is
+// through, never while a change takes a card out and puts it back. Nothing is sent while no assistive technology
+// listens.
+void announceCanvasCards(CanvasCARenderView* view);
+
 // Tells assistive technology what a change of the canvas's selection did, as the timeline's lanes tell their clips:
 // each card that came into the selection or left it says so, and while the render view has the keyboard the focus
 // follows the one selected card (the card the arrows reached, or one pasted), or comes back to the canvas itself

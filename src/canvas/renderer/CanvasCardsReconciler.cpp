@@ -217,6 +217,11 @@ void CanvasCardsReconciler::forgetSnapshots() {
   m_lastInputHash = 0;
 }
 
+void CanvasCardsReconciler::forgetSnapshots(const QSet<QUuid>& cardIDs) {
+  for (const QUuid& id : cardIDs) m_mountedStamps.remove(id);
+  m_lastInputHash = 0;
+}
+
 void CanvasCardsReconciler::requestRender(const CanvasCard& card, CanvasCardFidelity fidelity,
                                           CardSnapshotMediaQuality quality, const CardSnapshotRenderContext& context,
                                           const CanvasCardSnapshotStamp& stamp, bool mounting) {

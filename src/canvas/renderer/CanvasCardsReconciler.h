@@ -82,6 +82,8 @@ class CanvasCardsReconciler : public QObject {
 
   // The next pass asks for every card's raster again; the layers keep showing the old ones until then.
   void forgetSnapshots();
+  // The same for the cards given alone: their layers keep their pictures until new ones come.
+  void forgetSnapshots(const QSet<QUuid>& cardIDs);
 
   const QHash<QUuid, std::shared_ptr<Layer>>& mounted() const { return m_mounted; }
   const QHash<QUuid, CanvasCardSnapshotStamp>& mountedStamps() const { return m_mountedStamps; }

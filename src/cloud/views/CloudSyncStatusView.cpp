@@ -18,7 +18,7 @@ CloudSyncStatusView::CloudSyncStatusView(CloudSyncPresentationSource* source, Cl
     : FoundationButton(0.92, 0.6, parent), m_source(source), m_now(std::move(now)) {
   assertMainThread();
   setObjectName(QStringLiteral("editor.toolbar.cloud"));
-  setAccessibleName(QStringLiteral("Cloud sync"));
+  setAccessibleName(kCloudSyncName);
   setFixedSize(kSize, kSize);
   m_spin = new VornFoundation::RingSpin(this);
   // The ring fades in and out as syncing starts and stops.
@@ -86,6 +86,10 @@ void CloudSyncStatusView::refresh() {
 void CloudSyncStatusView::apply() {
   const QString text = statusText();
   setToolTip(text);
+  // A screen reader reads no text value from a button: the state in words is its description too. On another
+  // account's project the button does something else than cloud sync, and is named for it.
+  setAccessibleName(m_presentation.offersOnlyACopy ? kSaveCopyName : kCloudSyncName);
+  setAccessibleDescription(text);
   m_spin->setSpinning(isRingIndeterminate() && isVisible());
   Q_EMIT accessibilityChanged();
   update();

@@ -21,12 +21,15 @@ class RingSpin;
 // it opens or closes the details overlay below the glyph through the window's popup portal; on another account's
 // project, read-only here, it saves a copy of the signed-in account's own, as the read-only banner does. Everything
 // comes from the presentation source, asked afresh on each of its changes; the overlay closes by itself once there is
-// nothing for it to show. Named "editor.toolbar.cloud", accessible name "Cloud sync". Main thread.
+// nothing for it to show. Named "editor.toolbar.cloud"; its accessible name is "Cloud sync" ("Save a Copy" on another
+// account's project) and its accessible description the status text. Main thread.
 class CloudSyncStatusView : public VornFoundation::FoundationButton {
   Q_OBJECT
  public:
   static constexpr int kSize = 34;
   static constexpr double kRingDiameter = 28;
+  static inline const QString kCloudSyncName = QStringLiteral("Cloud sync");
+  static inline const QString kSaveCopyName = QStringLiteral("Save a Copy");
 
   // The source is not owned; it must outlive the glyph or be destroyed first (the glyph then keeps its last value).
   explicit CloudSyncStatusView(CloudSyncPresentationSource* source, CloudSyncClock now = {}, QWidget* parent = nullptr);

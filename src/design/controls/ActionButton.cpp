@@ -4,6 +4,7 @@
 #include "design/foundation/AccessibilitySlug.h"
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
+#include "design/interaction/BlockingInteractionLayer.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 
@@ -64,6 +65,8 @@ void ActionButton::applyOptions() {
                                            m_options.title),
                    m_options.accessibilityLabel.value_or(m_options.title));
   setEnabled(m_options.isEnabled);
+  // The filled face is the strong choice of its row; a question makes it the answer Return gives.
+  setProperty(kFilledButtonProperty, m_options.role == ActionButtonRole::primary);
   if (m_options.isLoading) setHovered(false);
   m_spin->setSpinning(m_options.isLoading && isVisible());
   setSizePolicy(m_options.fillWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);

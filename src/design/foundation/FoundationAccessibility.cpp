@@ -363,6 +363,15 @@ void setAccessibilityHidden(QWidget* widget, bool hidden) {
   }
 }
 
+bool isInSight(const QWidget* widget) {
+  if (!widget || !widget->isVisible()) return false;
+  for (const QWidget* holder = widget; holder; holder = holder->parentWidget()) {
+    if (holder->property(kHiddenProperty).toBool()) return false;
+    if (holder->isWindow()) break;
+  }
+  return true;
+}
+
 void announceAccessibleValue(QWidget* widget, const QVariant& value) {
   if (!widget || !QAccessible::isActive()) return;
   QAccessibleValueChangeEvent changed(widget, value);
@@ -394,8 +403,9 @@ void announceAccessibleFocusItem(QWidget* container) {
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint) {
   installAccessibilityFactory();
   widget->setObjectName(identifier);
-  widget->setAccessibleName(label);
-  widget->setAccessibleDescription(hint);
+  // Only a change is told: a screen reader asks again for what it is told changed.
+  if (widget->accessibleName() != label) widget->setAccessibleName(label);
+  if (widget->accessibleDescription() != hint) widget->setAccessibleDescription(hint);
 }
 
 }  // namespace vorn::VornFoundation

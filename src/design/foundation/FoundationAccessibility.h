@@ -36,6 +36,12 @@ void installAccessibilityFactory();
 // reports itself invisible and without children until shown again. Installs the factory itself.
 void setAccessibilityHidden(QWidget* widget, bool hidden);
 
+// Whether a person and a screen reader meet the widget: it is shown, and no widget holding it is hidden from
+// assistive technology (a section out of sight stays on screen, faded out and inert). A view that gives itself the
+// keyboard when it is made, shown or laid out does so only where this holds, so the keys never go to what the
+// person cannot see.
+bool isInSight(const QWidget* widget);
+
 // Tells assistive technology that a control's value changed (a slider's number, a picker's choice); nothing while
 // no assistive technology listens.
 void announceAccessibleValue(QWidget* widget, const QVariant& value);

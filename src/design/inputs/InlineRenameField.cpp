@@ -1,5 +1,6 @@
 #include "design/inputs/InlineRenameField.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 
 #include <QAbstractButton>
@@ -132,7 +133,8 @@ void InlineRenameField::applyEditing() {
   m_shownEditing = editing;
   m_label->setVisible(!editing);
   m_lineEdit->setVisible(editing);
-  if (editing) m_lineEdit->setFocus(Qt::OtherFocusReason);
+  // The rename takes the keyboard where the field is in sight; one that begins out of sight leaves it where it is.
+  if (editing && isInSight(m_lineEdit)) m_lineEdit->setFocus(Qt::OtherFocusReason);
   m_label->update();
 }
 

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -92,7 +93,9 @@ void TextField::refresh() {
   if (m_lineEdit->text() != text) m_lineEdit->setText(text);
   if (m_options.focus) {
     const bool wanted = m_options.focus->isFocused();
-    if (wanted && !m_lineEdit->hasFocus())
+    // A field laid out again out of sight (a closed panel, a hidden section) leaves the keyboard where it is; it
+    // takes it as it shows.
+    if (wanted && !m_lineEdit->hasFocus() && isInSight(m_lineEdit))
       m_lineEdit->setFocus(Qt::OtherFocusReason);
     else if (!wanted && m_lineEdit->hasFocus())
       m_lineEdit->clearFocus();
@@ -199,6 +202,15 @@ void TextField::changeEvent(QEvent* event) {
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_lineEdit && event->type() == QEvent::Show && m_options.focus) {
+    // Once the showing is through (the owner may disable the field as it lays it out).
+    QTimer::singleShot(0, this, [this] {
+      if (m_options.focus && m_options.focus->isFocused() && !m_lineEdit->hasFocus() && m_lineEdit->isEnabled() &&
+          isInSight(m_lineEdit)) {
+        m_lineEdit->setFocus(Qt::OtherFocusReason);
+      }
+    });
+  }
   if (watched == m_lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     const bool focused = event->type() == QEvent::FocusIn;
     if (m_options.focus)

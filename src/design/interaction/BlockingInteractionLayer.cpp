@@ -65,10 +65,20 @@ void BlockingInteractionLayer::setDefaultButton(QAbstractButton* button) { m_def
 
 QAbstractButton* BlockingInteractionLayer::defaultButton() const {
   if (m_defaultButton) return m_defaultButton;
-  for (QAbstractButton* button : m_surface->findChildren<QAbstractButton*>()) {
+  const QList<QAbstractButton*> buttons = m_surface->findChildren<QAbstractButton*>();
+  for (QAbstractButton* button : buttons) {
     if (button->property(kDefaultButtonProperty).toBool()) return button;
   }
-  return nullptr;
+  // A question offers one strong answer; with two or more filled, none is the default. A form is no question: its
+  // fields take Return for themselves, or leave it to the button the form names.
+  if (!m_options.filledButtonIsDefault || !holdsOnlyButtons()) return nullptr;
+  QAbstractButton* filled = nullptr;
+  for (QAbstractButton* button : buttons) {
+    if (!button->property(kFilledButtonProperty).toBool() || !button->isVisibleTo(m_surface)) continue;
+    if (filled) return nullptr;
+    filled = button;
+  }
+  return filled;
 }
 
 bool BlockingInteractionLayer::holdsKeyboard() const { return m_options.level >= InteractionLevel::modal; }
@@ -90,7 +100,7 @@ void BlockingInteractionLayer::showEvent(QShowEvent* event) {
   // A window coming back shows its layers again; only a layer that opens takes the focus.
   if (event->spontaneous() || !holdsKeyboard() || holdsWindowFocus(m_surface)) return;
   QWidget* before = windowFocus();
-  if (!FocusScope::focusFirst(m_surface, Qt::OtherFocusReason)) return;
+  if (!takeFocus()) return;
   m_focusBefore = before;
   // Opened from a control of another layer (the export screen, which the export's progress card replaces): should
   // that layer go first, the focus goes back where it would have given it.
@@ -109,6 +119,23 @@ void BlockingInteractionLayer::hideEvent(QHideEvent* event) {
   // goes out of sight keeps it where it is.
   if (!event->spontaneous()) returnFocus();
   QWidget::hideEvent(event);
+}
+
+bool BlockingInteractionLayer::holdsOnlyButtons() const {
+  const QList<QWidget*> stops = FocusScope::tabStops(m_surface);
+  return std::all_of(stops.begin(), stops.end(),
+                     [](QWidget* stop) { return qobject_cast<QAbstractButton*>(stop) != nullptr; });
+}
+
+bool BlockingInteractionLayer::takeFocus() {
+  // A question opens on its default answer: every stop a button, Return at once presses what the dialog offers as
+  // its answer, not the first button in the row. A surface with a field to fill opens on its first stop.
+  QAbstractButton* answer = defaultButton();
+  if (answer && holdsOnlyButtons() && FocusScope::tabStops(m_surface).contains(answer)) {
+    answer->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return FocusScope::focusFirst(m_surface, Qt::OtherFocusReason);
 }
 
 void BlockingInteractionLayer::returnFocus() {

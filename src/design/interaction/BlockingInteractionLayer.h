@@ -20,6 +20,9 @@ class EventShield;
 // A button inside a modal layer's surface marked with this dynamic property (true) is the layer's default button
 // when none was set: a surface built apart from its layer names its own.
 inline constexpr char kDefaultButtonProperty[] = "isDefaultButton";
+// A button drawn filled, the one strong choice of its row (ActionButton marks its primary role so): in a question
+// (`filledButtonIsDefault`) it is the answer Return gives.
+inline constexpr char kFilledButtonProperty[] = "isFilledButton";
 
 // Fields of a BlockingInteractionLayer, in order.
 struct BlockingInteractionLayerOptions {
@@ -28,6 +31,9 @@ struct BlockingInteractionLayerOptions {
   std::function<void()> onBackdropClick;  // a left press outside the surface
   // Draws the dimming or decoration under the surface, over the layer's whole rectangle.
   std::function<void(QPainter&, const QRectF&)> backdrop;
+  // Frames questions: with no default button set or marked, and nothing but buttons to stop at, the surface's one
+  // shown filled button is the default.
+  bool filledButtonIsDefault = false;
 };
 
 // The building block of modal presentations: a widget that fills its parent and holds, from back to front, an event
@@ -38,10 +44,11 @@ struct BlockingInteractionLayerOptions {
 // level.
 //
 // A modal layer (the modal level and above) also holds the keyboard: when it shows, the focus moves to the
-// surface's first stop; Tab and Shift+Tab go round the surface's stops and never behind it; Return or Enter that no
-// control inside takes presses the default button; when it hides or goes, the focus returns to where it was (once
-// the events that took the layer away are done), or, when that was in another layer gone meanwhile, to where that
-// layer would have returned it.
+// surface's first stop, or, where every stop is a button (a question, nothing to type), to the default button, so
+// that Return right away gives the answer the default offers; Tab and Shift+Tab go round the surface's stops and never
+// behind it; Return or Enter presses the button that has the focus, and, where no control inside takes it, the
+// default button; when it hides or goes, the focus returns to where it was (once the events that took the layer away
+// are done), or, when that was in another layer gone meanwhile, to where that layer would have returned it.
 class BlockingInteractionLayer : public QWidget {
  public:
   // Takes `surface` as its child.
@@ -49,7 +56,7 @@ class BlockingInteractionLayer : public QWidget {
   ~BlockingInteractionLayer() override;
 
   // The button Return presses (when it is shown and enabled): the one set, else the surface's first button marked
-  // as default; none by default.
+  // as default, else, in a question, its one shown filled button; none by default.
   void setDefaultButton(QAbstractButton* button);
   QAbstractButton* defaultButton() const;
 
@@ -73,6 +80,10 @@ class BlockingInteractionLayer : public QWidget {
   void fillParent();
   void placeChildren();
   bool holdsKeyboard() const;
+  // Whether every stop of the surface is a button: a question, with nothing to type.
+  bool holdsOnlyButtons() const;
+  // Gives the opening layer's surface the focus; false when it has no stop.
+  bool takeFocus();
   void returnFocus();
   // The widget of the layer's window that has the focus, or gets it back when the window is active again.
   QWidget* windowFocus() const;

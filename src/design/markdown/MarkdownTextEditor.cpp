@@ -1,5 +1,6 @@
 #include "design/markdown/MarkdownTextEditor.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/UnbrokenRunWrapping.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -212,7 +213,7 @@ void MarkdownTextEditor::setOptions(MarkdownTextEditorOptions options) {
 
   if (m_options.isFocused && !m_textView->hasFocus()) {
     QTimer::singleShot(0, m_textView, [view = m_textView] {
-      if (view->isVisible()) view->setFocus(Qt::OtherFocusReason);
+      if (isInSight(view)) view->setFocus(Qt::OtherFocusReason);
     });
   }
 }

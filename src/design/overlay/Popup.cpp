@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace vorn::VornFoundation {
 
@@ -107,10 +109,27 @@ void Popup::measure() {
   updateAnchor(frame);
 }
 
-void Popup::updateAnchor(const QRectF& frame) {
+void Popup::updateAnchor(const QRectF& frame, bool now) {
   m_anchor = frame;
   PopupPortal* host = portal();
   if (!m_options.isPresented.get() || !host) return;
+  // The trigger moved while the keyboard is in the content: most often a choice made there with the keys changed
+  // what lies around the trigger, and the popup closes next, giving the keyboard back to the trigger. Moved now, the
+  // content would be made anew and the keyboard pass through it on its way; the popup moves once this turn is over,
+  // if it is still open.
+  if (m_moveWaits && !now) return;
+  if (!now && m_content && FocusScope::holdsFocus(m_content)) {
+    m_moveWaits = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          m_moveWaits = false;
+          if (m_trigger->isVisible()) updateAnchor(currentFrame(), true);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  m_moveWaits = false;
   if (!host->isPresenting(m_popupID)) {
     presentInPortal();
     return;
@@ -136,13 +155,16 @@ void Popup::presentInPortal() {
   const PopupItemGeometry geometry = itemGeometry(m_anchor, m_options.alignment, m_options.popupOffset);
   QPointer<Popup> self(this);
   Binding<bool> isPresented = m_options.isPresented;
-  // The content is made each time the portal lays it out; it takes the focus when the keyboard opened the popup
-  // (its trigger held the focus) or the content it replaces held it.
+  // The content is made each time the portal lays it out; the first takes the focus when the keyboard opened the
+  // popup (its trigger held the focus), a later one when the content it replaces held it (the keyboard that went
+  // back to the trigger stays there).
   const bool openedFromKeyboard = m_trigger->hasFocus();
-  const auto content = [self, openedFromKeyboard, make = m_options.content]() -> QWidget* {
+  auto first = std::make_shared<bool>(true);
+  const auto content = [self, openedFromKeyboard, first, make = m_options.content]() -> QWidget* {
     QWidget* made = make ? make() : new QWidget;
     if (!self) return made;
-    if (openedFromKeyboard || (self->m_content && FocusScope::holdsFocus(self->m_content))) {
+    const bool opening = std::exchange(*first, false);
+    if ((opening && openedFromKeyboard) || (self->m_content && FocusScope::holdsFocus(self->m_content))) {
       FocusScope::focusFirstWhenShown(made);
     }
     self->m_content = made;

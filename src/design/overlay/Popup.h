@@ -66,6 +66,10 @@ class Popup final : public QObject {
   // The trigger's last measured frame in the container's coordinates.
   const QRectF& anchor() const { return m_anchor; }
   PopupPortal* portal() const;
+  // Gives the keyboard back to the trigger while the content holds it. A choice made in the content with the keys
+  // calls this before it changes anything, so the keyboard goes straight to the trigger that now shows the choice,
+  // not through whatever the change lays out anew (the content, the window behind).
+  void returnFocusToTrigger();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,11 +79,12 @@ class Popup final : public QObject {
   void watchAncestors();
   QRectF currentFrame() const;
   void measure();
-  void updateAnchor(const QRectF& frame);
+  // `now` moves an open popup at once; otherwise a move while the keyboard is in the content waits for the turn of
+  // the event loop to end.
+  void updateAnchor(const QRectF& frame, bool now = false);
   void presentInPortal();
   void dismissInPortal();
   void handleHover(bool hovered);
-  void returnFocusToTrigger();
 
   QWidget* m_trigger;
   PopupOptions m_options;
@@ -87,6 +92,7 @@ class Popup final : public QObject {
   QRectF m_anchor;
   bool m_measured = false;
   bool m_lastPresented = false;
+  bool m_moveWaits = false;
   QList<QPointer<QObject>> m_watched;
   QPointer<PopupPortal> m_presentedIn;  // where it last presented, for closing while the trigger is torn down
   QPointer<QWidget> m_content;          // the content shown last

@@ -371,6 +371,9 @@ QWidget* PopupPicker::buildList() {
   QPointer<PopupPicker> self(this);
   return new PickerList(m_options, m_search, [self](const PopupOption& option) {
     if (!self || option.isDisabled) return;
+    // The keyboard goes back to the trigger before the choice changes anything: what it changes may lay out the
+    // list or the window behind it anew, and the screen reader would hear the focus pass through them.
+    self->m_popup->returnFocusToTrigger();
     self->m_options.selection.set(option.value);
     if (self->m_options.onSelect) self->m_options.onSelect(option.value);
     if (!self) return;

@@ -65,22 +65,31 @@ bool PopupPortalContainer::eventFilter(QObject* watched, QEvent* event) {
 void PopupPortalContainer::rebuild() {
   const bool presenting = m_portal && m_portal->isPresented() && m_portal->activeItem();
   const bool replacing = presenting && m_host;
+  // A replaced item (the same owner moving its popup) rebuilds the host with the new anchor: the surface moves
+  // rather than fading. The old host goes once the new one is up, so that the keyboard in it goes straight to the
+  // new content rather than on through the window as the old one hides.
+  QPointer<OverlayHost> replaced;
   if (m_host) {
     OverlayHost* leaving = m_host;
     m_host = nullptr;
     if (presenting) {
-      // A replaced item (the same owner moving its popup) rebuilds the host with the new anchor: the surface
-      // moves rather than fading.
-      leaving->hide();
-      leaving->deleteLater();
+      replaced = leaving;
     } else {
       // A dismissed popup fades out; meanwhile it takes no input, so the content under it is live at once.
       leaving->leave(ownPresenceTransition(leaving->surface(), PresenceTransition::fade()),
                      effectsScaledMilliseconds(kFadeSeconds));
     }
   }
+  const auto letGoOfReplaced = [&replaced] {
+    if (!replaced) return;
+    replaced->hide();
+    replaced->deleteLater();
+  };
   followSurface(QRectF());
-  if (!presenting || !m_layer) return;
+  if (!presenting || !m_layer) {
+    letGoOfReplaced();
+    return;
+  }
   const PopupOverlayItem& item = *m_portal->activeItem();
   const QString id = item.id;
   QPointer<PopupPortal> portal = m_portal;
@@ -104,8 +113,10 @@ void PopupPortalContainer::rebuild() {
                              },
                              item.keepsAnchorInteractive};
   QWidget* content = item.content ? item.content() : new QWidget;
-  // A popup its opener opened with the keyboard in it takes the keyboard, as soon as it is on screen.
-  if (!replacing && item.opener && item.opener->hasFocus()) FocusScope::focusFirstWhenShown(content);
+  // A popup its opener opened with the keyboard in it takes the keyboard, as soon as it is on screen; a new content
+  // takes it from the one it replaces.
+  if ((!replacing && item.opener && item.opener->hasFocus()) || (replaced && FocusScope::holdsFocus(replaced)))
+    FocusScope::focusFirstWhenShown(content);
   m_host = new OverlayHost(std::move(options), content, m_layer);
   m_host->setFocusReturn(item.opener);
   m_host->setSurfaceFrameObserver([this](const QRectF& frame) { followSurface(frame); });
@@ -114,6 +125,7 @@ void PopupPortalContainer::rebuild() {
   const PresenceTransition transition = ownPresenceTransition(content, PresenceTransition::fade());
   setOwnPresenceTransition(m_host->surface(), transition);
   if (!replacing) m_host->enter(transition, effectsScaledMilliseconds(kFadeSeconds));
+  letGoOfReplaced();
 }
 
 void PopupPortalContainer::followSurface(const QRectF& frame) {

@@ -147,9 +147,12 @@ BlockingInteractionLayerOptions shellLayerOptions(const ModalShellOptions& optio
       if (onDismiss) onDismiss();
     };
   }
-  return {InteractionLevel::modal, true, std::move(onBackdropClick), [](QPainter& painter, const QRectF& rect) {
+  // The shell frames questions: its one filled button is the answer Return gives.
+  return {InteractionLevel::modal, true, std::move(onBackdropClick),
+          [](QPainter& painter, const QRectF& rect) {
             painter.fillRect(rect, Palette::withOpacity(Palette::backgroundDeep(), 0.55));
-          }};
+          },
+          true};
 }
 
 QWidget* buttonRow(QList<QWidget*> buttons, bool leadingSpacer) {
@@ -251,7 +254,8 @@ QWidget* confirmationFooter(const VornConfirmationModalOptions& options) {
 CompactModal::CompactModal(CompactModalOptions options, QWidget* footer, QWidget* parent)
     : BlockingInteractionLayer(
           {InteractionLevel::modal, true, options.onCancel,
-           [](QPainter& painter, const QRectF& rect) { painter.fillRect(rect, QColor::fromRgbF(0, 0, 0, 0.55f)); }},
+           [](QPainter& painter, const QRectF& rect) { painter.fillRect(rect, QColor::fromRgbF(0, 0, 0, 0.55f)); },
+           true},
           makeCompactSurface(options, footer), parent) {
   setAccessibleName(options.title);
   m_escape = EscapeKeyMonitor::attach(this, options.onCancel);

@@ -28,7 +28,8 @@ struct ModalShellOptions {
 // (radius 12, padding 20, at most maxWidth wide and 24 points from the window's edges) holding a header (optional
 // symbol, title, optional subtitle), the caller's content and the caller's footer of buttons at the right. It is a
 // modal blocking layer: nothing beneath takes clicks, drags or scrolls; a backdrop click runs onDismiss when
-// dismissOnBackdropTap. Named "vorn-foundation-modal-" + the slug of the title.
+// dismissOnBackdropTap. Named "vorn-foundation-modal-" + the slug of the title. A question (a card of buttons alone)
+// with one filled button opens with the focus on it, and Return presses it.
 class ModalShell : public BlockingInteractionLayer {
  public:
   // Takes `content` and `footer` (either may be null) as children of the card.
@@ -96,7 +97,8 @@ struct CompactModalOptions {
 // at 0.4 with radius 24 six points down, 16 from the window's edges, padding 20, rows 16 apart) whose first row is
 // the medium 15-point title with the message 8 below it and whose last row is the caller's footer. It blocks its
 // window (black at 0.55 behind it), cancels on Escape in its own window or a backdrop click, and fades in from the
-// moment it is built and out when dismissed (0.16 s at full effects intensity).
+// moment it is built and out when dismissed (0.16 s at full effects intensity). As the shell, it opens with the focus
+// on its one filled button, which Return presses.
 class CompactModal : public BlockingInteractionLayer {
  public:
   static constexpr double kWidth = 380;
@@ -125,8 +127,9 @@ struct VornConfirmationModalOptions {
 };
 
 // A compact yes/no dialog 380 wide that blocks its window (black at 0.55 behind it) and cancels on Escape in its
-// own window or a backdrop click. The confirming button is destructive or primary by the style; Return confirms
-// nothing (the buttons take no focus).
+// own window or a backdrop click. The confirming button is destructive or primary by the style. Opened, it has the
+// focus on its filled confirming button (standard), which Return presses, or on the cancelling one (destructive: a
+// destructive answer is never the one Return gives).
 class VornConfirmationModal : public CompactModal {
  public:
   using Style = VornConfirmationModalOptions::Style;

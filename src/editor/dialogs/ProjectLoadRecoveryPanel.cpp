@@ -165,8 +165,8 @@ ProjectLoadRecoveryPanel::ProjectLoadRecoveryPanel(QString message, ProjectLoadR
   buttons->addWidget(m_retry);
   column->addLayout(buttons);
 
-  // A modal layer as the editor's dialogs are: the scrim takes every click, the card the keyboard (its first
-  // button when it opens, Tab going round its two, Return pressing Retry).
+  // A modal layer as the editor's dialogs are: the scrim takes every click, the card the keyboard (Retry, its
+  // default, when it opens, Tab going round its two, Return pressing the one that has the focus).
   VornFoundation::BlockingInteractionLayerOptions options;
   options.level = VornFoundation::InteractionLevel::modal;
   options.swallowsScroll = true;

@@ -4,6 +4,7 @@
 #include "design/controls/ActionButton.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/VornIcon.h"
+#include "design/interaction/BlockingInteractionLayer.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
@@ -96,6 +97,8 @@ LeaseCollisionDialog::LeaseCollisionDialog(Options options, QWidget* parent)
   takeOver.size = ActionButtonSize::compact;
   takeOver.accessibilityIdentifier = QStringLiteral("editor.lease-collision.take-over");
   m_takeOver = new ActionButton(takeOver, this);
+  // The filled answer is the one Return gives, wherever the card is laid.
+  m_takeOver->setProperty(VornFoundation::kDefaultButtonProperty, true);
   footer->addWidget(m_openReadOnly);
   footer->addWidget(m_takeOver);
   column->addLayout(footer);

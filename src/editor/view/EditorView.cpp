@@ -36,6 +36,7 @@
 #include "render/export/ExportScope.h"
 #include "storage/SaveScheduler.h"
 
+#include <QApplication>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QKeyEvent>
@@ -598,6 +599,13 @@ void EditorView::applySection() {
   // The inactive one first, so raising the active one leaves it on top.
   setSectionActive(canvas ? m_assemblyHolder : m_canvasHolder, false, milliseconds);
   setSectionActive(canvas ? m_canvasHolder : m_assemblyHolder, true, milliseconds);
+  // The section out of sight stays on screen, faded out: a control in it that kept the focus (a note being edited,
+  // when a click changed the section) would take the keys the person types next. The editor takes them, for its
+  // shortcuts.
+  if (QWidget* focus = QApplication::focusWidget();
+      focus && outOfSightSection() && outOfSightSection()->isAncestorOf(focus)) {
+    setFocus(Qt::OtherFocusReason);
+  }
   layoutOverlays();
   Q_EMIT presentationChanged();
 }

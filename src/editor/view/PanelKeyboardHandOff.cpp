@@ -1,5 +1,6 @@
 #include "editor/view/PanelKeyboardHandOff.h"
 
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/interaction/FocusScope.h"
 #include "platform/MainThread.h"
@@ -41,7 +42,7 @@ void PanelKeyboardHandOff::closed() {
   // The keyboard moved on from the panel (a click elsewhere, Tab out of it) stays where it went.
   QWidget* focus = QApplication::focusWidget();
   if (focus && !scope->isAncestorOf(focus) && focus != scope) return;
-  if (before && before->isVisible() && before->isEnabled()) {
+  if (before && VornFoundation::isInSight(before) && before->isEnabled()) {
     before->setFocus(Qt::OtherFocusReason);
   } else if (focus) {
     // Out of the closing panel rather than on to whatever follows it in the window.

@@ -152,9 +152,16 @@ QString missingMedia(const EditorExport::ExportState& state) {
   return ExportEngine::missingMediaWarning(state.missingMedia);
 }
 
+QString narrowedColours(const EditorExport::ExportState& state) {
+  if (state.kind == Kind::failed || state.kind == Kind::idle) return {};
+  return ExportEngine::narrowedColoursWarning(state.narrowedColours);
+}
+
 QString accessibilityValue(const EditorExport::ExportState& state) {
-  const QString missing = missingMedia(state);
-  const QString warning = missing.isEmpty() ? QString() : QStringLiteral(". ") + missing;
+  QString warning;
+  for (const QString& said : {missingMedia(state), narrowedColours(state)}) {
+    if (!said.isEmpty()) warning += QStringLiteral(". ") + said;
+  }
   switch (state.kind) {
     case Kind::preparing:
       return QStringLiteral("Preparing") + warning;
@@ -219,12 +226,14 @@ void ExportProgressView::paintEvent(QPaintEvent*) {
 
 void ExportProgressView::rebuild() {
   // The card is made anew at each change of the export; a keyboard in it stays in it, on the button of the same
-  // name when there is one (Cancel while the export runs), else on the first (the finished card's).
+  // name when there is one (Cancel while the export runs), else on the filled one (the ended card's Done), which
+  // Return then presses, else on the first.
   // The window's focus, not the application's: the export runs on while the save panel is still up.
   QWidget* focused = window()->focusWidget();
   const bool heldFocus = focused && isAncestorOf(focused);
   const QString focusedName = heldFocus ? focused->objectName() : QString();
   QList<QWidget*> madeButtons;
+  QWidget* filledButton = nullptr;
   while (QLayoutItem* item = m_layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) widget->deleteLater();
     if (QLayout* layout = item->layout()) {
@@ -307,6 +316,12 @@ void ExportProgressView::rebuild() {
     warning->setWordWrap(true);
     m_layout->addWidget(warning);
   }
+  if (const QString narrowed = ExportProgressTexts::narrowedColours(state); !narrowed.isEmpty()) {
+    QLabel* warning = cardText(narrowed, VornTypography::caption, Palette::warning(), this);
+    warning->setObjectName(QStringLiteral("editor.export.progress.narrowedColours"));
+    warning->setWordWrap(true);
+    m_layout->addWidget(warning);
+  }
 
   if (state.kind == Kind::failed) {
     QLabel* message = cardText(state.message, VornTypography::body, cardDetailText(), this);
@@ -329,6 +344,7 @@ void ExportProgressView::rebuild() {
     auto* button = new VornFoundation::ActionButton(std::move(options), this);
     buttons->addWidget(button);
     madeButtons.append(button);
+    if (role == VornFoundation::ActionButtonRole::primary) filledButton = button;
   };
   QPointer<EditorExport> editor = m_state;
   const auto done = [editor] {
@@ -364,7 +380,7 @@ void ExportProgressView::rebuild() {
   }
   m_layout->addLayout(buttons);
   if (heldFocus && !madeButtons.isEmpty()) {
-    QWidget* next = madeButtons.constFirst();
+    QWidget* next = filledButton ? filledButton : madeButtons.constFirst();
     for (QWidget* button : madeButtons) {
       if (button->objectName() == focusedName) next = button;
     }

@@ -28,6 +28,9 @@ QString summaryHead(const ExportOptions& options);
 QString summaryDetail(const ExportOptions& options);
 // The warning of the files whose clips a running or finished export leaves as gaps; empty when none.
 QString missingMedia(const EditorExport::ExportState& state);
+// The warning of the pictures a running or finished export takes into sRGB's colours though it holds wider ones; empty
+// when none.
+QString narrowedColours(const EditorExport::ExportState& state);
 // What the card reads out for the state.
 QString accessibilityValue(const EditorExport::ExportState& state);
 }  // namespace ExportProgressTexts

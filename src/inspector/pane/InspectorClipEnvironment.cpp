@@ -6,6 +6,7 @@
 #include "inspector/sections/InspectorSubjectFacts.h"
 #include "model/Clip.h"
 #include "model/Track.h"
+#include "platform/MediaFileWatch.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,9 +17,12 @@ namespace {
 constexpr int kSourceFrameMaxPixels = 480;
 }  // namespace
 
-QString InspectorClipEnvironment::sourceKey(const QUuid& assetID, const QUrl& url, bool isImage) {
-  return assetID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('|') + url.toString() + QLatin1Char('|') +
-         (isImage ? QStringLiteral("img") : QStringLiteral("vid"));
+QString InspectorClipEnvironment::sourceKey(const QUuid& assetID, const QUrl& url, bool isImage,
+                                           std::uint64_t fileChanges) {
+  QString key = assetID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('|') + url.toString() +
+                QLatin1Char('|') + (isImage ? QStringLiteral("img") : QStringLiteral("vid"));
+  if (fileChanges != 0) key += QLatin1Char('|') + QString::number(fileChanges);
+  return key;
 }
 
 InspectorClipEnvironment InspectorClipEnvironment::make(EditorState& editor, const Clip& clip, const Track& track) {
@@ -35,8 +39,10 @@ InspectorClipEnvironment InspectorClipEnvironment::make(EditorState& editor, con
     const QUuid assetID = clip.assetID;
     const QUrl file = *url;
     ImageThumbnailCache* thumbnails = editor.imageThumbnails();
+    values.sourceFile = SourceFile{assetID, file, isImage};
     values.sourceFrameProvider = inspector::InspectorSourceFrameProvider{
-        sourceKey(assetID, file, isImage), [assetID, file, isImage, thumbnails]() -> QFuture<std::optional<QImage>> {
+        sourceKey(assetID, file, isImage, MediaFileWatch::shared().changesOf(MediaFileWatch::pathOf(file))),
+        [assetID, file, isImage, thumbnails]() -> QFuture<std::optional<QImage>> {
           if (isImage) {
             return ImageThumbnailCache::orShared(thumbnails)
                 .thumbnail(file, assetID, std::nullopt, kSourceFrameMaxPixels);
@@ -55,6 +61,16 @@ void InspectorClipEnvironment::install(QWidget* widget, EditorState& editor, con
   ViewEnvironment::set(widget, Env::editingClipFadeInSuppressed, fadeInSuppressed);
   ViewEnvironment::set(widget, Env::editingClipFadeOutSuppressed, fadeOutSuppressed);
   ViewEnvironment::set(widget, Env::inspectorSourceFrameProvider, sourceFrameProvider);
+  if (sourceFrameProvider && sourceFile) {
+    QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, widget,
+                     [widget, provider = *sourceFrameProvider, file = *sourceFile](const QString& path) mutable {
+                       if (MediaFileWatch::pathOf(file.url) != path) return;
+                       provider.sourceKey = sourceKey(file.assetID, file.url, file.isImage,
+                                                      MediaFileWatch::shared().changesOf(path));
+                       ViewEnvironment::set(widget, Env::inspectorSourceFrameProvider,
+                                            std::optional<inspector::InspectorSourceFrameProvider>(provider));
+                     });
+  }
   QPointer<EditorState> guard(&editor);
   ViewEnvironment::set(widget, Env::cropRotateEditRequester,
                        std::function<void(QUuid)>([guard, clipID](QUuid modifierID) {

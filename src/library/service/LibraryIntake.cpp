@@ -365,10 +365,7 @@ QFuture<LibraryItem> LibraryService::saveCanvasMedia(const Asset& asset, Library
       item.addedAt = QDateTime::currentDateTimeUtc();
       item.origin = LibraryItem::Origin::savedFromCanvas;
       item.sourceProjectID = projectID;
-      self->m_items.append(item);
-      Q_EMIT self->itemsChanged();
-      self->scheduleSave();
-      fulfilPromise(promise, item);
+      self->appendAndSaveNow(item, promise);
     });
   });
   return promise->future();

@@ -21,6 +21,7 @@ using library_detail::errorText;
 using library_detail::failPromise;
 using library_detail::fulfilPromise;
 using library_detail::offMainThread;
+using library_detail::saveOffMainThread;
 using library_detail::startedPromise;
 
 namespace {
@@ -125,9 +126,7 @@ LibraryService::LibraryService(LibraryServiceEnvironment environment, QObject* p
   m_videoPreviewer->setStopsBeforePlaying([audio = m_previewer.get()] { audio->stop(); });
 }
 
-LibraryService::~LibraryService() {
-  if (m_pendingSaveTimer) m_environment.scheduler->cancelTimer(*m_pendingSaveTimer);
-}
+LibraryService::~LibraryService() = default;
 
 qint64 LibraryService::characterCount(const QString& text) {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -267,7 +266,7 @@ void LibraryService::write(LibrarySnapshot snapshot, std::function<void(std::exc
   const bool setAsideFirst = m_storedFileUnread;
   QPointer<LibraryService> self(this);
   auto written = std::make_shared<LibrarySnapshot>();
-  offMainThread(
+  saveOffMainThread(
       *m_environment.scheduler,
       [update = m_environment.updateSnapshot, before = m_stored, snapshot, setAsideFirst, written] {
         if (setAsideFirst) LibrarySnapshot::setAsideStoredFile();
@@ -290,28 +289,36 @@ void LibraryService::adoptStored(const LibrarySnapshot& written, const LibrarySn
   setFavoriteIDs(QSet<QUuid>(now.favoriteIDs.begin(), now.favoriteIDs.end()));
 }
 
-void LibraryService::scheduleSave() {
+void LibraryService::saveNow(std::function<void(std::exception_ptr)> done) {
   assertMainThread();
-  if (m_pendingSaveTimer) m_environment.scheduler->cancelTimer(*m_pendingSaveTimer);
+  m_writeWaiters.push_back(std::move(done));
+  // One write at a time: each is made from what the one before it stored, so that a later state never lands under
+  // an earlier one.
+  if (!m_writing) writeWaiting();
+}
+
+void LibraryService::writeWaiting() {
+  m_writing = true;
   QPointer<LibraryService> self(this);
-  m_pendingSaveTimer = m_environment.scheduler->startTimer(kSaveDelay, [self, snapshot = currentSnapshot()]() mutable {
-    if (!self) return;
-    self->m_pendingSaveTimer.reset();
-    self->write(std::move(snapshot), [self](std::exception_ptr error) {
-      if (!error || !self) return;
-      logNonFatal(logLibrary(), QStringLiteral("Could not save library manifest"), errorText(error));
-      reportPersistenceFailure(self->m_environment, QStringLiteral("save_manifest"), error);
-    });
+  write(currentSnapshot(), [self, waiters = std::exchange(m_writeWaiters, {})](std::exception_ptr error) {
+    if (self) {
+      self->m_writing = false;
+      // The changes made while this one was written go now, before its callers hear of it.
+      if (!self->m_writeWaiters.empty()) self->writeWaiting();
+    }
+    for (const std::function<void(std::exception_ptr)>& waiter : waiters) waiter(error);
   });
 }
 
-void LibraryService::saveNow(std::function<void(std::exception_ptr)> done) {
-  assertMainThread();
-  if (m_pendingSaveTimer) {
-    m_environment.scheduler->cancelTimer(*m_pendingSaveTimer);
-    m_pendingSaveTimer.reset();
-  }
-  write(currentSnapshot(), std::move(done));
+void LibraryService::saveChange(std::function<void(std::exception_ptr)> done) {
+  QPointer<LibraryService> self(this);
+  saveNow([self, done = std::move(done)](std::exception_ptr error) {
+    if (error && self) {
+      logNonFatal(logLibrary(), QStringLiteral("Could not save library manifest"), errorText(error));
+      reportPersistenceFailure(self->m_environment, QStringLiteral("save_manifest"), error);
+    }
+    done(error);
+  });
 }
 
 QFuture<void> LibraryService::saveNow() {
@@ -329,13 +336,14 @@ QFuture<void> LibraryService::toggleFavorite(const LibraryItem& item) {
   auto promise = startedPromise<void>();
   QPointer<LibraryService> self(this);
   whenLoaded([self, id = item.id, promise] {
-    if (self) {
-      QSet<QUuid> ids = self->m_favoriteIDs;
-      if (!ids.remove(id)) ids.insert(id);
-      self->setFavoriteIDs(std::move(ids));
-      self->scheduleSave();
-    }
-    promise->finish();
+    if (!self) return promise->finish();
+    QSet<QUuid> ids = self->m_favoriteIDs;
+    if (!ids.remove(id)) ids.insert(id);
+    self->setFavoriteIDs(std::move(ids));
+    self->saveChange([promise](std::exception_ptr error) {
+      if (error) return failPromise(promise, error);
+      promise->finish();
+    });
   });
   return promise->future();
 }
@@ -352,12 +360,13 @@ QFuture<LibraryItem> LibraryService::addTextSnippet(const QString& name, const Q
     item.textLength = characterCount(body);
     item.addedAt = QDateTime::currentDateTimeUtc();
     item.origin = LibraryItem::Origin::userImport;
-    if (self) {
-      self->m_items.append(item);
-      Q_EMIT self->itemsChanged();
-      self->scheduleSave();
-    }
-    fulfilPromise(promise, item);
+    if (!self) return fulfilPromise(promise, item);
+    self->m_items.append(item);
+    Q_EMIT self->itemsChanged();
+    self->saveChange([promise, item](std::exception_ptr error) {
+      if (error) return failPromise(promise, error);
+      fulfilPromise(promise, item);
+    });
   });
   return promise->future();
 }
@@ -410,9 +419,11 @@ QFuture<void> LibraryService::deleteItem(const LibraryItem& item) {
     if (item.url) files.append(*item.url);
     const bool hasMedia = item.url.has_value();
     if (item.thumbnailURL) files.append(*item.thumbnailURL);
-    self->removeFiles(files, hasMedia, [self, promise] {
-      if (self) self->scheduleSave();
-      promise->finish();
+    // The item leaves library.json first: a process that ends between the two leaves a file of no item, never an
+    // item without its file. A file whose item is still stored (the write failed) stays with it.
+    self->saveChange([self, files, hasMedia, promise](std::exception_ptr error) {
+      if (error || !self) return error ? failPromise(promise, error) : promise->finish();
+      self->removeFiles(files, hasMedia, [promise] { promise->finish(); });
     });
   });
   return promise->future();

@@ -18,8 +18,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <chrono>
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -59,18 +57,20 @@ struct LibraryServiceEnvironment {
 };
 
 // The one owner of the user's media library: the ordered items and the favourite ids, loaded once from
-// library.json and written back after every change, and the two preview players all library views
-// share. A write stores what changed since the library was last read or written, made to the file as it
-// is then, so the items and favourites another process stored meanwhile are kept and come into view. Every view, editor action and agent tool that shows or changes the library uses `shared()`.
-// Main thread; the file work runs off it, and the asynchronous operations finish there. Every operation
-// that changes the library waits for the first load (and its thumbnail repair) first.
+// library.json and written back at every change, and the two preview players all library views
+// share. A change shows at once and is answered (its future finishes) once library.json holds it, so that an
+// answered change is on disk however the process ends; the write is under way from the change on, and the end of the
+// application waits for it. A write stores what changed since the library was last read or written, made to the file as
+// it is then, so the items and favourites another process stored meanwhile are kept and come into view. Every view,
+// editor action and agent tool that shows or changes the library uses `shared()`. Main thread; the file work runs off
+// it, and the asynchronous operations finish there. Every operation that changes the library waits for the first load
+// (and its thumbnail repair) first.
 class LibraryService : public QObject, public AssetPackLibrarySink {
   Q_OBJECT
 
  public:
   static constexpr qint64 kSchemaVersion = 1;
   static constexpr int kThumbnailMaxDimension = 640;
-  static constexpr std::chrono::milliseconds kSaveDelay{250};
 
   // The refusals of a generated card's save; their texts reach the user.
   class GeneratedContentSaveError : public std::exception {
@@ -109,16 +109,17 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
 
   // Loads once however many ask; finishes when the load and the thumbnail repair after it are done.
   QFuture<void> ensureLoaded();
+  // Each change below is answered once it is written, or fails with the write's failure, which is also logged and
+  // reported (the views that make them show the change at once and read no answer).
   QFuture<void> toggleFavorite(const LibraryItem& item);
   QFuture<LibraryItem> addTextSnippet(const QString& name, const QString& body);
-  // The fields of the value passed decide, not those of the stored copy. Presets are refused.
+  // The fields of the value passed decide, not those of the stored copy. Presets are refused. The item leaves
+  // library.json before its files go, so that no listed item is left without its file.
   QFuture<void> deleteItem(const LibraryItem& item);
   QFuture<void> installPresetItems(const QList<LibraryItem>& items, const QSet<QUuid>& replacing) override;
   bool refersToFile(const QUrl& file) const override;
 
-  // One write 0.25 s after the last of a burst of calls, holding the state at that call.
-  void scheduleSave();
-  // Writes now; the write's failure is the future's.
+  // Writes now (after the write under way, if any); the write's failure is the future's.
   QFuture<void> saveNow();
 
   // Intake: a copy of the file goes into the library's media folder under the new item's id. A file that does not
@@ -157,7 +158,12 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   // Takes what a write stored as the library as it now is, keeping the changes made here since the write
   // began.
   void adoptStored(const LibrarySnapshot& written, const LibrarySnapshot& wrote);
+  // Writes the library as it is now, one write at a time: a change made while a write runs goes into the next one,
+  // which holds every change made meanwhile. `done` hears the write that holds the state of this call.
   void saveNow(std::function<void(std::exception_ptr)> done);
+  void writeWaiting();
+  // saveNow for a change, its failure logged and reported.
+  void saveChange(std::function<void(std::exception_ptr)> done);
   void removeFiles(QList<QUrl> files, bool logMediaFailure, std::function<void()> done);
   void copyIntoLibrary(const QUrl& source, LibraryItem::Kind kind,
                        std::function<void(std::exception_ptr, LibraryItem)> done);
@@ -175,7 +181,9 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   bool m_isLoaded = false;
   bool m_isLoading = false;
   std::vector<std::function<void()>> m_loadWaiters;
-  std::optional<std::uint64_t> m_pendingSaveTimer;
+  // A write runs; the callers of saveNow since it began wait for the next one.
+  bool m_writing = false;
+  std::vector<std::function<void(std::exception_ptr)>> m_writeWaiters;
   // Set after a load that could not read library.json: the first write moves the old file aside so
   // the empty library in memory never replaces what the user may still recover.
   bool m_storedFileUnread = false;

@@ -27,11 +27,13 @@ inline QString errorText(const std::exception_ptr& error) {
   }
 }
 
-// Runs `work` off the main thread and hands its exception, if any, to `done` on the main thread.
-inline void offMainThread(SaveScheduler& scheduler, std::function<void()> work,
-                          std::function<void(std::exception_ptr)> done) {
+// Runs `work` through `run` (one of the scheduler's ways off the main thread) and hands its exception, if any, to
+// `done` on the main thread.
+inline void offMainThreadThrough(void (SaveScheduler::*run)(std::function<void()>, std::function<void()>),
+                                 SaveScheduler& scheduler, std::function<void()> work,
+                                 std::function<void(std::exception_ptr)> done) {
   auto error = std::make_shared<std::exception_ptr>();
-  scheduler.runInBackground(
+  (scheduler.*run)(
       [work = std::move(work), error] {
         try {
           work();
@@ -40,6 +42,19 @@ inline void offMainThread(SaveScheduler& scheduler, std::function<void()> work,
         }
       },
       [done = std::move(done), error] { done(*error); });
+}
+
+// Runs `work` off the main thread and hands its exception, if any, to `done` on the main thread.
+inline void offMainThread(SaveScheduler& scheduler, std::function<void()> work,
+                          std::function<void(std::exception_ptr)> done) {
+  offMainThreadThrough(&SaveScheduler::runInBackground, scheduler, std::move(work), std::move(done));
+}
+
+// The same for a write of library.json, which its caller and the end of the process wait for: beside a project's
+// saves, where no decode, develop or drawing queued on the other pools can take its place.
+inline void saveOffMainThread(SaveScheduler& scheduler, std::function<void()> work,
+                              std::function<void(std::exception_ptr)> done) {
+  offMainThreadThrough(&SaveScheduler::runSaveInBackground, scheduler, std::move(work), std::move(done));
 }
 
 // The same for work with a value: `done` gets the value or the exception.

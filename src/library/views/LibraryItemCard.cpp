@@ -121,6 +121,7 @@ LibraryItemCard::LibraryItemCard(Options options, QWidget* parent)
       m_service(m_options.service ? m_options.service : &LibraryService::shared()) {
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
+  LibraryThumbnails::repaintWhenFilesChange(this, [this]() -> const LibraryItem& { return m_options.item; });
   setFixedHeight(kHeight + 2 * kMargin);
   m_selectAmount = m_options.isSelected ? 1 : 0;
   m_hoverAnimation = makeCardAnimation(this, [this](double value) {

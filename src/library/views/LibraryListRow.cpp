@@ -26,6 +26,7 @@ LibraryListRow::LibraryListRow(Options options, QWidget* parent)
       m_service(m_options.service ? m_options.service : &LibraryService::shared()) {
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
+  LibraryThumbnails::repaintWhenFilesChange(this, [this]() -> const LibraryItem& { return m_options.item; });
   m_favorite = new LibraryGlyphButton(QSize(24, 24), this);
   m_delete = new LibraryGlyphButton(QSize(24, 24), this);
   connect(m_favorite, &QAbstractButton::clicked, this, &LibraryListRow::toggleFavorite);

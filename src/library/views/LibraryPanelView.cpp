@@ -144,6 +144,7 @@ LibraryPanelRow::LibraryPanelRow(Options options, QWidget* parent)
     : LibraryAccessibleItem(parent), m_options(std::move(options)) {
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
+  LibraryThumbnails::repaintWhenFilesChange(this, [this]() -> const LibraryItem& { return m_options.item; });
   setFixedHeight(kHeight);
   m_add = new LibraryGlyphButton(QSize(22, 22), this);
   m_add->setLook({QStringLiteral("plus"), 11, Palette::paper(), Palette::tintBlue(), Qt::transparent});

@@ -88,7 +88,9 @@ LibraryAccessibleItem::LibraryAccessibleItem(QWidget* parent) : QWidget(parent) 
 void LibraryAccessibleItem::setRowAccessibility(LibraryRowAccessibility description) {
   m_rowAccessibility = std::move(description);
   setObjectName(m_rowAccessibility.identifier);
-  setAccessibleName(m_rowAccessibility.label);
+  // The element reads its description again at each question: telling a name that did not change would have a
+  // screen reader, which asks for the name it is told changed, ask for ever.
+  if (accessibleName() != m_rowAccessibility.label) setAccessibleName(m_rowAccessibility.label);
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/image/PictureReader.h"
 
 #include <QCache>
@@ -67,12 +68,34 @@ LibraryListColumns LibraryListColumns::forWidth(int width, int top, int height) 
 
 namespace LibraryThumbnails {
 
-QImage fitted(const QString& path, QSize box) {
-  // Keyed by path and size, so a card and a list row of one item each keep their own decode.
+namespace {
+
+QCache<QString, QImage>& fittedPictures() {
   static QCache<QString, QImage> cache(64 * 1024 * 1024 / 4);
-  const QString key =
-      path + QLatin1Char('@') + QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
-  if (const QImage* hit = cache.object(key)) return *hit;
+  return cache;
+}
+
+// Keyed by path, size and the state of the file, so a card and a list row of one item each keep their own decode.
+QString fittedKey(const QString& path, QSize box, std::uint64_t fileChanges) {
+  return path + QLatin1Char('@') + QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height()) +
+         QLatin1Char('#') + QString::number(fileChanges);
+}
+
+}  // namespace
+
+QImage fitted(const QString& path, QSize box) {
+  QCache<QString, QImage>& cache = fittedPictures();
+  static const std::shared_ptr<void> hearing =
+      MediaFileWatch::shared().whenChanged([](const QString& changed, const auto&) {
+        const QString earlier = changed + QLatin1Char('@');
+        const QString now = QLatin1Char('#') + QString::number(MediaFileWatch::shared().changesOf(changed));
+        for (const QString& key : fittedPictures().keys()) {
+          if (key.startsWith(earlier) && !key.endsWith(now)) fittedPictures().remove(key);
+        }
+      });
+  if (const QImage* hit = cache.object(fittedKey(path, box, MediaFileWatch::shared().changesOf(path)))) return *hit;
+  // The state the decode begins from, which the picture is kept under.
+  const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(path);
   PictureReader reader(path);
   reader.setAutoTransform(true);
   reader.setAllowsHalfSizeDevelop(true);
@@ -81,9 +104,24 @@ QImage fitted(const QString& path, QSize box) {
     reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
   }
   QImage image = reader.read();
-  const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 4);
-  cache.insert(key, new QImage(image), cost);
+  if (const std::optional<std::uint64_t> kept = MediaFileWatch::shared().watch(path, read)) {
+    const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 4);
+    cache.insert(fittedKey(path, box, *kept), new QImage(image), cost);
+  }
   return image;
+}
+
+void repaintWhenFilesChange(QWidget* tile, std::function<const LibraryItem&()> item) {
+  QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, tile,
+                   [tile, item = std::move(item)](const QString& path) {
+                     const LibraryItem& shown = item();
+                     for (const std::optional<QUrl>& url : {shown.url, shown.thumbnailURL}) {
+                       if (url && MediaFileWatch::pathOf(*url) == path) {
+                         tile->update();
+                         return;
+                       }
+                     }
+                   });
 }
 
 }  // namespace LibraryThumbnails

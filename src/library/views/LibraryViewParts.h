@@ -59,10 +59,13 @@ struct LibraryListColumns {
   static LibraryListColumns forWidth(int width, int top, int height);
 };
 
-// Thumbnails decoded at the size they are shown, shared by every view and kept while they are in use.
+// Thumbnails decoded at the size they are shown, shared by every view and kept while they are in use, each of the
+// state its file is in (MediaFileWatch): what is kept of a file's earlier state goes once it is found changed.
 namespace LibraryThumbnails {
-// The picture of the file fitted into `box` device pixels; null when it cannot be read.
+// The picture of the file, as it is now, fitted into `box` device pixels; null when it cannot be read.
 QImage fitted(const QString& path, QSize box);
+// Repaints `tile` whenever the file or the poster its item shows changes on disk, so that it draws them as they are.
+void repaintWhenFilesChange(QWidget* tile, std::function<const LibraryItem&()> item);
 }  // namespace LibraryThumbnails
 
 namespace LibraryPaint {

@@ -22,6 +22,10 @@ namespace {
 // H.273's PQ transfer; an HLG picture's peak is its display's, whatever it holds.
 constexpr int kPqTransfer = 16;
 
+// The share of a PQ still's pixels, its brightest, that its measured peak passes over: a thousandth, some nine hundred
+// pixels of a 1280 × 720 picture, six times the samples a lossy HEIF's chroma overshoots with along a bright edge.
+constexpr double kPeakFraction = 1e-3;
+
 // Past these a PNG's chunks are not walked further: the cICP chunk comes before the pixels.
 constexpr int kMostPngChunks = 4096;
 constexpr qint64 kMostPngChunkBytes = 0x7FFFFFFF;
@@ -53,10 +57,23 @@ double HdrStill::signalPeakNits(const QImage& signals, const CodingTags& tags) {
   const bool sixteenBits = signals.format() == QImage::Format_RGBA64 || signals.format() == QImage::Format_RGBX64 ||
                            signals.format() == QImage::Format_RGBA64_Premultiplied;
   const QImage deep = sixteenBits ? signals : signals.convertToFormat(QImage::Format_RGBA64);
-  std::uint16_t most = 0;
+  if (deep.isNull() || deep.width() <= 0 || deep.height() <= 0) return VideoColorMapper::pqToNits(0);
+  // How many pixels there are at each level of their brightest channel, in one pass: the level past which only a
+  // sliver of the picture lies is read from it without sorting anything.
+  std::vector<std::uint32_t> pixelsAt(65536, 0);
   for (int y = 0; y < deep.height(); ++y) {
     const auto* row = reinterpret_cast<const std::uint16_t*>(deep.constScanLine(y));
-    for (int x = 0; x < deep.width(); ++x, row += 4) most = std::max({most, row[0], row[1], row[2]});
+    for (int x = 0; x < deep.width(); ++x, row += 4) ++pixelsAt[std::max({row[0], row[1], row[2]})];
+  }
+  // The brightest pixels past kPeakFraction of the picture are passed over: a hot pixel, or the overshoot a lossy
+  // codec rings with along an edge, is not the light of the picture, and taken for its peak it would darken every
+  // other pixel. Any highlight larger than that is whole within the peak.
+  const std::int64_t passedOver = std::int64_t(double(deep.width()) * double(deep.height()) * kPeakFraction);
+  std::int64_t brighter = 0;
+  int most = 65535;
+  for (; most > 0; --most) {
+    brighter += pixelsAt[std::size_t(most)];
+    if (brighter > passedOver) break;
   }
   double signal = most / 65535.0;
   if (!tags.fullRange) {
@@ -93,7 +110,8 @@ QImage HdrStill::toneMapped(const QImage& signals, int primaries, int transfer, 
 }
 
 QImage HdrStill::toneMappedKeepingGamut(const QImage& signals, int primaries, int transfer, double peakNits) {
-  if (signals.isNull() || !VideoColorMapper::isHdrTransfer(transfer)) return {};
+  if (signals.isNull()) return {};
+  if (!VideoColorMapper::isHdrTransfer(transfer) && !CodedColor::toWorkingSpace(primaries, transfer)) return {};
   const QImage deep = signals.convertToFormat(QImage::Format_RGBA64);
   const std::unique_ptr<VideoColorMapper> mapper =
       VideoColorMapper::forTags(primaries, transfer, stillPeakNits(deep, transfer, peakNits));

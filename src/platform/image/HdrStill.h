@@ -32,13 +32,14 @@ bool isHdr(const CodingTags& tags);
 
 // `signals` tone-mapped to SDR in the working space: RGBA8888 tagged sRGB, alpha kept, a PQ picture's `peakNits`
 // brought down to SDR white. The signals as the picture stores them, full range; null when the tags name no HDR
-// transfer. A `peakNits` of 0, a picture that states none, is the brightest its signals hold (signalPeakNits): a still
+// transfer. A `peakNits` of 0, a picture that states none, is the peak its signals hold (signalPeakNits): a still
 // holds all its pixels, so its highlights roll off from where they end, as a stated peak's do, rather than from the
 // 1000 cd/m² a movie that states none is taken to reach.
 QImage toneMapped(const QImage& signals, int primaries, int transfer, double peakNits = 0);
 // The same for an SDR output of wider primaries than BT.709's (Display P3): RGBA32FPx4_Premultiplied, alpha kept, the
-// values toneMapped() gives with the colours outside BT.709's gamut kept as negative parts
-// (VideoColorMapper::mapKeepingGamut).
+// values toneMapped() gives with the colours outside BT.709's gamut kept (VideoColorMapper::mapKeepingGamut). Tags
+// of an SDR transfer in other primaries than BT.709's (an nclx colour box's Display P3) give the change of primaries
+// alone, so kept; null for tags of neither.
 QImage toneMappedKeepingGamut(const QImage& signals, int primaries, int transfer, double peakNits = 0);
 // Whether a picture tagged with these H.273 primaries may hold colours outside BT.709's gamut.
 bool primariesAreWide(int primaries);
@@ -49,9 +50,10 @@ bool primariesAreWide(int primaries);
 // bound), rolls off within it.
 QImage withLightKept(const QImage& signals, int primaries, int transfer, double peakNits = 0,
                      double outputPeakNits = 0);
-// The brightest light a PQ picture's signals hold, in cd/m²: its brightest channel's, as a content light level counts
-// it. `signals` as the picture stores them, narrow-range ones as their reader widened them (`tags` say which). 0 for
-// an HLG picture, whose peak is its display's.
+// The brightest light a PQ picture's signals hold, in cd/m²: its pixels' brightest channel's, as a content light level
+// counts it, past the brightest thousandth of its pixels, so that a hot pixel or a codec's overshoot sets nothing of
+// the rest's light (read from a histogram of the levels, one pass). `signals` as the picture stores them, narrow-range
+// ones as their reader widened them (`tags` say which). 0 for an HLG picture, whose peak is its display's.
 double signalPeakNits(const QImage& signals, const CodingTags& tags);
 
 // The tags of the PNG `device` holds, from its cICP chunk before its pixels, with the peak its cLLi (content light

@@ -11,8 +11,13 @@
 
 #include <libheif/heif.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace vorn {
@@ -77,30 +82,32 @@ struct DeviceReader {
 };
 
 // `picture` with the colours its colour box gives: an ICC profile's colour space tagged where Qt knows it (the
-// profile itself, of any kind, is PictureReader's to convert), or taken to the working space as its nclx box says,
-// as a video's are: SDR in other primaries through CodedColor, PQ and HLG tone-mapped to SDR by the mapping HDR
-// video is shown with.
-QImage withColourBox(QImage picture, const heif_image_handle* handle, const QByteArray& icc, double peakNits,
-                     bool keepsHdrLight, double outputPeakNits) {
+// profile itself, of any kind, is PictureReader's to convert), or taken to the working space as its coding `tags` say
+// (its nclx box's, or its stream's), as a video's are: SDR in other primaries through CodedColor, PQ and HLG
+// tone-mapped to SDR by the mapping HDR video is shown with; with `keepsWideColour`, colours outside BT.709's gamut
+// kept in floats (HdrStill::toneMappedKeepingGamut; light kept holds them too).
+QImage withColourBox(QImage picture, const QByteArray& icc, const std::optional<HdrStill::CodingTags>& tags,
+                     double peakNits, bool keepsHdrLight, double outputPeakNits, bool keepsWideColour) {
   if (!icc.isEmpty()) {
     const QColorSpace space = QColorSpace::fromIccProfile(icc);
     if (space.isValid()) picture.setColorSpace(space);
     return picture;
   }
-  if (heif_image_handle_get_color_profile_type(handle) != heif_color_profile_type_nclx) return picture;
-  heif_color_profile_nclx* read = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &read).code != heif_error_Ok || !read) return picture;
-  const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(read);
-  if (VideoColorMapper::isHdrTransfer(nclx->transfer_characteristics)) {
-    QImage mapped =
-        keepsHdrLight ? HdrStill::withLightKept(picture, nclx->color_primaries, nclx->transfer_characteristics,
-                                                peakNits, outputPeakNits)
-                      : HdrStill::toneMapped(picture, nclx->color_primaries, nclx->transfer_characteristics, peakNits);
+  if (!tags) return picture;
+  const bool keepsGamut = keepsWideColour && HdrStill::primariesAreWide(tags->primaries);
+  if (VideoColorMapper::isHdrTransfer(tags->transfer)) {
+    QImage mapped = keepsHdrLight
+                        ? HdrStill::withLightKept(picture, tags->primaries, tags->transfer, peakNits, outputPeakNits)
+                    : keepsGamut ? HdrStill::toneMappedKeepingGamut(picture, tags->primaries, tags->transfer, peakNits)
+                                 : HdrStill::toneMapped(picture, tags->primaries, tags->transfer, peakNits);
     return mapped.isNull() ? picture : mapped;
   }
-  const std::optional<CodedColor::Conversion> conversion =
-      CodedColor::toWorkingSpace(nclx->color_primaries, nclx->transfer_characteristics);
+  const std::optional<CodedColor::Conversion> conversion = CodedColor::toWorkingSpace(tags->primaries, tags->transfer);
   if (!conversion) return picture;
+  if (keepsGamut) {
+    QImage wide = HdrStill::toneMappedKeepingGamut(picture, tags->primaries, tags->transfer);
+    if (!wide.isNull()) return wide;
+  }
   picture = CodedColor::converted(std::move(picture), *conversion);
   picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
   return picture;
@@ -133,6 +140,9 @@ struct ItemTurn {
   bool vertical = false;
   int quarterTurns = 0;
 };
+
+// H.273's PQ transfer.
+constexpr int kHeifPqTransfer = 16;
 
 // Past this a colour profile is taken for none.
 constexpr qsizetype kMostIccBytes = 8 << 20;
@@ -198,32 +208,41 @@ std::optional<QByteArray> metaBox(QIODevice& device) {
   return std::nullopt;
 }
 
-// The rotations and mirrorings of the primary item, from its property associations; none when the boxes cannot be
-// read, or when the item is also cropped (where a crop falls among the turns is not followed here).
-std::optional<QList<ItemTurn>> primaryItemTurns(QIODevice& device) {
+// The item properties of a HEIF file's meta box: every one of them in its order, and the indices (from 1) the primary
+// item is associated with.
+struct PrimaryItemProperties {
+  QByteArray meta;
+  QList<Box> properties;
+  QList<std::uint32_t> ofPrimary;
+};
+
+// Those of the file `device` holds; none when its boxes cannot be read. The device is left where it was.
+std::optional<PrimaryItemProperties> primaryItemProperties(QIODevice& device) {
   const qint64 start = device.pos();
-  const std::optional<QByteArray> meta = metaBox(device);
+  std::optional<QByteArray> meta = metaBox(device);
   device.seek(start);
   if (!meta || meta->size() < 12) return std::nullopt;
-  const auto children = boxesIn(*meta, 12, meta->size());  // after the header and the version and flags
+  PrimaryItemProperties read;
+  read.meta = std::move(*meta);
+  const QByteArray& bytes = read.meta;
+  const auto children = boxesIn(bytes, 12, bytes.size());  // after the header and the version and flags
   if (!children) return std::nullopt;
   std::optional<std::uint32_t> primary;
-  QList<Box> properties;
   QByteArray associations;
   for (const Box& child : *children) {
     if (child.type == "pitm" && child.end - child.payload >= 6) {
-      const bool wide = meta->at(child.payload) != 0;
-      if (child.end - child.payload >= (wide ? 8 : 6)) primary = bigEndian(*meta, child.payload + 4, wide ? 4 : 2);
+      const bool wide = bytes.at(child.payload) != 0;
+      if (child.end - child.payload >= (wide ? 8 : 6)) primary = bigEndian(bytes, child.payload + 4, wide ? 4 : 2);
     } else if (child.type == "iprp") {
-      const auto parts = boxesIn(*meta, child.payload, child.end);
+      const auto parts = boxesIn(bytes, child.payload, child.end);
       if (!parts) return std::nullopt;
       for (const Box& part : *parts) {
         if (part.type == "ipco") {
-          const auto listed = boxesIn(*meta, part.payload, part.end);
+          const auto listed = boxesIn(bytes, part.payload, part.end);
           if (!listed) return std::nullopt;
-          properties = *listed;
+          read.properties = *listed;
         } else if (part.type == "ipma") {
-          associations = meta->mid(part.payload, part.end - part.payload);
+          associations = bytes.mid(part.payload, part.end - part.payload);
         }
       }
     }
@@ -245,21 +264,72 @@ std::optional<QList<ItemTurn>> primaryItemTurns(QIODevice& device) {
       at += qsizetype(count) * indexWidth;
       continue;
     }
-    QList<ItemTurn> turns;
     for (int i = 0; i < count; ++i, at += indexWidth) {
       const std::uint32_t index = bigEndian(associations, at, indexWidth) & (wideIndex ? 0x7FFF : 0x7F);
-      if (index == 0 || index > std::uint32_t(properties.size())) continue;
-      const Box& property = properties[qsizetype(index) - 1];
-      if (property.type == "clap") return std::nullopt;
-      if (property.payload >= property.end) continue;
-      const std::uint8_t value = std::uint8_t(meta->at(property.payload));
-      if (property.type == "irot") turns.append({false, false, value & 3});
-      // Read as this libheif reads it for the 8-bit pictures it mirrors itself: axis 1 mirrors left to right.
-      if (property.type == "imir") turns.append({true, (value & 1) == 1, 0});
+      if (index == 0 || index > std::uint32_t(read.properties.size())) continue;
+      read.ofPrimary.append(index);
     }
-    return turns;
+    return read;
   }
-  return QList<ItemTurn>();
+  return read;
+}
+
+// The rotations and mirrorings of the primary item, from its property associations; none when the boxes cannot be
+// read, or when the item is also cropped (where a crop falls among the turns is not followed here).
+std::optional<QList<ItemTurn>> primaryItemTurns(QIODevice& device) {
+  const std::optional<PrimaryItemProperties> read = primaryItemProperties(device);
+  if (!read) return std::nullopt;
+  QList<ItemTurn> turns;
+  for (const std::uint32_t index : read->ofPrimary) {
+    const Box& property = read->properties[qsizetype(index) - 1];
+    if (property.type == "clap") return std::nullopt;
+    if (property.payload >= property.end) continue;
+    const std::uint8_t value = std::uint8_t(read->meta.at(property.payload));
+    if (property.type == "irot") turns.append({false, false, value & 3});
+    // Read as this libheif reads it for the 8-bit pictures it mirrors itself: axis 1 mirrors left to right.
+    if (property.type == "imir") turns.append({true, (value & 1) == 1, 0});
+  }
+  return turns;
+}
+
+// The primaries and transfer the HEVC stream of the file's primary picture names in its sequence parameters (their
+// video usability information), as FFmpeg's HEVC decoder reads them from the decoder configuration the picture's
+// "hvcC" property holds (a grid's is its tiles'); none where it names neither, or the file holds no such stream.
+// libheif reads the colour box alone, so a phone's HDR picture whose transfer only its stream names would pass for
+// SDR.
+std::optional<HdrStill::CodingTags> hevcStreamTags(QIODevice& device) {
+  const std::optional<PrimaryItemProperties> read = primaryItemProperties(device);
+  if (!read) return std::nullopt;
+  const Box* configuration = nullptr;
+  for (const std::uint32_t index : read->ofPrimary) {
+    if (read->properties[qsizetype(index) - 1].type == "hvcC") configuration = &read->properties[qsizetype(index) - 1];
+  }
+  for (qsizetype i = 0; !configuration && i < read->properties.size(); ++i) {
+    if (read->properties[i].type == "hvcC") configuration = &read->properties[i];
+  }
+  if (!configuration || configuration->end - configuration->payload < 23) return std::nullopt;
+  const AVCodec* hevc = avcodec_find_decoder(AV_CODEC_ID_HEVC);
+  if (!hevc) return std::nullopt;
+  struct ContextFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+  };
+  const std::unique_ptr<AVCodecContext, ContextFreer> context(avcodec_alloc_context3(hevc));
+  if (!context) return std::nullopt;
+  const qsizetype size = configuration->end - configuration->payload;
+  context->extradata = static_cast<uint8_t*>(av_mallocz(std::size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (!context->extradata) return std::nullopt;
+  std::memcpy(context->extradata, read->meta.constData() + configuration->payload, std::size_t(size));
+  context->extradata_size = int(size);
+  // The parameter sets are read as the decoder opens; no picture is decoded.
+  context->thread_count = 1;
+  if (avcodec_open2(context.get(), hevc, nullptr) < 0) return std::nullopt;
+  if (context->color_primaries == AVCOL_PRI_UNSPECIFIED && context->color_trc == AVCOL_TRC_UNSPECIFIED) {
+    return std::nullopt;
+  }
+  HdrStill::CodingTags tags;
+  tags.primaries = int(context->color_primaries);
+  tags.transfer = int(context->color_trc);
+  return tags;
 }
 
 QImage turned(QImage image, const QList<ItemTurn>& turns) {
@@ -287,13 +357,19 @@ HeifPicture::HeifPicture(std::unique_ptr<Handle> handle) : m_handle(std::move(ha
   m_bitDepth = std::max(8, heif_image_handle_get_luma_bits_per_pixel(primary));
   m_alpha = heif_image_handle_has_alpha_channel(primary) != 0;
   m_premultiplied = m_alpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
+  const heif_color_profile_type profile = heif_image_handle_get_color_profile_type(primary);
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_handle_get_color_profile_type(primary) == heif_color_profile_type_nclx &&
+  if (profile == heif_color_profile_type_nclx &&
       heif_image_handle_get_nclx_color_profile(primary, &nclx).code == heif_error_Ok && nclx) {
-    m_hdr = VideoColorMapper::isHdrTransfer(nclx->transfer_characteristics);
+    m_tags = HdrStill::CodingTags{nclx->color_primaries, nclx->transfer_characteristics};
     heif_nclx_color_profile_free(nclx);
+  } else if (profile == heif_color_profile_type_not_present) {
+    m_tags = hevcStreamTags(*m_handle->device);
   }
+  m_hdr = m_tags && VideoColorMapper::isHdrTransfer(m_tags->transfer);
 }
+
+bool HeifPicture::tagsHoldWideColours() const { return m_tags && HdrStill::primariesAreWide(m_tags->primaries); }
 
 HeifPicture::~HeifPicture() = default;
 
@@ -337,8 +413,10 @@ std::unique_ptr<HeifPicture> HeifPicture::open(QIODevice& device, QString& error
 }
 
 QImage::Format HeifPicture::imageFormat() const {
-  // Tone-mapped as HDR video is, to 8-bit SDR, or with its light kept in floats.
-  if (m_hdr) return m_keepsHdrLight ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888;
+  // Tone-mapped as HDR video is, to 8-bit SDR, or with its light or its wide colours kept in floats.
+  if (m_keepsHdrLight && m_hdr) return QImage::Format_RGBA32FPx4_Premultiplied;
+  if (m_keepsWideColour && tagsHoldWideColours()) return QImage::Format_RGBA32FPx4_Premultiplied;
+  if (m_hdr) return QImage::Format_RGBA8888;
   return codedFormat();
 }
 
@@ -386,9 +464,9 @@ QImage HeifPicture::decode(QString& error) const {
     masteringPeak = volume.max_display_mastering_luminance / 10000.0;
   }
   // None stated: the brightest the picture holds (HdrStill::toneMapped).
-  const double peakNits = contentLightLevel > 0 || masteringPeak > 0
-                              ? VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak)
-                              : 0;
+  double peakNits = contentLightLevel > 0 || masteringPeak > 0
+                        ? VideoColorMapper::contentPeakNits(contentLightLevel, masteringPeak)
+                        : 0;
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int width = heif_image_get_primary_width(image.get());
@@ -438,8 +516,18 @@ QImage HeifPicture::decode(QString& error) const {
       return {};
     }
   }
-  return withColourBox(std::move(picture), m_handle->primary.get(), iccProfile(), peakNits, m_keepsHdrLight,
-                       m_hdrOutputPeakNits);
+  if (m_scaledSize.isValid() && !m_scaledSize.isEmpty() && m_scaledSize != picture.size()) {
+    // A PQ picture stating no peak rolls off from its whole picture's, at every size it is shown at.
+    if (!(peakNits > 0) && m_tags && m_tags->transfer == kHeifPqTransfer)
+      peakNits = HdrStill::signalPeakNits(picture, HdrStill::CodingTags{m_tags->primaries, m_tags->transfer});
+    picture = picture.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (picture.isNull()) {
+      error = QStringLiteral("out of memory");
+      return {};
+    }
+  }
+  return withColourBox(std::move(picture), iccProfile(), m_tags, peakNits, m_keepsHdrLight, m_hdrOutputPeakNits,
+                       m_keepsWideColour);
 }
 
 QByteArray HeifPicture::iccProfile() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/image/HdrStill.h"
+
 #include <QByteArray>
 #include <QColorSpace>
 #include <QImage>
@@ -46,11 +48,22 @@ class HeifPicture {
     m_keepsHdrLight = keeps;
     m_hdrOutputPeakNits = keeps ? outputPeakNits : 0;
   }
+  // A picture whose coding tags name primaries wider than BT.709's (tagsHoldWideColours) decodes with its colours
+  // outside BT.709's gamut kept, for an output wider than sRGB: float RGBA (HdrStill::toneMappedKeepingGamut).
+  void setKeepsWideColour(bool keeps) { m_keepsWideColour = keeps; }
+  // The picture scaled to `size` as it is decoded, before its colours are mapped (floats keeping its light or wide
+  // colours then take that size's memory, not the whole picture's); its peak is still read from the whole picture.
+  // None, an invalid size, keeps its own size.
+  void setScaledSize(QSize size) { m_scaledSize = size; }
+  // Whether the coding tags its colours are taken to the working space by (an nclx colour box's, or where the file
+  // has no colour box its HEVC stream's) name primaries wider than BT.709's (Display P3's, BT.2020's). A picture with
+  // an ICC profile has none: the profile says.
+  bool tagsHoldWideColours() const;
 
   // The primary image's pixels, upright, deeper pictures scaled to the full 16-bit range; taken to the working space
-  // (sRGB) as its nclx colour box says (a PQ or HLG picture tone-mapped to SDR), or left in the colours of its ICC
-  // profile (iccProfile()), tagged with its colour space where this platform knows it. Null, with `error` set, when
-  // the pixels cannot be decoded.
+  // (sRGB) as its nclx colour box says, or its HEVC stream's own tags where it has no colour box (a PQ or HLG picture
+  // tone-mapped to SDR), or left in the colours of its ICC profile (iccProfile()), tagged with its colour space where
+  // this platform knows it. Null, with `error` set, when the pixels cannot be decoded.
   QImage decode(QString& error) const;
 
   // The ICC profile the file's colour box holds; empty when it holds none.
@@ -70,21 +83,28 @@ class HeifPicture {
   // Whether this build holds a HEIC encoder.
   static bool canWrite();
 
+  // The layout the coded pixels are decoded into, before any tone mapping.
+  QImage::Format codedFormat() const;
+
  private:
   struct Handle;
   explicit HeifPicture(std::unique_ptr<Handle> handle);
-  // The layout the coded pixels are decoded into, before any tone mapping.
-  QImage::Format codedFormat() const;
 
   std::unique_ptr<Handle> m_handle;
   QSize m_size;
   int m_bitDepth = 8;
   bool m_alpha = false;
   bool m_premultiplied = false;
-  // Its colour box names PQ or HLG.
+  // The H.273 primaries and transfer its colours are coded with, from its nclx colour box, or from its HEVC stream's
+  // sequence parameters where it has no colour box (libheif hands those on to no one); none with an ICC profile or
+  // where neither names them.
+  std::optional<HdrStill::CodingTags> m_tags;
+  // Those tags name PQ or HLG.
   bool m_hdr = false;
   bool m_keepsHdrLight = false;
   double m_hdrOutputPeakNits = 0;
+  bool m_keepsWideColour = false;
+  QSize m_scaledSize;
 };
 
 }  // namespace vorn

@@ -57,6 +57,12 @@ std::optional<PictureDecodeCache::Key> PictureDecodeCache::Key::ofOpenFile(int d
   return keyOfStatus(status, develop, keepsHdrLight, hdrOutputPeakNits);
 }
 
+std::optional<PictureDecodeCache::FileState> PictureDecodeCache::FileState::at(const QString& path) {
+  struct stat status {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+  return keyOfStatus(status, Develop::full, false, 0).file;
+}
+
 std::size_t qHash(const PictureDecodeCache::FileState& state, std::size_t seed) {
   return qHashMulti(seed, state.device, state.inode, state.bytes, state.modifiedNanoseconds, state.changedNanoseconds);
 }
@@ -103,11 +109,13 @@ void PictureDecodeCache::lookAt(const QString& path, const FileState& asked) {
     if (const auto known = m_pathStates.constFind(path); known != m_pathStates.constEnd() && *known == asked) return;
   }
   // Looked at without the lock: a file on a slow disk holds no other reader of the cache.
-  std::optional<FileState> onDisk;
-  struct stat status {};
-  if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
-    onDisk = keyOfStatus(status, Develop::full, false, 0).file;
-  }
+  const std::optional<FileState> onDisk = FileState::at(path);
+  std::lock_guard lock(m_mutex);
+  pathNamesLocked(path, onDisk);
+}
+
+void PictureDecodeCache::pathNames(const QString& path, const std::optional<FileState>& onDisk) {
+  if (path.isEmpty()) return;
   std::lock_guard lock(m_mutex);
   pathNamesLocked(path, onDisk);
 }

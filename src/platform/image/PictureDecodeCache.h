@@ -47,6 +47,8 @@ class PictureDecodeCache final : public VornCache {
     std::int64_t modifiedNanoseconds = 0;
     std::int64_t changedNanoseconds = 0;
     bool isSameFile(const FileState& other) const { return device == other.device && inode == other.inode; }
+    // The state of the file at `path` now, none when nothing is there; a look at the disk, so off the main thread.
+    static std::optional<FileState> at(const QString& path);
     friend bool operator==(const FileState&, const FileState&) = default;
   };
 
@@ -93,6 +95,10 @@ class PictureDecodeCache final : public VornCache {
   // lets go of what is held of the file's earlier states (none given keeps to the key alone).
   QImage decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize = {},
                  const QString& path = {});
+
+  // `path` names `onDisk` now (nothing: no file is there), as the watch of the views' files found it: what is held of
+  // the earlier states of the file, and of a file no longer named, goes at once rather than at the next ask.
+  void pathNames(const QString& path, const std::optional<FileState>& onDisk);
 
   // Sets how many bytes the held pictures may take (the application gives it its share of the machine's budget).
   void setByteBudget(std::function<std::int64_t()> byteBudget);

@@ -301,32 +301,47 @@ IccProfile linearBt709Profile() {
   return profile;
 }
 
-// An RGB profile's float transform from `inputType` to unbounded linear BT.709 (alpha copied where there is one).
+// An RGB or CMYK profile's float transform from `inputType` to unbounded linear BT.709 (alpha copied where there is
+// one).
 IccTransform toLinearBt709(cmsHPROFILE profile, cmsUInt32Number inputType, cmsUInt32Number outputType) {
-  if (!profile || cmsGetColorSpace(profile) != cmsSigRgbData) return nullptr;
+  if (!profile || (cmsGetColorSpace(profile) != cmsSigRgbData && cmsGetColorSpace(profile) != cmsSigCmykData))
+    return nullptr;
   const IccProfile out = linearBt709Profile();
   if (!out) return nullptr;
   return IccTransform(
       cmsCreateTransform(profile, inputType, out.get(), outputType, intentOf(profile), cmsFLAGS_COPY_ALPHA));
 }
 
+// Light in BT.709's primaries as the working space's floats hold it: the sRGB curve, carried on past 1 and mirrored
+// below 0, where the parts of colours outside sRGB's gamut lie.
+inline float wideSignalOf(float light) {
+  const float size = std::abs(light);
+  return std::copysign(size <= 0.0031308f ? 12.92f * size : 1.055f * std::pow(size, 1 / 2.4f) - 0.055f, light);
+}
+
 }  // namespace
 
 bool PictureProfile::holdsWideColours(const QByteArray& bytes) {
   const IccProfile profile = openProfile(bytes);
-  const IccTransform transform = toLinearBt709(profile.get(), TYPE_RGB_FLT, TYPE_RGB_FLT);
+  if (!profile) return false;
+  const bool inks = cmsGetColorSpace(profile.get()) == cmsSigCmykData;
+  const IccTransform transform = toLinearBt709(profile.get(), inks ? TYPE_CMYK_16 : TYPE_RGB_16, TYPE_RGB_FLT);
   if (!transform) return false;
-  // The profile's colours on a grid over its cube, its primaries and their mixtures among them; past this much beyond
-  // sRGB's, LittleCMS's own rounding of white aside, a colour is one sRGB cannot hold.
-  constexpr int kSteps = 5;
+  // The profile's colours on a grid over its cube, its primaries and their mixtures among them (each ink, alone and
+  // with the others, and black); past this much beyond sRGB's, LittleCMS's own rounding of white aside, a colour is
+  // one sRGB cannot hold.
+  const int channels = inks ? 4 : 3;
+  const int steps = inks ? 3 : 5;
   constexpr float kBeyond = 2e-3f;
-  std::vector<float> grid;
-  for (int r = 0; r < kSteps; ++r)
-    for (int g = 0; g < kSteps; ++g)
-      for (int b = 0; b < kSteps; ++b)
-        grid.insert(grid.end(), {float(r) / (kSteps - 1), float(g) / (kSteps - 1), float(b) / (kSteps - 1)});
-  std::vector<float> light(grid.size());
-  cmsDoTransform(transform.get(), grid.data(), light.data(), cmsUInt32Number(grid.size() / 3));
+  std::vector<std::uint16_t> grid;
+  int points = 1;
+  for (int c = 0; c < channels; ++c) points *= steps;
+  for (int point = 0; point < points; ++point) {
+    for (int c = 0, rest = point; c < channels; ++c, rest /= steps)
+      grid.push_back(std::uint16_t((rest % steps) * 65535 / (steps - 1)));
+  }
+  std::vector<float> light(std::size_t(points) * 3);
+  cmsDoTransform(transform.get(), grid.data(), light.data(), cmsUInt32Number(points));
   return std::any_of(light.begin(), light.end(), [](float v) { return v < -kBeyond || v > 1 + kBeyond; });
 }
 
@@ -345,11 +360,7 @@ QImage PictureProfile::toWideWorkingSpace(const QImage& picture, const QByteArra
     auto* row = reinterpret_cast<float*>(wide.scanLine(y));
     cmsDoTransform(transform.get(), source.constScanLine(y), row, cmsUInt32Number(source.width()));
     for (int x = 0; x < source.width(); ++x, row += 4) {
-      for (int c = 0; c < 3; ++c) {
-        const float size = std::abs(row[c]);
-        const float encoded = size <= 0.0031308f ? 12.92f * size : 1.055f * std::pow(size, 1 / 2.4f) - 0.055f;
-        row[c] = std::copysign(encoded, row[c]) * row[3];
-      }
+      for (int c = 0; c < 3; ++c) row[c] = wideSignalOf(row[c]) * row[3];
     }
   }
   wide.reinterpretAsFormat(QImage::Format_RGBA32FPx4_Premultiplied);
@@ -462,6 +473,41 @@ QImage PictureProfile::cmykToWorkingSpace(const uchar* cmyk, int width, int heig
   }
   picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
   return picture;
+}
+
+QImage PictureProfile::cmykToWideWorkingSpace(const uchar* cmyk, int width, int height, qsizetype rowBytes,
+                                              int bitsPerSample, bool inverted, const QByteArray& bytes) {
+  const bool deep = bitsPerSample == 16;
+  const IccProfile profile = openProfile(bytes);
+  if (!profile || cmsGetColorSpace(profile.get()) != cmsSigCmykData) return {};
+  // LittleCMS's float transforms take no inverted inks: an inverted row is turned back first.
+  const IccTransform transform = toLinearBt709(profile.get(), deep ? TYPE_CMYK_16 : TYPE_CMYK_8, TYPE_RGB_FLT);
+  QImage wide(width, height, QImage::Format_RGBA32FPx4);
+  if (!transform || wide.isNull()) return {};
+  std::vector<float> light(std::size_t(std::max(width, 0)) * 3);
+  std::vector<uchar> turnedBack(inverted ? std::size_t(std::max<qsizetype>(rowBytes, 0)) : 0);
+  for (int y = 0; y < height; ++y) {
+    const uchar* inks = cmyk + qsizetype(y) * rowBytes;
+    if (inverted) {
+      if (deep) {
+        const auto* from = reinterpret_cast<const std::uint16_t*>(inks);
+        auto* to = reinterpret_cast<std::uint16_t*>(turnedBack.data());
+        for (qsizetype i = 0; i < qsizetype(width) * 4; ++i) to[i] = std::uint16_t(65535 - from[i]);
+      } else {
+        for (qsizetype i = 0; i < qsizetype(width) * 4; ++i) turnedBack[std::size_t(i)] = uchar(255 - inks[i]);
+      }
+      inks = turnedBack.data();
+    }
+    cmsDoTransform(transform.get(), inks, light.data(), cmsUInt32Number(width));
+    auto* row = reinterpret_cast<float*>(wide.scanLine(y));
+    for (int x = 0; x < width; ++x, row += 4) {
+      for (int c = 0; c < 3; ++c) row[c] = wideSignalOf(light[std::size_t(x) * 3 + std::size_t(c)]);
+      row[3] = 1.0f;
+    }
+  }
+  wide.reinterpretAsFormat(QImage::Format_RGBA32FPx4_Premultiplied);
+  wide.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return wide;
 }
 
 }  // namespace vorn

@@ -32,8 +32,9 @@ bool isSRgb(const QByteArray& profile);
 // Grayscale16), alpha straight and kept. A profile that does not describe the picture's colours leaves it as it is.
 QImage toWorkingSpace(QImage picture, const QByteArray& profile);
 
-// Whether `profile`, an RGB one, describes colours outside sRGB's gamut, which the working space's 8- and 16-bit
-// pictures cut into it: a wide-gamut photograph's (Display P3, Adobe RGB, ProPhoto). False for any other profile.
+// Whether `profile`, an RGB or a CMYK one, describes colours outside sRGB's gamut, which the working space's 8- and
+// 16-bit pictures cut into it: a wide-gamut photograph's (Display P3, Adobe RGB, ProPhoto), or a press's whose inks
+// print colours sRGB cannot show (its cyan, as most do). False for any other profile.
 bool holdsWideColours(const QByteArray& profile);
 
 // `picture`, whose numbers are meant in `profile`'s colours (RGB), taken to the working space's primaries with nothing
@@ -50,6 +51,11 @@ QImage toWideWorkingSpace(const QImage& picture, const QByteArray& profile);
 // of its opposite primary: R = (1 − C)(1 − K), G = (1 − M)(1 − K), B = (1 − Y)(1 − K). Null when out of memory.
 QImage cmykToWorkingSpace(const uchar* cmyk, int width, int height, qsizetype rowBytes, int bitsPerSample,
                           bool inverted, const QByteArray& profile);
+// The same inks through their CMYK `profile` with nothing cut, for an output wider than sRGB, as toWideWorkingSpace()
+// takes an RGB picture: RGBA32FPx4_Premultiplied tagged sRGB, opaque. Null without a CMYK profile or when out of
+// memory.
+QImage cmykToWideWorkingSpace(const uchar* cmyk, int width, int height, qsizetype rowBytes, int bitsPerSample,
+                              bool inverted, const QByteArray& profile);
 
 }  // namespace PictureProfile
 

@@ -10,6 +10,7 @@
 #include "platform/image/PictureOrientation.h"
 #include "platform/image/PictureProfile.h"
 #include "platform/image/RawPicture.h"
+#include "platform/image/SvgDrawing.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -162,6 +163,12 @@ void PictureReader::inspect() {
     return;
   }
   m_qt = std::make_unique<QImageReader>(m_device);
+  // Qt's SVG reader is never given the file itself, which would have it read what the drawing names outside it: it
+  // draws what SvgDrawing makes of it.
+  if (SvgDrawing::isSvgFormat(m_qt->format())) {
+    m_svgFile = true;
+    return;
+  }
   // What Qt's readers would read wrong is told from the header: inks, and HDR signals in a PNG.
   const QByteArray head = m_device->peek(kHeaderBytes);
   if (PictureStructure::isTiffHeader(head)) {
@@ -221,9 +228,19 @@ bool PictureReader::holdsWholePicture() {
     if (whole) m_rawWhole = whole;
     return whole.value_or(false);
   }
+  if (m_svgFile) {
+    // Known by a pass over the document that parses it, not by Qt's drawing of it.
+    if (!m_svgWhole) {
+      QString error;
+      const std::optional<QByteArray> document = SvgDrawing::documentOf(*m_device, error);
+      m_svgWhole = document && SvgDrawing::isWhole(*document, error);
+      if (!*m_svgWhole) m_error = error;
+    }
+    return *m_svgWhole;
+  }
   if (structure().format() != PictureStructure::Format::notWalked) return structure().isWhole();
   // A format whose structure is not walked is known whole once it decodes, from its start: the reader that told its
-  // size may have read on (an SVG's reads the whole document).
+  // size may have read on.
   QImageReader decoding(m_device);
   decoding.setFormat(m_qt->format());
   const qint64 start = m_device->pos();
@@ -237,13 +254,38 @@ QSize PictureReader::size() {
   if (m_heif) return m_heif->size();
   if (m_raw) return m_raw->size();
   if (m_cmykTiff) return m_cmykTiff->size;
+  if (m_svgFile) return svgSize();
   if (!m_qt) return {};
   const QSize read = m_qt->size();
   return !read.isValid() && m_mngFrameSize ? *m_mngFrameSize : read;
 }
 
+QSize PictureReader::svgSize() {
+  if (m_svgSize) return *m_svgSize;
+  QString error;
+  QSize declared = SvgDrawing::declaredSize(*m_device, error);
+  if (declared.isValid() && declared.isEmpty()) {
+    // A root that leaves its size to what it draws: known once the whole drawing is parsed, which nothing stops
+    // part-way, as its drawing is not.
+    const std::optional<QByteArray> document = SvgDrawing::documentOf(*m_device, error);
+    declared =
+        document
+            ? leftRunningAtTheEnd<QSize>(
+                  [document = *document](QString& failure) { return SvgDrawing::drawnSize(document, failure); }, error)
+                  .value_or(QSize())
+            : QSize();
+  }
+  if (!declared.isValid() || declared.isEmpty()) {
+    m_error = error;
+    declared = QSize();
+  }
+  m_svgSize = declared;
+  return declared;
+}
+
 QImageIOHandler::Transformations PictureReader::transformation() {
   inspect();
+  if (m_svgFile) return QImageIOHandler::TransformationNone;
   if (m_raw) return PictureOrientation::transformation(m_raw->orientation());
   if (m_ownTransformation) return *m_ownTransformation;
   return m_qt ? m_qt->transformation() : QImageIOHandler::TransformationNone;
@@ -261,9 +303,12 @@ QImage::Format PictureReader::imageFormat() {
     m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
     return readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : m_heif->imageFormat();
   }
-  if (m_raw) return QImage::Format_RGBX64;
+  if (m_raw) return readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBX64;
+  // Inks printing colours sRGB cannot show are read in floats for a wide output.
+  if ((m_cmykTiff || m_cmykJpeg) && readsWideColours()) return QImage::Format_RGBA32FPx4_Premultiplied;
   if (m_cmykTiff) return m_cmykTiff->bitsPerSample > 8 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
   if (m_cmykJpeg) return QImage::Format_RGB888;
+  if (m_svgFile) return QImage::Format_ARGB32_Premultiplied;
   // Tone-mapped as HDR video is, to 8-bit SDR, or with its light or its wide colours kept in floats.
   if (m_hdrPng || readsWideColours()) {
     return m_keepsHdrLight || readsWideColours() ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888;
@@ -274,11 +319,14 @@ QImage::Format PictureReader::imageFormat() {
 bool PictureReader::readsWideColours() {
   inspect();
   if (!m_keepsWideColour) return false;
+  // A camera's colours reach past sRGB's gamut, whatever the scene.
+  if (m_raw) return true;
   if (m_heif) {
-    if (!m_wideProfile) m_wideProfile = PictureProfile::holdsWideColours(m_heif->iccProfile());
+    if (!m_wideProfile)
+      m_wideProfile = m_heif->tagsHoldWideColours() || PictureProfile::holdsWideColours(m_heif->iccProfile());
     return *m_wideProfile;
   }
-  if (!m_qt || m_cmykTiff || m_cmykJpeg) return false;
+  if (!m_qt || m_svgFile) return false;
   if (m_hdrPng) return HdrStill::primariesAreWide(m_hdrPng->primaries);
   if (!m_wideProfile) m_wideProfile = PictureProfile::holdsWideColours(PictureProfile::embeddedIn(*m_device));
   return *m_wideProfile;
@@ -287,7 +335,18 @@ bool PictureReader::readsWideColours() {
 bool PictureReader::fitsAllocationLimit() {
   const QSize stored = size();
   if (!stored.isValid()) return false;
-  return decodedBytes(stored, imageFormat()) <= allocationLimitBytes();
+  const QImage::Format format = imageFormat();
+  // A picture's light or wide colours are kept in floats made at the size it is asked for, once scaled from its decode
+  // at its own depth, for a Qt reader's picture, a camera's raw file and a HEIF picture (CMYK inks' are made whole):
+  // the decode and those floats must each fit, which leaves a picture of more than 67 million pixels room to keep
+  // them wherever it is shown smaller.
+  const bool floatsOnceScaled =
+      format == QImage::Format_RGBA32FPx4_Premultiplied && !m_cmykTiff && !m_cmykJpeg && (m_raw || m_heif || m_qt);
+  if (!floatsOnceScaled) return decodedBytes(stored, format) <= allocationLimitBytes();
+  const QImage::Format decoded = m_raw ? QImage::Format_RGBX64 : m_heif ? m_heif->codedFormat() : m_qt->imageFormat();
+  const QSize shown = m_scaledSize.isValid() && !m_scaledSize.isEmpty() ? m_scaledSize : stored;
+  return decodedBytes(stored, decoded) <= allocationLimitBytes() &&
+         decodedBytes(shown, format) <= allocationLimitBytes();
 }
 
 void PictureReader::setAutoTransform(bool enabled) { m_autoTransform = enabled; }
@@ -310,23 +369,46 @@ QImage PictureReader::read() {
     }
     if (m_heif) {
       m_heif->setKeepsHdrLight(m_keepsHdrLight, m_hdrOutputPeakNits);
-      if (readsWideColours()) {
-        // Its wide colours are a decode of their own, for the wide output alone: the one every other reader shares
-        // has them cut.
-        QImage picture = decodedHeif(m_error);
-        if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), true);
-        return scaledAsAsked(std::move(picture));
-      }
       // Its light kept or not is part of the decode: libheif's pictures are converted as they are decoded.
       const bool lightKept = m_heif->imageFormat() == QImage::Format_RGBA32FPx4_Premultiplied;
+      // Floats of the whole picture past the limit are made at the size asked for, by a decode for this reader alone.
+      const bool floatsOnceScaled =
+          (lightKept || readsWideColours()) &&
+          decodedBytes(m_heif->size(), QImage::Format_RGBA32FPx4_Premultiplied) > allocationLimitBytes();
+      if (readsWideColours() || floatsOnceScaled) {
+        // Its wide colours are a decode of their own, for the wide output alone: the one every other reader shares
+        // has them cut. An ICC profile's are converted once scaled.
+        QImage picture = decodedHeif(m_error, readsWideColours(), floatsOnceScaled ? m_scaledSize : QSize());
+        if (!picture.isNull())
+          picture = inWorkingSpace(scaledAsAsked(std::move(picture)), m_heif->iccProfile(), readsWideColours());
+        return scaledAsAsked(std::move(picture));
+      }
       return scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, lightKept, [this](QString& error) {
         qCInfo(logMedia).noquote()
             << QStringLiteral("Decoding a %1x%2 HEIF picture").arg(m_heif->size().width()).arg(m_heif->size().height());
-        QImage picture = decodedHeif(error);
+        QImage picture = decodedHeif(error, false, QSize());
         // Converted as it is decoded, so shared as every reader of the file reads it without its wide colours.
         if (!picture.isNull()) picture = inWorkingSpace(std::move(picture), m_heif->iccProfile(), false);
         return picture;
       }));
+    }
+    if (readsWideColours()) {
+      // A wide output's develop keeps every colour the camera tells, in floats made once it is scaled: a decode of
+      // its own, as the one every other reader shares has them cut.
+      const QSize stored = m_raw->size();
+      const std::optional<RawPicture::WideDevelop> wide = leftRunningAtTheEnd<RawPicture::WideDevelop>(
+          [raw = m_raw, stored](QString& failure) {
+            qCInfo(logMedia).noquote() << QStringLiteral("Developing a %1x%2 camera raw picture with its wide colours")
+                                              .arg(stored.width())
+                                              .arg(stored.height());
+            return raw->decodeWide(failure);
+          },
+          m_error);
+      if (!wide || wide->linear.isNull()) return {};
+      QImage picture = RawPicture::wideInWorkingSpace(scaledAsAsked(wide->linear), wide->white);
+      if (picture.isNull()) m_error = QStringLiteral("out of memory");
+      if (m_autoTransform) picture = PictureOrientation::applied(std::move(picture), transformation());
+      return picture;
     }
     // LibRaw develops it in the working space already; it is scaled as stored and turned, as every other picture is.
     QImage picture = scaledAsAsked(developedRaw());
@@ -334,6 +416,7 @@ QImage PictureReader::read() {
     return picture;
   }
   if (!m_qt) return {};
+  if (m_svgFile) return drawnSvg();
   if (!structure().isWhole()) {
     m_error = QStringLiteral("the file is cut short");
     return {};
@@ -343,21 +426,19 @@ QImage PictureReader::read() {
   const QImageIOHandler::Transformations turn =
       m_autoTransform ? transformation() : QImageIOHandler::TransformationNone;
   const QByteArray profile = PictureProfile::embeddedIn(*m_device);
-  if (m_cmykTiff) {
-    if (!fitsAllocationLimit()) {
+  if (m_cmykTiff || m_cmykJpeg) {
+    if (m_cmykTiff && !fitsAllocationLimit()) {
       m_error = QStringLiteral("the picture exceeds the allocation limit");
       return {};
     }
+    // Inks converted with their colours outside sRGB's gamut kept are a decode of their own, for the wide output
+    // alone: the one every other reader shares has them cut.
+    const bool wide = readsWideColours();
+    const auto decode = [this, &profile, wide](QString& error) {
+      return m_cmykTiff ? cmykTiff(profile, error, wide) : cmykJpeg(profile, error, wide);
+    };
     return PictureOrientation::applied(
-        scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, false,
-                                   [this, &profile](QString& error) { return cmykTiff(profile, error); })),
-        turn);
-  }
-  if (m_cmykJpeg) {
-    return PictureOrientation::applied(
-        scaledAsAsked(sharedDecode(PictureDecodeCache::Develop::full, false,
-                                   [this, &profile](QString& error) { return cmykJpeg(profile, error); })),
-        turn);
+        scaledAsAsked(wide ? decode(m_error) : sharedDecode(PictureDecodeCache::Develop::full, false, decode)), turn);
   }
   m_qt->setAutoTransform(false);
   // Every picture is decoded whole once for every reader of the file, and scaled and turned for each, but for the
@@ -420,7 +501,34 @@ QImage PictureReader::inWorkingSpaceOrMapped(QImage picture, const QByteArray& p
   return inWorkingSpace(std::move(picture), profile, true);
 }
 
-QImage PictureReader::decodedHeif(QString& error) {
+QImage PictureReader::drawnSvg() {
+  if (!fitsAllocationLimit()) {
+    if (m_error.isEmpty()) m_error = QStringLiteral("the picture exceeds the allocation limit");
+    return {};
+  }
+  // A vector picture is drawn at the size asked, for that reader alone; at its own size, once for every reader of the
+  // file as it is now.
+  const bool scaled = m_scaledSize.isValid() && !m_scaledSize.isEmpty();
+  const QSize drawnAt = scaled ? m_scaledSize : size();
+  if (decodedBytes(drawnAt, QImage::Format_ARGB32_Premultiplied) > allocationLimitBytes()) {
+    m_error = QStringLiteral("the picture exceeds the allocation limit");
+    return {};
+  }
+  const auto draw = [this, drawnAt](QString& error) -> QImage {
+    const std::optional<QByteArray> document = SvgDrawing::documentOf(*m_device, error);
+    if (!document) return {};
+    qCInfo(logMedia).noquote()
+        << QStringLiteral("Drawing a %1x%2 SVG picture").arg(drawnAt.width()).arg(drawnAt.height());
+    // Qt's parse of a large drawing takes seconds, and nothing stops it part-way.
+    return decodedLeftRunningAtTheEnd(
+        [document = *document, drawnAt](QString& failure) { return SvgDrawing::drawn(document, drawnAt, failure); },
+        error);
+  };
+  if (scaled) return draw(m_error);
+  return sharedDecode(PictureDecodeCache::Develop::full, false, draw);
+}
+
+QImage PictureReader::decodedHeif(QString& error, bool keepsWideColour, QSize scaledSize) {
   // A file of the reader's own is read again through an opening of the call's own: the same file, whatever has
   // become of its name, at an offset nobody else moves. A device handed in cannot be: it is decoded here.
   const auto* file = dynamic_cast<const QFile*>(m_ownDevice.get());
@@ -428,7 +536,11 @@ QImage PictureReader::decodedHeif(QString& error) {
                              ? ::open(QStringLiteral("/proc/self/fd/%1").arg(file->handle()).toLocal8Bit().constData(),
                                       O_RDONLY | O_CLOEXEC)
                              : -1;
-  if (descriptor < 0) return m_heif->decode(error);
+  if (descriptor < 0) {
+    m_heif->setKeepsWideColour(keepsWideColour);
+    m_heif->setScaledSize(scaledSize);
+    return m_heif->decode(error);
+  }
   // Closed by whoever holds it last: the call, or its caller when the call never begins.
   const std::shared_ptr<int> opened(new int(descriptor), [](int* held) {
     if (*held >= 0) ::close(*held);
@@ -438,7 +550,7 @@ QImage PictureReader::decodedHeif(QString& error) {
   const double hdrOutputPeakNits = m_hdrOutputPeakNits;
   // libheif has no way to stop a decode part-way, and a large picture's takes seconds.
   return decodedLeftRunningAtTheEnd(
-      [opened, keepsHdrLight, hdrOutputPeakNits](QString& failure) -> QImage {
+      [opened, keepsHdrLight, hdrOutputPeakNits, keepsWideColour, scaledSize](QString& failure) -> QImage {
         const int taken = std::exchange(*opened, -1);
         QFile reading;
         if (!reading.open(taken, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -449,6 +561,8 @@ QImage PictureReader::decodedHeif(QString& error) {
         const std::unique_ptr<HeifPicture> heif = HeifPicture::open(reading, failure);
         if (!heif) return {};
         heif->setKeepsHdrLight(keepsHdrLight, hdrOutputPeakNits);
+        heif->setKeepsWideColour(keepsWideColour);
+        heif->setScaledSize(scaledSize);
         return heif->decode(failure);
       },
       error);
@@ -496,28 +610,32 @@ QImage PictureReader::scaledAsAsked(QImage picture) const {
   return picture;
 }
 
-QImage PictureReader::cmykJpeg(const QByteArray& profile, QString& error) {
+QImage PictureReader::cmykJpeg(const QByteArray& profile, QString& error, bool wide) {
   const qint64 start = m_device->pos();
   m_device->seek(0);
   const QByteArray bytes = m_device->readAll();
   m_device->seek(start);
   const std::optional<CmykJpeg::Inks> inks = CmykJpeg::decode(bytes, allocationLimitBytes(), error);
   if (!inks) return {};
-  QImage picture =
-      PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), inks->width,
-                                         inks->height, qsizetype(inks->width) * 4, 8, inks->inverted, profile);
+  const auto* values = reinterpret_cast<const uchar*>(inks->values.constData());
+  QImage picture = wide ? PictureProfile::cmykToWideWorkingSpace(values, inks->width, inks->height,
+                                                                 qsizetype(inks->width) * 4, 8, inks->inverted, profile)
+                        : PictureProfile::cmykToWorkingSpace(values, inks->width, inks->height,
+                                                             qsizetype(inks->width) * 4, 8, inks->inverted, profile);
   if (picture.isNull()) error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }
 
-QImage PictureReader::cmykTiff(const QByteArray& profile, QString& error) {
+QImage PictureReader::cmykTiff(const QByteArray& profile, QString& error, bool wide) {
   const std::optional<CmykTiff::Inks> inks = CmykTiff::decode(*m_device, allocationLimitBytes(), error);
   if (!inks) return {};
   const int bits = inks->layout.bitsPerSample;
   const QSize size = inks->layout.size;
+  const auto* values = reinterpret_cast<const uchar*>(inks->values.constData());
+  const qsizetype rowBytes = qsizetype(size.width()) * 4 * (bits / 8);
   QImage picture =
-      PictureProfile::cmykToWorkingSpace(reinterpret_cast<const uchar*>(inks->values.constData()), size.width(),
-                                         size.height(), qsizetype(size.width()) * 4 * (bits / 8), bits, false, profile);
+      wide ? PictureProfile::cmykToWideWorkingSpace(values, size.width(), size.height(), rowBytes, bits, false, profile)
+           : PictureProfile::cmykToWorkingSpace(values, size.width(), size.height(), rowBytes, bits, false, profile);
   if (picture.isNull()) error = QStringLiteral("the picture's inks could not be converted");
   return picture;
 }

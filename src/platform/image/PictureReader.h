@@ -39,7 +39,9 @@ class RawPicture;
 // whole picture (holdsWholePicture()), and a raw file LibRaw cannot read. A picture read from its file is decoded whole
 // once for every reader of the file as it is now (PictureDecodeCache), then scaled, converted and turned for each as it
 // was read alone; a JPEG asked for smaller takes its reader's reduced read (a fraction of the cost) where no whole
-// decode or larger reduced read of the file is held or under way, a vector picture is drawn at the size asked. The
+// decode or larger reduced read of the file is held or under way, a vector picture is drawn at the size asked. An SVG
+// drawing draws only what its file holds (SvgDrawing: nothing it names outside itself is read), its size read from its
+// root element without parsing the rest, its drawing run as a call the end of the process's work leaves running. The
 // calls mirror QImageReader's. One object per picture and thread.
 class PictureReader {
  public:
@@ -75,7 +77,8 @@ class PictureReader {
   QSize uprightSize();
   // The layout read() gives.
   QImage::Format imageFormat();
-  // Whether the decoded pixels would fit the limit; the reader refuses to decode what does not.
+  // Whether the decoded pixels would fit the limit; the reader refuses to decode what does not. Floats keeping a
+  // picture's light or wide colours, made once it is scaled (setScaledSize), count at that size.
   bool fitsAllocationLimit();
 
   // Whether read() turns the picture upright (false by default, as Qt's readers).
@@ -90,9 +93,10 @@ class PictureReader {
   // A picture whose colours reach outside sRGB's gamut (its ICC profile's, or a PQ or HLG PNG's cICP primaries) is
   // read with them kept, for an output wider than sRGB (Display P3, BT.2020): float RGBA in BT.709's primaries, the
   // parts outside their gamut negative (PictureProfile::toWideWorkingSpace, HdrStill::toneMappedKeepingGamut), instead
-  // of cut into it; a HEIF picture's ICC profile counts too, its decode then its own rather than the one the file's
-  // other readers share. Every other picture is read as it is without, camera raw files and CMYK inks among them. Off
-  // by default.
+  // of cut into it; a HEIF picture's ICC profile or coding tags (its nclx box's, or its HEVC stream's) count too, its
+  // decode then its own rather than the one the file's other readers share, and so are CMYK inks whose profile prints
+  // colours sRGB cannot show (PictureProfile::cmykToWideWorkingSpace) and a camera's raw file (developed in ProPhoto's
+  // primaries, RawPicture::decodeWide). Every other picture is read as it is without. Off by default.
   void setKeepsWideColour(bool keeps) { m_keepsWideColour = keeps; }
   // Asks for the picture scaled to `size` (in its stored orientation) as it is read.
   void setScaledSize(const QSize& size);
@@ -138,13 +142,19 @@ class PictureReader {
   bool readsWideColours();
   // A Qt reader's picture as this reader gives it: an HDR PNG's signals mapped, any other's colours converted.
   QImage inWorkingSpaceOrMapped(QImage picture, const QByteArray& profile, QString& error);
-  // A CMYK JPEG's inks decoded and converted through its profile (or as untagged CMYK when it has none).
-  QImage cmykJpeg(const QByteArray& profile, QString& error);
+  // A CMYK JPEG's inks decoded and converted through its profile (or as untagged CMYK when it has none); with `wide`,
+  // with the colours outside sRGB's gamut its profile prints kept (PictureProfile::cmykToWideWorkingSpace).
+  QImage cmykJpeg(const QByteArray& profile, QString& error, bool wide);
   // The same for a CMYK TIFF's.
-  QImage cmykTiff(const QByteArray& profile, QString& error);
+  QImage cmykTiff(const QByteArray& profile, QString& error, bool wide);
   QImage scaledAsAsked(QImage picture) const;
-  // The HEIF picture's decode, as stored and in its own colours.
-  QImage decodedHeif(QString& error);
+  // An SVG drawing's size, from its root element where it declares one.
+  QSize svgSize();
+  // An SVG drawing drawn at the size asked, or its own, from what its file holds alone (SvgDrawing).
+  QImage drawnSvg();
+  // The HEIF picture's decode, as stored and in its own colours; those its coding tags name outside BT.709's gamut kept
+  // with `keepsWideColour`; scaled to `scaledSize` before its colours are mapped where one is given.
+  QImage decodedHeif(QString& error, bool keepsWideColour, QSize scaledSize);
   // The raw file's develop, shared with every other reader of the file as it is now.
   QImage developedRaw();
   // What `decode` gives (the picture whole, as stored), taken from the process's decodes of the file as it is now
@@ -178,6 +188,11 @@ class PictureReader {
   std::optional<PictureStructure> m_structure;
   // The orientation read from the file's own tag, where Qt's reader does not read it.
   std::optional<QImageIOHandler::Transformations> m_ownTransformation;
+  // An SVG drawing (or a gzip-compressed one), which Qt's reader never reads from its file; its size and wholeness,
+  // once asked.
+  bool m_svgFile = false;
+  std::optional<QSize> m_svgSize;
+  std::optional<bool> m_svgWhole;
   // An MNG's frame size, from its header chunk: Qt's reader gives none before it decodes.
   std::optional<QSize> m_mngFrameSize;
   bool m_autoTransform = false;

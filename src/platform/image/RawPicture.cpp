@@ -10,14 +10,25 @@
 #include <dlfcn.h>
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vorn {
 
 namespace {
+
+// Linear light in ProPhoto's primaries, as LibRaw develops it (its white D65's, adapted), to linear light in BT.709's:
+// the inverse of the matrix LibRaw takes sRGB's primaries to ProPhoto's with.
+constexpr std::array<std::array<float, 3>, 3> kProPhotoToBt709{
+    {{2.034193f, -0.727420f, -0.306766f}, {-0.228811f, 1.231729f, -0.002922f}, {-0.008565f, -0.153273f, 1.161839f}}};
+
+// The share of a develop's pixels LibRaw's automatic brightness lets be brighter than white.
+constexpr double kAutoBrightShare = 0.01;
 
 // LibRaw's own callbacks write its complaints to the standard error; the reader reports them instead.
 constexpr unsigned kQuietOptions = LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK;
@@ -183,11 +194,87 @@ bool RawPicture::unpacks(QString& error) const {
   return true;
 }
 
-QImage RawPicture::decode(QString& error, bool halfSize) const {
+QImage RawPicture::decode(QString& error, bool halfSize) const { return develop(error, halfSize, false); }
+
+RawPicture::WideDevelop RawPicture::decodeWide(QString& error) const {
+  WideDevelop wide;
+  wide.linear = develop(error, false, true);
+  if (wide.linear.isNull()) return wide;
+  // LibRaw's sRGB develop is brightened so that its 99th percentile, of each channel and the brightest of them, is
+  // white: the same level is read from this develop's light taken to sRGB's primaries and cut to its range, as
+  // LibRaw's histogram of that develop counts it (in eighths of its 16-bit levels).
+  constexpr int kBins = 0x2000;
+  std::vector<std::uint32_t> histogram(std::size_t(kBins) * 3, 0);
+  const int width = wide.linear.width(), height = wide.linear.height();
+  for (int y = 0; y < height; ++y) {
+    const auto* pixel = reinterpret_cast<const std::uint16_t*>(wide.linear.constScanLine(y));
+    for (int x = 0; x < width; ++x, pixel += 4) {
+      const float r = pixel[0], g = pixel[1], b = pixel[2];
+      for (int c = 0; c < 3; ++c) {
+        const auto& row = kProPhotoToBt709[std::size_t(c)];
+        const float level = std::clamp(row[0] * r + row[1] * g + row[2] * b, 0.0f, 65535.0f);
+        ++histogram[std::size_t(c) * kBins + (std::size_t(level) >> 3)];
+      }
+    }
+  }
+  const double passedOver = double(width) * double(height) * kAutoBrightShare;
+  int white = 0;
+  for (int c = 0; c < 3; ++c) {
+    int level = kBins;
+    std::uint64_t total = 0;
+    while (--level > 32) {
+      total += histogram[std::size_t(c) * kBins + std::size_t(level)];
+      if (double(total) > passedOver) break;
+    }
+    white = std::max(white, level);
+  }
+  wide.white = float(white << 3);
+  return wide;
+}
+
+QImage RawPicture::wideInWorkingSpace(const QImage& linear, float white) {
+  if (linear.isNull() || !(white > 0)) return {};
+  const QImage source = linear.format() == QImage::Format_RGBX64 || linear.format() == QImage::Format_RGBA64
+                            ? linear
+                            : linear.convertToFormat(QImage::Format_RGBX64);
+  QImage wide(linear.size(), QImage::Format_RGBA32FPx4_Premultiplied);
+  if (source.isNull() || wide.isNull()) return {};
+  // Each level of the develop as light relative to its white, cut there as LibRaw cuts its own sRGB develop.
+  std::vector<float> light(65536);
+  for (std::size_t level = 0; level < light.size(); ++level) light[level] = std::min(float(level) / white, 1.0f);
+  const auto encoded = [](float value) {
+    const float size = std::abs(value);
+    return std::copysign(size <= 0.0031308f ? 12.92f * size : 1.055f * std::pow(size, 1 / 2.4f) - 0.055f, value);
+  };
+  for (int y = 0; y < source.height(); ++y) {
+    const auto* in = reinterpret_cast<const std::uint16_t*>(source.constScanLine(y));
+    auto* out = reinterpret_cast<float*>(wide.scanLine(y));
+    for (int x = 0; x < source.width(); ++x, in += 4, out += 4) {
+      const float r = light[in[0]], g = light[in[1]], b = light[in[2]];
+      for (int c = 0; c < 3; ++c) {
+        const auto& row = kProPhotoToBt709[std::size_t(c)];
+        out[c] = encoded(row[0] * r + row[1] * g + row[2] * b);
+      }
+      out[3] = 1.0f;
+    }
+  }
+  wide.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return wide;
+}
+
+QImage RawPicture::develop(QString& error, bool halfSize, bool wide) const {
   auto raw = std::make_unique<DevelopingRaw>(kQuietOptions);
   setDevelopment(*raw);
   // Half the size in each direction, each pixel made of one site of each colour, without demosaicing.
   raw->imgdata.params.half_size = halfSize ? 1 : 0;
+  if (wide) {
+    libraw_output_params_t& params = raw->imgdata.params;
+    params.output_color = 4;  // ProPhoto primaries
+    params.gamm[0] = 1;       // linear light
+    params.gamm[1] = 1;
+    // The brightness LibRaw's sRGB develop would give it is set as the develop is taken to the working space.
+    params.no_auto_bright = 1;
+  }
   // Goes before the object it cancels, which the picture may keep.
   const std::unique_ptr<processkeeps::WhenWorkEnds> stopping = stopsWhenWorkEnds(*raw);
   developOnThisThreadOnly();
@@ -240,7 +327,7 @@ QImage RawPicture::decode(QString& error, bool halfSize) const {
   }
   // The picture owns LibRaw's object now, and lets it go with its last copy.
   raw.release();
-  picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  if (!wide) picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
   return picture;
 }
 

@@ -13,8 +13,9 @@ namespace vorn {
 
 // A camera's raw picture (CR2, CR3, NEF, ARW, RAF, ORF, DNG and the other formats LibRaw reads), developed as a
 // photo viewer develops it: the camera's own white balance, demosaiced, in sRGB with sRGB's curve, at 16 bits a
-// channel. PictureReader reads raw files through it, so every path a picture takes gets them. LibRaw keeps its
-// state in its object, so each decode makes its own; the object here only holds what opening the file told.
+// channel, or for a wide output in ProPhoto's primaries and linear light. PictureReader reads raw files through it, so
+// every path a picture takes gets them. LibRaw keeps its state in its object, so each decode makes its own; the object
+// here only holds what opening the file told.
 class RawPicture {
  public:
   ~RawPicture();
@@ -38,9 +39,27 @@ class RawPicture {
   // pixels are LibRaw's develop itself, which keeps LibRaw's object (about a megabyte) until its last copy goes.
   QImage decode(QString& error, bool halfSize = false) const;
 
+  // A develop for an output wider than sRGB (Display P3, BT.2020), whose colours decode() would cut to sRGB's gamut:
+  // LibRaw's in ProPhoto's primaries, which hold every colour a camera tells, in linear light, as stored (RGBX64), and
+  // the level (of 65535) that is white in it, where LibRaw's own sRGB develop puts white (its 99th percentile of each
+  // channel), so that the colours sRGB holds come out as decode() gives them.
+  struct WideDevelop {
+    QImage linear;
+    float white = 65535;
+  };
+  WideDevelop decodeWide(QString& error) const;
+  // `linear`, a wide develop or a part of it scaled, in the working space with nothing cut but light past its
+  // `white` (each channel in ProPhoto's primaries, as LibRaw cuts it in sRGB's): RGBA32FPx4_Premultiplied tagged sRGB,
+  // opaque, BT.709's primaries and the sRGB curve carried on past 1 and mirrored below 0, where the parts of colours
+  // outside sRGB's gamut lie. Null when out of memory.
+  static QImage wideInWorkingSpace(const QImage& linear, float white);
+
  private:
   RawPicture() = default;
   bool readMetadata(QString& error);
+  // LibRaw's develop, in sRGB with sRGB's curve, or `wide` in ProPhoto's primaries in linear light left as bright as
+  // its sensor's data are (decodeWide).
+  QImage develop(QString& error, bool halfSize, bool wide) const;
 
   QString m_path;
   // The file's bytes when it was read from a device.

@@ -5,9 +5,12 @@
 #include "platform/image/PixelLoops.h"
 #include "platform/image/PixelMemory.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/dict.h>
 #include <libavutil/display.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
@@ -216,6 +219,75 @@ void noteInputOpened(const QString& path) {
 
 }  // namespace
 
+namespace {
+
+// The demuxers of the containers and streams that cameras, phones, recorders and editors write, movies and sounds,
+// none of which reads anything but its own bytes. FFmpeg's others include playlists and manifests (HLS, DASH, IMF),
+// lists of files (concat), picture sequences (image2, which reads the numbered files a name's pattern names) and
+// session descriptions (SDP, RTSP), which open the files and addresses they name as they are read: a file that is one
+// of them is not media of its own, whatever it is named. Pictures are the picture reader's.
+constexpr const char* kSelfContainedFormats =
+    "mov,matroska,avi,mpegts,mpeg,mpegvideo,m4v,h264,hevc,av1,obu,ivf,flv,live_flv,asf,mxf,dv,nut,rm,wtv,"
+    "yuv4mpegpipe,mjpeg,vc1,dirac,wav,w64,aiff,caf,au,flac,mp3,aac,loas,ac3,eac3,dts,dtshd,truehd,mlp,ogg,wv,ape,tta,"
+    "tak,mpc,mpc8,amr,amrnb,amrwb,dsf,voc,xwma,oma";
+
+// The one open FFmpeg may make for an input: of the input itself, once. A demuxer that opens what its file names
+// (a movie's external data references, which the mov demuxer opens when asked) is refused.
+struct InputOpening {
+  QByteArray url;
+  bool opened = false;
+  int (*open)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
+};
+
+int openOnlyTheInput(AVFormatContext* context, AVIOContext** io, const char* url, int flags, AVDictionary** options) {
+  auto* opening = static_cast<InputOpening*>(context->opaque);
+  if (opening && opening->open && !opening->opened && !(flags & AVIO_FLAG_WRITE) && opening->url == url) {
+    opening->opened = true;
+    return opening->open(context, io, url, flags, options);
+  }
+  qCWarning(logMedia).noquote()
+      << QStringLiteral("A media file names %1 outside itself: it is not read").arg(QString::fromUtf8(url));
+  return AVERROR(EPERM);
+}
+
+// The options every input opens with: its bytes read by the file protocol alone (no address, no other protocol
+// however its name begins), as one of the self-contained formats, with no data reference followed.
+AVDictionary* inputOptions() {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", kSelfContainedFormats, 0);
+  av_dict_set(&options, "enable_drefs", "0", 0);
+  return options;
+}
+
+// Why FFmpeg refused to open an input that starts with `head`, named `name`: the format its first bytes say, where
+// that is not one whose files read nothing but themselves.
+QString refusalOf(QByteArray head, const QString& name, int status) {
+  if (status == AVERROR(EINVAL)) {
+    const QByteArray encodedName = QFile::encodeName(name);
+    const int size = int(head.size());
+    head.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+    AVProbeData probe{};
+    probe.filename = encodedName.constData();
+    probe.buf = reinterpret_cast<unsigned char*>(head.data());
+    probe.buf_size = size;
+    const AVInputFormat* format = av_probe_input_format(&probe, 1);
+    if (format && av_match_list(format->name, kSelfContainedFormats, ',') <= 0) {
+      return QStringLiteral("it is read as %1, which names other files or addresses to read")
+          .arg(QString::fromLatin1(format->name));
+    }
+  }
+  return errorText(status);
+}
+
+// The first bytes of the file at `path`, as FFmpeg probes them.
+QByteArray headOf(const QString& path) {
+  QFile file(path);
+  return openRegularFileForReading(file) ? file.read(4096) : QByteArray();
+}
+
+}  // namespace
+
 void setInputOpenedHook(std::function<void(const QString& path)> hook) {
   const std::lock_guard lock(inputOpenedHookMutex());
   inputOpenedHook() = hook ? std::make_shared<const std::function<void(const QString&)>>(std::move(hook)) : nullptr;
@@ -232,16 +304,26 @@ MediaResult<FormatContextPtr> openInput(const QString& path) {
   if (found == FileAtPath::absent || !info.isReadable()) {
     return MediaError{MediaError::Kind::fileNotFound, QStringLiteral("no readable file at %1").arg(path)};
   }
-  AVFormatContext* raw = nullptr;
-  const QByteArray encodedPath = QFile::encodeName(path);
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) return MediaError{MediaError::Kind::notMedia, QStringLiteral("no memory for %1").arg(path)};
+  // By the file protocol's name, so that nothing in the path reads as another protocol's.
+  InputOpening opening{QByteArrayLiteral("file:") + QFile::encodeName(QFileInfo(path).absoluteFilePath()), false,
+                       raw->io_open};
+  raw->opaque = &opening;
+  raw->io_open = &openOnlyTheInput;
   noteInputOpened(path);
-  int status = avformat_open_input(&raw, encodedPath.constData(), nullptr, nullptr);
+  AVDictionary* options = inputOptions();
+  // On failure avformat_open_input frees the context.
+  int status = avformat_open_input(&raw, opening.url.constData(), nullptr, &options);
+  av_dict_free(&options);
   if (status < 0) {
     return MediaError{MediaError::Kind::notMedia,
-                      QStringLiteral("cannot open %1 as media: %2").arg(path, errorText(status))};
+                      QStringLiteral("cannot open %1 as media: %2").arg(path, refusalOf(headOf(path), path, status))};
   }
   FormatContextPtr context(raw);
   status = avformat_find_stream_info(context.get(), nullptr);
+  // Every open from here on is refused: the input is open.
+  context->opaque = nullptr;
   if (status < 0) {
     return MediaError{MediaError::Kind::notMedia,
                       QStringLiteral("cannot read the streams of %1: %2").arg(path, errorText(status))};
@@ -303,10 +385,16 @@ MediaResult<FormatContextPtr> openMemoryInput(MemoryInput& input, const QString&
   if (!raw) return MediaError{MediaError::Kind::notMedia, QStringLiteral("no memory for %1").arg(name)};
   raw->pb = input.context();
   raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // Its bytes are all it reads: no open of anything else is allowed.
+  raw->opaque = nullptr;
+  raw->io_open = &openOnlyTheInput;
+  AVDictionary* options = inputOptions();
   // On failure avformat_open_input frees the context (not the I/O context, which stays the input's).
-  int status = avformat_open_input(&raw, nullptr, nullptr, nullptr);
+  int status = avformat_open_input(&raw, nullptr, nullptr, &options);
+  av_dict_free(&options);
   if (status < 0) {
-    return MediaError{MediaError::Kind::notMedia, QStringLiteral("cannot open %1 as media: %2").arg(name, errorText(status))};
+    return MediaError{MediaError::Kind::notMedia,
+                      QStringLiteral("cannot open %1 as media: %2").arg(name, refusalOf(input.head(), name, status))};
   }
   FormatContextPtr context(raw);
   status = avformat_find_stream_info(context.get(), nullptr);

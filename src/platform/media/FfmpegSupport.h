@@ -69,6 +69,8 @@ class MemoryInput {
   MemoryInput& operator=(const MemoryInput&) = delete;
 
   AVIOContext* context() const { return m_context; }
+  // The first bytes, as FFmpeg probes them.
+  QByteArray head() const { return m_bytes.left(4096); }
 
  private:
   static int read(void* opaque, std::uint8_t* buffer, int size);

@@ -19,6 +19,22 @@ constexpr float kHlgPeakNits = float(VideoColorMapper::kHlgDisplayPeakNits);
 constexpr double kPqM1 = 2610.0 / 16384.0, kPqM2 = 2523.0 / 4096.0 * 128.0;
 constexpr double kPqC1 = 3424.0 / 4096.0, kPqC2 = 2413.0 / 4096.0 * 32.0, kPqC3 = 2392.0 / 4096.0 * 32.0;
 
+// The sRGB curve of light not below 0, carried on past 1: a table read with linear interpolation up to 1 (the curve's
+// linear foot keeps it exact near black), the curve itself past it.
+float srgbEncoded(float light) {
+  constexpr int kSteps = 4096;
+  static const std::array<float, kSteps + 1> table = [] {
+    std::array<float, kSteps + 1> values{};
+    for (int i = 0; i <= kSteps; ++i)
+      values[std::size_t(i)] = float(CodedColor::fromLinear(CodedColor::Curve::srgb, i / double(kSteps)));
+    return values;
+  }();
+  if (!(light < 1.0f)) return 1.055f * std::pow(light, 1 / 2.4f) - 0.055f;
+  const float at = std::max(light, 0.0f) * kSteps;
+  const auto step = static_cast<std::size_t>(at);
+  return table[step] + (table[step + 1] - table[step]) * (at - float(step));
+}
+
 double hlgToSceneLinear(double signal) {
   constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
   return signal <= 0.5 ? signal * signal / 3.0 : (std::exp((signal - c) / a) + b) / 12.0;
@@ -60,6 +76,7 @@ VideoColorMapper::VideoColorMapper(int primaries, int transfer, double peakNits)
   CodedColor::Curve from = CodedColor::Curve::bt709;
   CodedColor::Curve to = CodedColor::Curve::bt709;
   CodedColor::Matrix matrix{};
+  constexpr double kWellOutside = -0.1;
   if (m_hdr) {
     // HDR video without primaries of its own is BT.2020's.
     matrix = CodedColor::toBt709(CodedColor::primaries(primaries).value_or(*CodedColor::primaries(kBt2020Primaries)));
@@ -70,8 +87,12 @@ VideoColorMapper::VideoColorMapper(int primaries, int transfer, double peakNits)
   } else {
     matrix = CodedColor::toBt709(CodedColor::bt709());
   }
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m_matrix[i][j] = static_cast<float>(matrix[i][j]);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      m_matrix[i][j] = static_cast<float>(matrix[i][j]);
+      if (matrix[i][j] < kWellOutside) m_wide = true;
+    }
+  }
 
   m_toLinear.resize(65536);
   for (int code = 0; code < 65536; ++code) {
@@ -94,6 +115,28 @@ VideoColorMapper::VideoColorMapper(int primaries, int transfer, double peakNits)
     m_encode[static_cast<std::size_t>(i)] =
         static_cast<std::uint8_t>(std::lround(255.0 * std::clamp(signal, 0.0, 1.0)));
   }
+  m_encodeFloat.resize(kEncodeSteps + 1);
+  for (int i = 0; i <= kEncodeSteps; ++i) {
+    const double light = i / double(kEncodeSteps);
+    m_encodeFloat[static_cast<std::size_t>(i)] =
+        static_cast<float>(m_hdr ? std::pow(light, 1 / 2.4) : CodedColor::fromLinear(to, light));
+  }
+}
+
+float VideoColorMapper::encodeKeepingGamut(float linear) const {
+  const float size = std::abs(linear);
+  if (m_hdr || (linear >= 0 && linear <= 1.0f)) {
+    // As map() encodes it; an HDR mapping's tone-mapped light stops at SDR white, and its negative parts mirror it.
+    if (!(size < 1.0f)) return std::copysign(1.0f, linear);
+    const float at = size * kEncodeSteps;
+    const auto step = static_cast<std::size_t>(at);
+    return std::copysign(m_encodeFloat[step] + (m_encodeFloat[step + 1] - m_encodeFloat[step]) * (at - float(step)),
+                         linear);
+  }
+  // The parts of an SDR picture's colour outside BT.709's gamut, below 0 and past 1, are read by the wide output alone,
+  // which takes them from the working space's sRGB curve, mirrored and carried on (ExportColorEncoding): encoded with
+  // it, they come back as the light they are. Within 0 … 1 the two curves are one picture's.
+  return std::copysign(srgbEncoded(size), linear);
 }
 
 std::array<float, 3> VideoColorMapper::sourceLuminance() const {
@@ -155,17 +198,13 @@ void VideoColorMapper::map(const std::uint16_t* pixels, std::size_t rowSamples, 
 void VideoColorMapper::mapKeepingGamut(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width,
                                        int height, QImage& out) const {
   const std::array<float, 3> luminance = sourceLuminance();
-  // BT.1886's gamma, as map() encodes, its mirror image for negative parts.
-  const auto encoded = [](float light) {
-    return std::copysign(std::min(std::pow(std::abs(light), 1 / 2.4f), 1.0f), light);
-  };
   for (int y = 0; y < height; ++y) {
     const std::uint16_t* in = pixels + static_cast<std::size_t>(y) * rowSamples;
     auto* row = reinterpret_cast<float*>(out.scanLine(y));
     for (int x = 0; x < width; ++x, in += channels, row += 4) {
       const std::array<float, 3> light = toneMappedLight(in, luminance, true);
       const float alpha = channels == 4 ? in[3] / 65535.0f : 1.0f;
-      for (int c = 0; c < 3; ++c) row[c] = encoded(light[std::size_t(c)]) * alpha;
+      for (int c = 0; c < 3; ++c) row[c] = encodeKeepingGamut(light[std::size_t(c)]) * alpha;
       row[3] = alpha;
     }
   }

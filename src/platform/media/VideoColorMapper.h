@@ -54,9 +54,12 @@ class VideoColorMapper {
   // of them, `rowSamples` apart; writes RGBA8888 rows into `out`, opaque from RGB. Colours outside BT.709's gamut are
   // cut into it.
   void map(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height, QImage& out) const;
-  // For an HDR mapping, the same SDR picture for an SDR output of wider primaries (Display P3): the values map()
-  // writes, in floats, with the colours outside BT.709's gamut kept as negative parts (the signal curve mirrored for
-  // them) for the output to take to its own primaries. Writes RGBA32FPx4_Premultiplied rows into `out`.
+  // The same picture for an output of wider primaries than BT.709's (Display P3, BT.2020): the values map() writes,
+  // in floats, with the colours outside BT.709's gamut kept for the output to take to its own primaries. An HDR
+  // mapping's are kept as negative parts (its signal curve mirrored for them) and stop at SDR white, as they are
+  // tone-mapped to it; an SDR mapping's parts below 0 and past 1 (where a wide primary's own channel lies in BT.709's)
+  // in the working space's sRGB curve, mirrored and carried on, which is how a wide output reads them. Alpha
+  // straight in, kept. Writes RGBA32FPx4_Premultiplied rows into `out`.
   void mapKeepingGamut(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
                        QImage& out) const;
   // For an HDR mapping, the same pixels with their light kept, for an HDR output: linear light relative to HDR
@@ -68,6 +71,10 @@ class VideoColorMapper {
   void mapKeepingLight(const std::uint16_t* pixels, std::size_t rowSamples, int channels, int width, int height,
                        QImage& out, double outputPeakNits = 0) const;
   bool isHdr() const { return m_hdr; }
+  // Whether the picture's primaries reach well outside BT.709's gamut (Display P3's, BT.2020's, an HDR picture's
+  // unnamed ones), so that a wide output keeps what map() would cut (mapKeepingGamut): a primary of its own has a part
+  // below −0.1 in BT.709's. SD video's primaries, which differ from BT.709's by a few hundredths, do not.
+  bool holdsWideColours() const { return m_wide; }
 
  private:
   VideoColorMapper(int primaries, int transfer, double peakNits);
@@ -88,11 +95,14 @@ class VideoColorMapper {
     const int index = static_cast<int>(std::min(linear, 1.0f) * (kEncodeSteps - 1) + 0.5f);
     return m_encode[static_cast<std::size_t>(index)];
   }
+  // The signal of `linear` as mapKeepingGamut() writes it.
+  float encodeKeepingGamut(float linear) const;
 
   int m_primaries = 0;
   int m_transfer = 0;
   bool m_hdr = false;
   bool m_hlg = false;
+  bool m_wide = false;
   double m_peakNits = kDefaultPeakNits;
   // Brings the content's peak down to SDR white.
   LightShoulder m_shoulder;
@@ -103,6 +113,8 @@ class VideoColorMapper {
   // Light for every 16-bit signal value.
   std::vector<float> m_toLinear;
   std::array<std::uint8_t, kEncodeSteps> m_encode{};
+  // The same curve on 0 … 1 in floats, read with linear interpolation (mapKeepingGamut).
+  std::vector<float> m_encodeFloat;
 };
 
 }  // namespace vorn

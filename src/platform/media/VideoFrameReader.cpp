@@ -160,6 +160,7 @@ struct VideoFrameReader::Decoder {
   bool convertLater = false;
   bool keepHdrLight = false;
   double hdrOutputPeakNits = 0;
+  bool keepWideColour = false;
   std::atomic<bool> abandoned{false};
 
   ffmpeg::PacketPtr packet{av_packet_alloc()};
@@ -602,7 +603,9 @@ struct VideoFrameReader::Decoder {
     if (mapped) {
       const int channels = keepsAlpha ? 4 : 3;
       const bool keepsLight = keepHdrLight && colorMapper->isHdr();
-      image = QImage(target, keepsLight ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888);
+      const bool keepsGamut = !keepsLight && keepWideColour && colorMapper->holdsWideColours();
+      image =
+          QImage(target, keepsLight || keepsGamut ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA8888);
       // swscale may store past the end of each row: the layout leaves it room.
       const ffmpeg::ScaledPictureLayout layout =
           ffmpeg::scaledPictureLayout(target.width(), target.height(), 2 * channels);
@@ -614,6 +617,9 @@ struct VideoFrameReader::Decoder {
       if (keepsLight) {
         colorMapper->mapKeepingLight(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels,
                                      target.width(), target.height(), image, hdrOutputPeakNits);
+      } else if (keepsGamut) {
+        colorMapper->mapKeepingGamut(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels,
+                                     target.width(), target.height(), image);
       } else {
         colorMapper->map(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels, target.width(),
                          target.height(), image);
@@ -729,6 +735,7 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
   decoder->convertLater = options.keepDecodedPicture && options.convertLater;
   decoder->keepHdrLight = options.keepHdrLight;
   decoder->hdrOutputPeakNits = options.hdrOutputPeakNits;
+  decoder->keepWideColour = options.keepWideColour;
   decoder->duration = decoder->stream.duration.isValid() ? decoder->stream.duration : ffmpeg::containerDuration(format);
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(decoder)));
 }

@@ -60,8 +60,8 @@ class DecodedPictureConverter {
 // matrix says, converted with the colour matrix and range the stream is tagged with (untagged:
 // BT.601 below 720 lines, BT.709 from there, limited range), and taken to the working space's colours
 // where the stream's primaries or transfer place them elsewhere (VideoColorMapper: other primaries
-// are converted, PQ and HLG sources are tone-mapped to SDR). Not thread-safe: one reader per decoding
-// thread.
+// are converted, PQ and HLG sources are tone-mapped to SDR; for a wide or HDR output, as its options say, their
+// light or their wide colours kept in floats). Not thread-safe: one reader per decoding thread.
 class VideoFrameReader {
  public:
   struct Options {
@@ -86,6 +86,11 @@ class VideoFrameReader {
     // With keepHdrLight, for an output that shows no more than this (an HLG export; 0 for no bound): a PQ picture's
     // light past it rolls off within it (VideoColorMapper::mapKeepingLight).
     double hdrOutputPeakNits = 0;
+    // Pictures whose primaries reach outside BT.709's gamut (Display P3, BT.2020; SDR or HDR) keep those colours, for
+    // an output wider than sRGB: floats in the working space's curve, mirrored below 0 and carried on past 1
+    // (VideoColorMapper::mapKeepingGamut; an HDR picture whose light is kept holds them already), rather than cut
+    // into BT.709's gamut.
+    bool keepWideColour = false;
   };
 
   static MediaResult<std::unique_ptr<VideoFrameReader>> open(const QString& path, const Options& options);

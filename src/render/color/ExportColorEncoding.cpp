@@ -143,6 +143,18 @@ Image ExportColorEncoding::render(const Image& stacked, ExportColorSpace colorSp
   return stacked;
 }
 
+Image ExportColorEncoding::inStillProfile(const Image& stacked, ExportImageColorProfile profile) {
+  switch (profile) {
+    case ExportImageColorProfile::sRGB:
+      return stacked;
+    case ExportImageColorProfile::displayP3:
+      return convertPrimaries(stacked, "exportColor.stillDisplayP3", kRec709ToDisplayP3, 1.0f, true);
+    case ExportImageColorProfile::rec2020:
+      return convertPrimaries(stacked, "exportColor.stillRec2020", kRec709ToRec2020, 1.0f, true);
+  }
+  return stacked;
+}
+
 Image ExportColorEncoding::encodeHDR(const Image& image, ExportColorSpace colorSpace) {
   switch (colorSpace) {
     case ExportColorSpace::rec2020HLG:

@@ -33,6 +33,9 @@ class ExportColorEncoding {
 
   // The stacked picture as the export's frames carry it.
   static Image render(const Image& stacked, ExportColorSpace colorSpace);
+  // The stacked picture as a still written with `profile` carries it: in its primaries (Display P3's, BT.2020's) and
+  // sRGB's curve, what lies outside them cut there; sRGB's as it is.
+  static Image inStillProfile(const Image& stacked, ExportImageColorProfile profile);
   // The HDR transfer of an export's colour space: the HLG curve for Rec. 2020 HLG, the PQ curve for
   // Rec. 2020 PQ, the picture itself for the SDR spaces.
   static Image encodeHDR(const Image& image, ExportColorSpace colorSpace);

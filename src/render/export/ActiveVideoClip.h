@@ -12,6 +12,8 @@ struct ActiveVideoClip {
   Image image;
   bool suppressFadeIn = false;
   bool suppressFadeOut = false;
+  // Drawn for an output that holds colours beyond SDR's range (VideoModifierKernelContext::keepsBeyondSdr).
+  bool keepsBeyondSdr = false;
 };
 
 }  // namespace vorn

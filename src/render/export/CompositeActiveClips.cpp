@@ -34,6 +34,7 @@ Image activeClipPicture(const ActiveVideoClip& active, const MediaTime& time, co
   context.clipDuration = active.clip.duration;
   context.suppressFadeIn = active.suppressFadeIn;
   context.suppressFadeOut = active.suppressFadeOut;
+  context.keepsBeyondSdr = active.keepsBeyondSdr;
   for (const Modifier& modifier : active.clip.modifiers) {
     if (!modifier.isEnabled || modifier.kindID == kOpacityKind) continue;
     context.image = VideoModifierKernelRegistry::apply(modifier, context);
@@ -54,7 +55,7 @@ Image compositeActiveClips(const QList<ActiveVideoClip>& clips, const MediaTime&
       continue;
     }
     // An adjustment clip works on everything below it, and its fades are its own.
-    const ActiveVideoClip below{active.clip, composite, false, false};
+    const ActiveVideoClip below{active.clip, composite, false, false, active.keepsBeyondSdr};
     const Image working = activeClipPicture(below, time, renderSize, pixelScale);
     composite = layerOpacity(active.clip) < 1 ? working.compositedOver(composite) : working;
   }

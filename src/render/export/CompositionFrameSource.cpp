@@ -26,14 +26,18 @@ std::optional<MultiTrackCompositor::ExportRenderConfig> CompositionFrameSource::
     const ExportOptions& options) {
   MultiTrackCompositor::ExportRenderConfig config;
   if (options.outputType == ExportOutputType::image) {
-    // A still written deeper than 8 bits is drawn at 16 bits, as the player draws it otherwise: no colour
-    // conversion (the still's writer converts it to its profile) and no alpha.
+    // A still written deeper than 8 bits is drawn at 16 bits, as the player draws it otherwise, and one written with
+    // a profile wider than sRGB's in that profile's primaries, its pictures and movies keeping the colours sRGB cannot
+    // hold; either with no alpha. Any other is drawn as the player draws it, and the still's writer converts it to
+    // its profile.
     const bool deep = options.image.format == ExportImageFormat::tiff16 ||
                       (options.image.format == ExportImageFormat::heif && options.bitDepth != ExportBitDepth::eight);
-    if (!deep) return std::nullopt;
+    const bool wide = options.image.colorProfile != ExportImageColorProfile::sRGB;
+    if (!deep && !wide) return std::nullopt;
     config.includeAlpha = false;
     config.colorSpace = ExportColorSpace::sRGB;
-    config.pixelFormat = MultiTrackCompositor::PixelFormat::rgba64;
+    config.pixelFormat = deep ? MultiTrackCompositor::PixelFormat::rgba64 : MultiTrackCompositor::PixelFormat::bgra32;
+    config.stillProfile = options.image.colorProfile;
     return config;
   }
   if (options.outputType != ExportOutputType::video) return std::nullopt;
@@ -104,6 +108,7 @@ void CompositionFrameSource::plan(const std::vector<double>& times) {
     // sooner, for about 60 MB more at its peak.
     m_decoder->setDecoderThreadMultiple(2);
     m_decoder->setKeepsHdrLight(m_config && isHDR(m_config->colorSpace), hdrOutputPeakNits());
+    m_decoder->setKeepsWideColour(m_config && m_config->keepsWideColour());
   }
   if (m_planned.empty()) return;
   m_readAhead.reset(QThread::create([this] { readAhead(); }));
@@ -184,6 +189,7 @@ ExportFrameSource::Frame CompositionFrameSource::frame(double seconds) {
       slot = std::make_unique<VideoCompositionReader>(m_result, true);
       slot->compositor().setExportRenderConfig(m_config);
       slot->setKeepsHdrLight(m_config && isHDR(m_config->colorSpace), hdrOutputPeakNits());
+      slot->setKeepsWideColour(m_config && m_config->keepsWideColour());
     }
     reader = slot.get();
     if (m_decoder) sources = sharedRequest(seconds, lock);

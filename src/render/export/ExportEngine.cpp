@@ -585,6 +585,18 @@ QString ExportEngine::missingMediaWarning(const QStringList& names) {
       .arg(names.join(QStringLiteral(", ")), one ? QStringLiteral("its clip is") : QStringLiteral("their clips are"));
 }
 
+QString ExportEngine::narrowedColoursWarning(const QStringList& names) {
+  if (names.isEmpty()) return {};
+  const bool one = names.size() == 1;
+  return QStringLiteral(
+             "Colours cut to sRGB's: %1. %2 too large to keep %3 wide colours and HDR light in memory at "
+             "the size the export draws %4, so %5 taken as SDR.")
+      .arg(names.join(QStringLiteral(", ")),
+           one ? QStringLiteral("The picture is") : QStringLiteral("The pictures are"),
+           one ? QStringLiteral("its") : QStringLiteral("their"), one ? QStringLiteral("it") : QStringLiteral("them"),
+           one ? QStringLiteral("it is") : QStringLiteral("they are"));
+}
+
 std::optional<QString> ExportEngine::tooLongProblem(const ExportOptions& options, double duration) {
   // A still is one frame, whatever the timeline's length.
   if (exportBackend(options) == ExportBackend::image || !(duration > Timeline::kLatestTime)) return std::nullopt;

@@ -44,6 +44,9 @@ struct ExportRequest {
   QStringList sourcePaths;
   // The clips whose media cannot be found.
   std::vector<ExportMissingMedia> missingMedia;
+  // The files of the pictures the export takes into sRGB's gamut and SDR's light, though it holds wider colours or
+  // HDR light, each once: too large to keep those in memory at the size it draws them (StillPictureCache).
+  QStringList narrowedColours;
   // Progress in 0...1, called on the exporting thread at most once per percent; the last call is 1.
   std::function<void(double)> onProgress;
   // Set from any thread to stop the export; it ends within half a second.
@@ -88,6 +91,9 @@ class ExportEngine {
                                       const std::vector<ExportMissingMedia>& missing);
   // What the person and the agent are told of an export that goes ahead with such gaps.
   static QString missingMediaWarning(const QStringList& names);
+  // What they are told of an export that takes the pictures `names` into sRGB's gamut (ExportRequest::narrowedColours);
+  // empty for none.
+  static QString narrowedColoursWarning(const QStringList& names);
 
   // The text of the refusal of a movie or sound file `duration` seconds long when that is longer than any timeline
   // (Timeline::kLatestTime): one frame's time for each of its frames would not even fit in memory, and the file would

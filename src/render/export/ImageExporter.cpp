@@ -36,7 +36,9 @@ QImage overBlack(const QImage& image, QImage::Format format) {
   return result;
 }
 
-QColorSpace profileSpace(ExportImageColorProfile profile) {
+}  // namespace
+
+QColorSpace ImageExporter::profileSpace(ExportImageColorProfile profile) {
   switch (profile) {
     case ExportImageColorProfile::sRGB:
       return QColorSpace(QColorSpace::SRgb);
@@ -50,9 +52,18 @@ QColorSpace profileSpace(ExportImageColorProfile profile) {
   return QColorSpace(QColorSpace::SRgb);
 }
 
-// The picture, drawn in device RGB (which is sRGB), in the profile's colour space and tagged with it,
-// so that a colour-managed viewer shows the colours that were rendered.
-QImage inProfile(QImage image, ExportImageColorProfile profile) {
+namespace {
+
+QColorSpace profileSpace(ExportImageColorProfile profile) { return ImageExporter::profileSpace(profile); }
+
+// The picture in the profile's colour space and tagged with it, so that a colour-managed viewer shows the colours
+// that were rendered: drawn in device RGB (which is sRGB), converted; drawn in the profile's own primaries already
+// (`drawnInProfile`), tagged as it is.
+QImage inProfile(QImage image, ExportImageColorProfile profile, bool drawnInProfile) {
+  if (drawnInProfile) {
+    image.setColorSpace(profileSpace(profile));
+    return image;
+  }
   image.setColorSpace(QColorSpace(QColorSpace::SRgb));
   if (profile == ExportImageColorProfile::sRGB) return image;
   return image.convertedToColorSpace(profileSpace(profile));
@@ -122,7 +133,7 @@ namespace {
 // A 16-bit TIFF through FFmpeg's encoder (Qt's TIFF plugin is not part of this platform's Qt); the
 // encoder writes no colour profile, so the profile is added to its directory afterwards.
 std::optional<QString> writeTIFF16(const QImage& image, bool alpha, ExportImageColorProfile profile,
-                                   const QString& path) {
+                                   bool drawnInProfile, const QString& path) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_TIFF);
   if (!codec) return QStringLiteral("no TIFF encoder in this FFmpeg build");
   struct Freer {
@@ -151,7 +162,7 @@ std::optional<QString> writeTIFF16(const QImage& image, bool alpha, ExportImageC
   const QImage source =
       inProfile(alpha ? image.convertToFormat(QImage::Format_RGBA64)
                       : overBlack(image, QImage::Format_RGBX64).convertToFormat(QImage::Format_RGBX64),
-                profile);
+                profile, drawnInProfile);
   for (int y = 0; y < source.height(); ++y) {
     const auto* in = reinterpret_cast<const std::uint16_t*>(source.constScanLine(y));
     auto* out = reinterpret_cast<std::uint16_t*>(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0]);
@@ -175,14 +186,15 @@ std::optional<QString> writeTIFF16(const QImage& image, bool alpha, ExportImageC
 
 // A HEIC file: 10 bits a channel, drawn from a 16-bit bitmap, when the export's bit depth is ten or twelve, else 8;
 // lossy quality 0.95; the profile carried as the other formats carry it.
-std::optional<QString> writeHEIF(const QImage& image, const ExportOptions& options, const QString& path) {
+std::optional<QString> writeHEIF(const QImage& image, const ExportOptions& options, bool drawnInProfile,
+                                 const QString& path) {
   const ExportImageSettings& settings = options.image;
   const bool deep = options.bitDepth != ExportBitDepth::eight;
   const bool alpha = settings.includeAlpha;
   const QImage::Format format = deep ? (alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
                                      : (alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-  const QImage prepared =
-      inProfile(alpha ? image.convertToFormat(format) : overBlack(image, format), settings.colorProfile);
+  const QImage prepared = inProfile(alpha ? image.convertToFormat(format) : overBlack(image, format),
+                                    settings.colorProfile, drawnInProfile);
   HeifPicture::WriteOptions write;
   write.bitDepth = deep ? 10 : 8;
   write.quality = 95;
@@ -200,22 +212,25 @@ bool ImageExporter::canWrite(ExportImageFormat format) {
 void ImageExporter::write(const QImage& image, const QString& path, const ExportOptions& options) {
   const ExportImageSettings& settings = options.image;
   ExportOutputFile output(path);
+  const bool drawnInProfile = settings.colorProfile != ExportImageColorProfile::sRGB && image.colorSpace().isValid() &&
+                              image.colorSpace() == profileSpace(settings.colorProfile);
   if (!canWrite(settings.format)) {
     throw ExportError::exportFailed(QStringLiteral("HEIF stills cannot be written in this build"));
   }
   if (settings.format == ExportImageFormat::heif) {
-    if (auto error = writeHEIF(image, options, output.temporaryPath())) {
+    if (auto error = writeHEIF(image, options, drawnInProfile, output.temporaryPath())) {
       throw ExportError::exportFailed(QStringLiteral("Could not finalize image at %1: %2").arg(fileName(path), *error));
     }
   } else if (settings.format == ExportImageFormat::tiff16) {
-    if (auto error = writeTIFF16(image, settings.includeAlpha, settings.colorProfile, output.temporaryPath())) {
+    if (auto error =
+            writeTIFF16(image, settings.includeAlpha, settings.colorProfile, drawnInProfile, output.temporaryPath())) {
       throw ExportError::exportFailed(QStringLiteral("Could not finalize image at %1: %2").arg(fileName(path), *error));
     }
   } else {
     const bool alpha = settings.includeAlpha && settings.format == ExportImageFormat::png;
     const QImage prepared =
         inProfile(alpha ? image.convertToFormat(QImage::Format_RGBA8888) : overBlack(image, QImage::Format_RGB888),
-                  settings.colorProfile);
+                  settings.colorProfile, drawnInProfile);
     QFile file(output.temporaryPath());
     if (!file.open(QIODevice::WriteOnly)) {
       // The system's reason (a folder gone, no permission, a full disk) is what tells the caller what to change.

@@ -6,6 +6,7 @@
 #include "render/caption/CaptionFrameState.h"
 #include "render/color/ExportColorEncoding.h"
 #include "render/export/CompositeActiveClips.h"
+#include "render/export/ImageExporter.h"
 #include "render/plan/RenderGeometry.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TransitionFrameRenderer.h"
@@ -89,8 +90,11 @@ std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRe
     Image output = stacked;
     QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     const ImageRect rect{0, 0, m_renderSize.width(), m_renderSize.height()};
+    const bool inStillProfile =
+        m_exportRenderConfig && m_exportRenderConfig->stillProfile != ExportImageColorProfile::sRGB;
     if (m_exportRenderConfig) {
-      output = ExportColorEncoding::render(stacked, m_exportRenderConfig->colorSpace);
+      output = inStillProfile ? ExportColorEncoding::inStillProfile(stacked, m_exportRenderConfig->stillProfile)
+                              : ExportColorEncoding::render(stacked, m_exportRenderConfig->colorSpace);
       if (m_exportRenderConfig->pixelFormat == PixelFormat::rgba64) format = QImage::Format_RGBA64_Premultiplied;
       // Most frames of a movie show one decoded picture as it is: the encoder reads that picture itself.
       if (format == QImage::Format_ARGB32_Premultiplied) {
@@ -108,6 +112,8 @@ std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRe
     if (!showsSource) {
       if (frame.isNull()) frame = m_context.createQImage(output, rect, format);
       if (frame.isNull()) return std::nullopt;
+      // Its numbers are the profile's: the still's writer tags them, without converting them again.
+      if (inStillProfile) frame.setColorSpace(ImageExporter::profileSpace(m_exportRenderConfig->stillProfile));
     }
     onStarvation = m_onFrameStarvation;
   }
@@ -145,7 +151,10 @@ Image MultiTrackCompositor::composeLocked(const VideoCompositionRequest& request
   }
   m_lastResolvedLayers = resolved;
   m_lastCompositionTime = t;
-  const QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, t, m_renderSize);
+  QList<ActiveVideoClip> clips = RenderPlanInterpreter::activeVideoClips(resolved, t, m_renderSize);
+  if (keepsBeyondSdr()) {
+    for (ActiveVideoClip& clip : clips) clip.keepsBeyondSdr = true;
+  }
   return compositeActiveClips(clips, t, transparent, m_renderSize);
 }
 
@@ -261,7 +270,8 @@ Image MultiTrackCompositor::transitionImage(const TimelineTransitionRenderInterv
   const RenderTransitionSide outgoingSide = desc.outgoing.value_or(RenderTransitionSide{});
   const RenderTransitionSide incomingSide = desc.incoming.value_or(RenderTransitionSide{});
   const auto drawn = [&](const RenderTransitionSide& side, const Image& picture) {
-    return RenderPlanInterpreter::transitionSidePicture(side, picture, request.compositionTime, m_renderSize);
+    return RenderPlanInterpreter::transitionSidePicture(side, picture, request.compositionTime, m_renderSize, 1,
+                                                        keepsBeyondSdr());
   };
 
   // The endpoint stills are decoded only when a frame falls back to them.

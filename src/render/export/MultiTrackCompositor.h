@@ -54,6 +54,13 @@ class MultiTrackCompositor {
     // Selects the colour rendering of every frame: primaries, and the HDR transfer of Rec. 2020 HLG/PQ.
     ExportColorSpace colorSpace = ExportColorSpace::rec709;
     PixelFormat pixelFormat = PixelFormat::bgra32;
+    // A still written with a profile wider than sRGB's (Display P3, Rec. 2020) is drawn in that profile's primaries
+    // and sRGB's curve, tagged with it (ImageExporter::profileSpace); sRGB leaves the colour space to say.
+    ExportImageColorProfile stillProfile = ExportImageColorProfile::sRGB;
+    // Whether the output holds colours outside sRGB's gamut, so its sources keep theirs (picture files, movies).
+    bool keepsWideColour() const {
+      return ExportColorEncoding::isWideGamut(colorSpace) || stillProfile != ExportImageColorProfile::sRGB;
+    }
     friend bool operator==(const ExportRenderConfig&, const ExportRenderConfig&) = default;
   };
 
@@ -94,9 +101,9 @@ class MultiTrackCompositor {
     return m_exportRenderConfig ? ExportColorEncoding::outputPeakNits(m_exportRenderConfig->colorSpace) : 0;
   }
   // An export wider than sRGB keeps its picture files' colours outside sRGB's gamut.
-  bool keepsWideColour() const {
-    return m_exportRenderConfig && ExportColorEncoding::isWideGamut(m_exportRenderConfig->colorSpace);
-  }
+  bool keepsWideColour() const { return m_exportRenderConfig && m_exportRenderConfig->keepsWideColour(); }
+  // Such an export's gradings carry its sources' colours beyond SDR's range on (VideoModifierKernelContext).
+  bool keepsBeyondSdr() const { return keepsWideColour() || keepsHdrLight(); }
   struct HeldFrame {
     double bucketTime = 0;
     Image image;

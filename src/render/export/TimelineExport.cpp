@@ -1,5 +1,6 @@
 #include "render/export/TimelineExport.h"
 
+#include "platform/Logging.h"
 #include "platform/RegularFile.h"
 #include "platform/media/MediaReadability.h"
 #include "render/color/ExportColorEncoding.h"
@@ -124,7 +125,7 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
         StillPictureCache::Key key = *still->pictureKey();
         key.keepsHdrLight = keepsHdrLight;
         key.hdrOutputPeakNits = keepsHdrLight ? ExportColorEncoding::outputPeakNits(drawn->colorSpace) : 0;
-        key.keepsWideColour = drawn && ExportColorEncoding::isWideGamut(drawn->colorSpace);
+        key.keepsWideColour = drawn && drawn->keepsWideColour();
         const QString name = clip.name.isEmpty() ? QFileInfo(key.path).fileName() : clip.name;
         m_stillClips.push_back({key, {name, clip.startTime, clip.startTime + clip.duration, true, false}});
       }
@@ -188,13 +189,20 @@ ExportRequest TimelineExport::request(const QString& outputPath, const std::atom
     for (const StillClip* still : drawn) {
       if (preparationCancelled(cancelled)) throw ExportError::cancelled();
       const bool first = !decoded.contains(still->picture);
-      if (!StillPictureCache::shared().picture(still->picture)) request.missingMedia.push_back(still->named);
+      const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(still->picture);
+      if (!picture) request.missingMedia.push_back(still->named);
+      const QString file = QFileInfo(still->picture.path).fileName();
+      if (picture && picture->narrowed && !request.narrowedColours.contains(file)) request.narrowedColours.append(file);
       if (!first) continue;
       decoded.insert(still->picture);
       if (onProgress) onProgress(kPicturesShareOfProgress * double(decoded.size()) / double(pictures.size()));
       if (prepared) (*prepared)(cancelled);
     }
     if (preparationCancelled(cancelled)) throw ExportError::cancelled();
+    if (!request.narrowedColours.isEmpty()) {
+      qCWarning(logMedia).noquote() << QStringLiteral("Export takes pictures into sRGB's colours → %1")
+                                           .arg(request.narrowedColours.join(QStringLiteral(", ")));
+    }
     if (onProgress && !pictures.isEmpty()) {
       request.onProgress = [onProgress](double fraction) {
         onProgress(kPicturesShareOfProgress + (1 - kPicturesShareOfProgress) * fraction);

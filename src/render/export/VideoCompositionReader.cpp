@@ -29,6 +29,7 @@ VideoFrameReader* VideoCompositionReader::reader(const QString& path) {
     options.threadMultiple = m_decoderThreadMultiple;
     options.keepHdrLight = m_keepsHdrLight;
     options.hdrOutputPeakNits = m_hdrOutputPeakNits;
+    options.keepWideColour = m_keepsWideColour;
     auto opened = VideoFrameReader::open(path, options);
     // A file that cannot be opened is remembered as such and not tried on every frame.
     it = m_readers.insert(path, opened ? std::shared_ptr<VideoFrameReader>(opened.take()) : nullptr);

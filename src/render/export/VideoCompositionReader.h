@@ -71,6 +71,9 @@ class VideoCompositionReader {
     m_keepsHdrLight = keeps;
     m_hdrOutputPeakNits = keeps ? outputPeakNits : 0;
   }
+  // Set before its first request, for an export wider than sRGB: sources whose primaries reach outside BT.709's gamut
+  // keep those colours (VideoFrameReader::Options::keepWideColour).
+  void setKeepsWideColour(bool keeps) { m_keepsWideColour = keeps; }
 
  private:
   // The file's decoder, opened when first asked for; null when it cannot be opened.
@@ -87,6 +90,7 @@ class VideoCompositionReader {
   int m_decoderThreadMultiple = 1;
   bool m_keepsHdrLight = false;
   double m_hdrOutputPeakNits = 0;
+  bool m_keepsWideColour = false;
 };
 
 }  // namespace vorn

@@ -56,7 +56,8 @@ Image ColorCubeFilter::apply(const Image& image, int dimension, CubeData data) {
   return apply(image, dimension, std::move(data), Domain{});
 }
 
-Image ColorCubeFilter::apply(const Image& image, int dimension, CubeData data, const Domain& domain) {
+Image ColorCubeFilter::apply(const Image& image, int dimension, CubeData data, const Domain& domain,
+                             bool keepsBeyondDomain) {
   if (dimension < 2 || dimension > kMaxDimension || !data || !domain.isValid()) return image;
   const std::size_t expected = std::size_t(4) * dimension * dimension * dimension;
   if (data->size() != expected) return image;
@@ -64,8 +65,9 @@ Image ColorCubeFilter::apply(const Image& image, int dimension, CubeData data, c
   const Vector3 offset = domain.min;
   const Vector3 scale{1.0f / (domain.max[0] - domain.min[0]), 1.0f / (domain.max[1] - domain.min[1]),
                       1.0f / (domain.max[2] - domain.min[2])};
+  const Vector3 least = domain.min, most = domain.max;
   PixelOperation operation{QStringLiteral("colorCube"), PixelOperation::AlphaMode::premultiplied,
-                           [dimension, data, offset, scale](const PixelSpan& span) {
+                           [dimension, data, offset, scale, keepsBeyondDomain, least, most](const PixelSpan& span) {
                              const float* lattice = data->data();
                              float* p = span.rgba;
                              for (int i = 0; i < span.count; ++i, p += 4) {
@@ -75,22 +77,32 @@ Image ColorCubeFilter::apply(const Image& image, int dimension, CubeData data, c
                                  continue;
                                }
                                const float inv = 1.0f / a;
+                               const float straight[3] = {p[0] * inv, p[1] * inv, p[2] * inv};
                                float entry[4];
-                               lookup(lattice, dimension, (p[0] * inv - offset[0]) * scale[0],
-                                      (p[1] * inv - offset[1]) * scale[1], (p[2] * inv - offset[2]) * scale[2], entry);
+                               lookup(lattice, dimension, (straight[0] - offset[0]) * scale[0],
+                                      (straight[1] - offset[1]) * scale[1], (straight[2] - offset[2]) * scale[2],
+                                      entry);
+                               if (keepsBeyondDomain) {
+                                 for (int c = 0; c < 3; ++c) {
+                                   // NaN fails both tests and is carried on as nothing.
+                                   const float v = straight[c];
+                                   const float beyond = v < least[c] ? v - least[c] : v > most[c] ? v - most[c] : 0.0f;
+                                   entry[c] += beyond * entry[3];
+                                 }
+                               }
                                for (int c = 0; c < 4; ++c) p[c] = entry[c] * a;
                              }
                            }};
   return image.applyingPixelOperation(std::move(operation));
 }
 
-Image ColorCubeFilter::apply(const Image& image, int dimension, const QByteArray& bytes) {
+Image ColorCubeFilter::apply(const Image& image, int dimension, const QByteArray& bytes, bool keepsBeyondDomain) {
   if (dimension < 2 || dimension > kMaxDimension) return image;
   const std::size_t expected = std::size_t(4) * dimension * dimension * dimension;
   if (std::size_t(bytes.size()) != expected * sizeof(float)) return image;
   auto floats = std::make_shared<std::vector<float>>(expected);
   std::memcpy(floats->data(), bytes.constData(), expected * sizeof(float));
-  return apply(image, dimension, CubeData(std::move(floats)));
+  return apply(image, dimension, CubeData(std::move(floats)), Domain{}, keepsBeyondDomain);
 }
 
 }  // namespace vorn

@@ -36,10 +36,15 @@ class ColorCubeFilter {
   // The input unchanged when the dimension is outside 2...kMaxDimension or the data does not hold
   // exactly 4 × dimension³ floats.
   static Image apply(const Image& image, int dimension, CubeData data);
-  // The same over `domain`; the input unchanged for a domain that is not valid.
-  static Image apply(const Image& image, int dimension, CubeData data, const Domain& domain);
+  // The same over `domain`; the input unchanged for a domain that is not valid. With `keepsBeyondDomain`, for an
+  // output holding colours beyond the domain (a wide or HDR export's, whose pictures have parts below 0 and past 1),
+  // the part of each channel past the domain is carried on: added to the entry its colour held to the domain finds,
+  // times that entry's alpha, so that a colour within the domain is graded as ever and one beyond it keeps its
+  // distance from the domain rather than being cut to it.
+  static Image apply(const Image& image, int dimension, CubeData data, const Domain& domain,
+                     bool keepsBeyondDomain = false);
   // The same from the byte layout of cube files and the platform filter (native-endian floats).
-  static Image apply(const Image& image, int dimension, const QByteArray& bytes);
+  static Image apply(const Image& image, int dimension, const QByteArray& bytes, bool keepsBeyondDomain = false);
 
   // The lookup of one straight colour, for tests and the LUT preview: (r, g, b, a) of the lattice.
   static void lookup(const float* lattice, int dimension, float r, float g, float b, float* out);

@@ -237,7 +237,8 @@ void PreviewFrameService::swapPlan(const Timeline& timeline, const QSet<QUuid>& 
   QHash<QUuid, QUrl> urls = FrameSourceIndex::assetURLsOf(timeline, assetURL);
   // Timelines that share their tracks compare at once: asking again for the one in place costs little, and the plan
   // it was made into is not made again.
-  const bool sameSources = m_sourcesTimeline && urls == m_sourceAssetURLs && *m_sourcesTimeline == timeline;
+  const bool sameSources =
+      !m_sourceFilesChanged && m_sourcesTimeline && urls == m_sourceAssetURLs && *m_sourcesTimeline == timeline;
   if (sameSources && m_planInputs == planInputs(transitionIDs)) return;
   RenderPlan plan = makePlan(timeline, transitionIDs);
   if (sameSources && plan == m_plan) {
@@ -252,7 +253,7 @@ bool PreviewFrameService::swapPlanIfChanged(const Timeline& timeline, const QSet
   assertMainThread();
   if (m_isTornDown) return false;
   RenderPlan plan = makePlan(timeline, transitionIDs);
-  if (plan == m_plan) return false;
+  if (plan == m_plan && !m_sourceFilesChanged) return false;
   handOver(std::move(plan), timeline, transitionIDs, FrameSourceIndex::assetURLsOf(timeline, assetURL));
   return true;
 }
@@ -264,6 +265,7 @@ PreviewFrameService::PlanInputs PreviewFrameService::planInputs(const QSet<QUuid
 void PreviewFrameService::handOver(RenderPlan plan, const Timeline& timeline, const QSet<QUuid>& transitionIDs,
                                    QHash<QUuid, QUrl> assetURLs) {
   m_baseRenderSize = QSizeF(timeline.settings.resolution.width, timeline.settings.resolution.height);
+  m_sourceFilesChanged = false;
   m_plan = plan;
   m_sourcesTimeline = timeline;
   m_sourceAssetURLs = assetURLs;

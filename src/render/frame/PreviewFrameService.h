@@ -70,6 +70,10 @@ class PreviewFrameService : public PreviewQualityService {
                          const FrameSourceIndex::AssetURLResolver& assetURL);
   // A plan made elsewhere, swapped in as above.
   void swapPlan(const RenderPlan& plan, const FrameSourceIndex& sources);
+  // Files the sources name changed on disk: the next swap hands its plan to the server though it be the same, so that
+  // the frames drawn from the files as they were (in memory, and on disk under their files' earlier fingerprints)
+  // are not shown again.
+  void sourceFilesChanged() { m_sourceFilesChanged = true; }
   // Starts making, on the service's lane, the plan of a timeline a swap is expected to ask for soon (an opened
   // project's, read while the editor waits to load it). The next plan made takes it when it is of this very timeline
   // and these transitions, waiting for it if it is still being made; anything else drops it.
@@ -148,6 +152,7 @@ class PreviewFrameService : public PreviewQualityService {
   // The timeline and the asset files of the sources the server has, when they came from a timeline.
   std::optional<Timeline> m_sourcesTimeline;
   QHash<QUuid, QUrl> m_sourceAssetURLs;
+  bool m_sourceFilesChanged = false;
   // What else the plan in place was made from, with that timeline.
   struct PlanInputs {
     QSet<QUuid> transitionIDs;

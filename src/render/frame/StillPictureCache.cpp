@@ -1,6 +1,7 @@
 #include "render/frame/StillPictureCache.h"
 
 #include "media/HardwareProfile.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
@@ -22,15 +23,7 @@ constexpr qsizetype kMostPathsKnown = 4096;
 std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
-  if (key.keepsHdrLight || key.keepsWideColour) {
-    reader.setKeepsHdrLight(key.keepsHdrLight, key.hdrOutputPeakNits);
-    reader.setKeepsWideColour(key.keepsWideColour);
-    // Four floats a pixel take four times the bytes: a picture past the limit so is read as for SDR instead.
-    if (!reader.fitsAllocationLimit()) {
-      reader.setKeepsHdrLight(false);
-      reader.setKeepsWideColour(false);
-    }
-  }
+  bool narrowed = false;
   // Read at the size it is held at: a JPEG reduced as it decodes, at a fraction of a whole decode's cost, any other
   // picture scaled once from the decode every reader of the file shares. The reader is asked in the picture's stored
   // orientation, and keeps its colour conversion and its turn upright.
@@ -41,10 +34,22 @@ std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& k
     reader.setScaledSize(
         reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? heldSize.transposed() : heldSize);
   }
+  if (key.keepsHdrLight || key.keepsWideColour) {
+    reader.setKeepsHdrLight(key.keepsHdrLight, key.hdrOutputPeakNits);
+    reader.setKeepsWideColour(key.keepsWideColour);
+    // Four floats a pixel take four times the bytes, counted at the size the picture is held at: a picture past the
+    // limit so is read as for SDR instead, its colours taken into sRGB's gamut.
+    if (!reader.fitsAllocationLimit()) {
+      reader.setKeepsHdrLight(false);
+      reader.setKeepsWideColour(false);
+      narrowed = true;
+    }
+  }
   const QImage decoded = reader.read();
   if (decoded.isNull()) return std::nullopt;
   StillPictureCache::Picture picture;
   picture.natural = scaledAsRead ? upright : decoded.size();
+  picture.narrowed = narrowed;
   picture.held = StillPicture::held(decoded, scaledAsRead && decoded.size() == heldSize ? std::nullopt : key.limit());
   if (picture.held.isNull()) return std::nullopt;
   picture.drawn = StillPicture::withNaturalShape(picture.held, QSizeF(picture.natural));
@@ -81,6 +86,16 @@ std::shared_ptr<StillPictureCache> StillPictureCache::sharedPointer() {
                     kMinimumBudgetBytes);
   });
   static const processkeeps::Registration forgettable([] { instance->removeAll(); });
+  // A file the views follow lets go of its earlier state's pictures as soon as it is found changed.
+  static const std::shared_ptr<void> hearing = MediaFileWatch::shared().whenChanged(
+      [weak = std::weak_ptr<StillPictureCache>(instance)](const QString& path,
+                                                         const std::optional<MediaFileWatch::FileState>& now) {
+        const std::shared_ptr<StillPictureCache> cache = weak.lock();
+        if (!cache) return;
+        std::optional<FileIdentity> identity;
+        if (now) identity = FileIdentity{now->device, now->inode, now->bytes, now->modifiedNanoseconds};
+        cache->pathNames(path, identity);
+      });
   return instance;
 }
 
@@ -97,15 +112,30 @@ std::optional<StillPictureCache::Key> StillPictureCache::ofFileNow(const Key& ke
   }
   // Looked at without the lock: a file on a slow disk holds no other frame.
   const std::optional<FileIdentity> onDisk = FileIdentity::of(key.path);
+  {
+    std::lock_guard lock(m_mutex);
+    pathNamesLocked(key.path, onDisk);
+  }
+  if (!onDisk) return std::nullopt;
+  Key now = key;
+  now.file = *onDisk;
+  return now;
+}
+
+void StillPictureCache::pathNames(const QString& path, const std::optional<FileIdentity>& onDisk) {
   std::lock_guard lock(m_mutex);
-  const auto known = m_files.constFind(key.path);
+  pathNamesLocked(path, onDisk);
+}
+
+void StillPictureCache::pathNamesLocked(const QString& path, const std::optional<FileIdentity>& onDisk) {
+  const auto known = m_files.constFind(path);
   if (!(known != m_files.constEnd() && onDisk && *known == *onDisk)) {
     if (onDisk) {
-      m_files.insert(key.path, *onDisk);
+      m_files.insert(path, *onDisk);
     } else {
-      m_files.remove(key.path);
+      m_files.remove(path);
     }
-    const auto earlier = [&](const Key& held) { return held.path == key.path && (!onDisk || held.file != *onDisk); };
+    const auto earlier = [&](const Key& held) { return held.path == path && (!onDisk || held.file != *onDisk); };
     for (auto entry = m_entries.begin(); entry != m_entries.end();) {
       if (!earlier(entry.key())) {
         ++entry;
@@ -120,14 +150,10 @@ std::optional<StillPictureCache::Key> StillPictureCache::ofFileNow(const Key& ke
       QSet<QString> inUse;
       for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry) inUse.insert(entry.key().path);
       m_files.removeIf([&](const QHash<QString, FileIdentity>::iterator& named) {
-        return named.key() != key.path && !inUse.contains(named.key());
+        return named.key() != path && !inUse.contains(named.key());
       });
     }
   }
-  if (!onDisk) return std::nullopt;
-  Key now = key;
-  now.file = *onDisk;
-  return now;
 }
 
 std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& asked) {

@@ -63,6 +63,9 @@ class StillPictureCache final : public VornCache {
     Image drawn;
     // The decoded picture's size, upright.
     QSize natural;
+    // Asked for with its light or wide colours kept, it was read as for SDR instead, taken into sRGB's gamut (and an
+    // HDR picture tone-mapped): the floats that keep them would not fit the decode limit at the size it is held at.
+    bool narrowed = false;
   };
 
   struct Counters {
@@ -87,6 +90,9 @@ class StillPictureCache final : public VornCache {
   bool isHeld(const Key& key) const;
   bool hasFailed(const Key& key) const;
 
+  // `path` names the file `onDisk` now (nothing: none is there), as the watch of the views' files found it: what is
+  // held of another file or state there goes at once rather than at the next ask.
+  void pathNames(const QString& path, const std::optional<FileIdentity>& onDisk);
   // Drops every picture and every remembered failure; decodes under way keep nothing.
   void removeAll();
   Counters counters() const;
@@ -116,6 +122,7 @@ class StillPictureCache final : public VornCache {
   // The key of the file now at `key`'s path, which lets go of what is held of the file it named before; none when
   // no file is there.
   std::optional<Key> ofFileNow(const Key& key);
+  void pathNamesLocked(const QString& path, const std::optional<FileIdentity>& onDisk);
   void storeLocked(const Key& key, const Picture& picture);
   void evictLocked(std::int64_t budget);
   void rememberFailureLocked(const Key& key);

@@ -115,7 +115,7 @@ std::vector<std::array<double, 6>> ChromaKeyRenderProcessor::cachedKeys() {
   return keys;
 }
 
-Image ChromaKeyRenderProcessor::apply(const Modifier& modifier, const Image& image) {
+Image ChromaKeyRenderProcessor::apply(const Modifier& modifier, const Image& image, bool keepsBeyondSdr) {
   const ChromaKeyModifier::Parameters p = ChromaKeyModifier::renderParameters(modifier);
   if (!p.keyColor) return image;
   const ModifierColor key = *p.keyColor;
@@ -127,7 +127,7 @@ Image ChromaKeyRenderProcessor::apply(const Modifier& modifier, const Image& ima
   const double outer = inner + width + 0.001;
   const CubeData cube = cachedCube(key.red, key.green, key.blue, inner, outer, p.spill);
   const ImageRect extent = image.extent();
-  const Image keyed = ColorCubeFilter::apply(image, kCubeDimension, cube).cropped(extent);
+  const Image keyed = ColorCubeFilter::apply(image, kCubeDimension, cube, {}, keepsBeyondSdr).cropped(extent);
   if (readBool(modifier.parameters, QStringLiteral("_chromaMatte"), false)) return matte(keyed).cropped(extent);
   return keyed;
 }

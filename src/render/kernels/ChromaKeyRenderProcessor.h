@@ -27,7 +27,7 @@ class ChromaKeyRenderProcessor {
   static constexpr int kCacheCapacity = 4;
 
   // The keyed picture with the input's extent, or the input itself without a key colour.
-  static Image apply(const Modifier& modifier, const Image& image);
+  static Image apply(const Modifier& modifier, const Image& image, bool keepsBeyondSdr = false);
   // The channel whose excess over the mean of the other two is largest (red before green before
   // blue on ties), when that excess is above 0.02; none for grey key colours.
   static std::optional<SpillChannel> spillChannel(double red, double green, double blue);

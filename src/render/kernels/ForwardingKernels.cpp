@@ -10,17 +10,17 @@ namespace vorn {
 
 Image CurvesKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
   const CurveData curves = CurvesModifier::curves(modifier);
-  return render(context.image, curves.master, curves.red, curves.green, curves.blue);
+  return render(context.image, curves.master, curves.red, curves.green, curves.blue, context.keepsBeyondSdr);
 }
 
 Image CurvesKernel::render(const Image& image, const QList<CurvePoint>& master, const QList<CurvePoint>& red,
-                           const QList<CurvePoint>& green, const QList<CurvePoint>& blue) {
+                           const QList<CurvePoint>& green, const QList<CurvePoint>& blue, bool keepsBeyondSdr) {
   if (CurvesModifier::isIdentityCurve(master) && CurvesModifier::isIdentityCurve(red) &&
       CurvesModifier::isIdentityCurve(green) && CurvesModifier::isIdentityCurve(blue)) {
     return image;
   }
   const QByteArray cube = CurvesModifier::makeCubeData(master, red, green, blue);
-  return ColorCubeFilter::apply(image, CurvesModifier::kCubeDimension, cube).cropped(image.extent());
+  return ColorCubeFilter::apply(image, CurvesModifier::kCubeDimension, cube, keepsBeyondSdr).cropped(image.extent());
 }
 
 Image LUTKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
@@ -38,7 +38,7 @@ Image OpacityKernel::render(const Modifier& modifier, const Image& image) {
 }
 
 Image ChromaKeyKernel::apply(const Modifier& modifier, const VideoModifierKernelContext& context) const {
-  return ChromaKeyRenderProcessor::apply(modifier, context.image);
+  return ChromaKeyRenderProcessor::apply(modifier, context.image, context.keepsBeyondSdr);
 }
 
 }  // namespace vorn

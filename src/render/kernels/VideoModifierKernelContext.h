@@ -23,6 +23,10 @@ struct VideoModifierKernelContext {
   double clipDuration = 0;
   bool suppressFadeIn = false;   // a transition covers the clip's start
   bool suppressFadeOut = false;  // a transition covers the clip's end
+  // The output holds colours outside the working space's SDR range (a wide or HDR export: parts below 0 and past 1):
+  // a grading drawn over SDR's range alone (a colour cube: curves, a chroma key) carries the parts of a colour past
+  // that range on, rather than cutting them.
+  bool keepsBeyondSdr = false;
 };
 
 }  // namespace vorn

@@ -20,9 +20,10 @@ class CurvesKernel final : public VideoModifierKernel {
   Capabilities capabilities() const override { return {true, true}; }
   Image apply(const Modifier& modifier, const VideoModifierKernelContext& context) const override;
   // The curves modifier's image function: the picture itself when all four curves are the
-  // identity, otherwise the 16-point colour cube of the curves applied and cropped to the extent.
+  // identity, otherwise the 16-point colour cube of the curves applied and cropped to the extent; with
+  // `keepsBeyondSdr`, a colour's parts below 0 and past 1 carried on (ColorCubeFilter).
   static Image render(const Image& image, const QList<CurvePoint>& master, const QList<CurvePoint>& red,
-                      const QList<CurvePoint>& green, const QList<CurvePoint>& blue);
+                      const QList<CurvePoint>& green, const QList<CurvePoint>& blue, bool keepsBeyondSdr = false);
 };
 
 // "video.lut": the built-in looks.

@@ -27,9 +27,10 @@ Image geometryApplied(const Image& raw, const RenderGeometry& geometry, const Cl
 }  // namespace
 
 Image RenderPlanInterpreter::transitionSidePicture(const RenderTransitionSide& side, const Image& raw,
-                                                   const MediaTime& time, const QSizeF& renderSize, double pixelScale) {
+                                                   const MediaTime& time, const QSizeF& renderSize, double pixelScale,
+                                                   bool keepsBeyondSdr) {
   const ActiveVideoClip active{side.clip, geometryApplied(raw, side.geometry, side.clip, time, renderSize, pixelScale),
-                               side.suppressFadeIn, side.suppressFadeOut};
+                               side.suppressFadeIn, side.suppressFadeOut, keepsBeyondSdr};
   return activeClipPicture(active, time, renderSize, pixelScale);
 }
 

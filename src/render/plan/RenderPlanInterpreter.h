@@ -42,9 +42,10 @@ class RenderPlanInterpreter {
   // One side of a transition from the picture decoded for its clip: exactly what that clip's own
   // layer lays over the frame outside the transition (fitted, transformed and cropped by its
   // geometry, then through its remaining modifiers and its opacity), at `pixelScale` of the project's
-  // pixels as activeClipPicture draws. Pure; runs on any thread.
+  // pixels as activeClipPicture draws, for an output holding colours beyond SDR's range with `keepsBeyondSdr`
+  // (VideoModifierKernelContext::keepsBeyondSdr). Pure; runs on any thread.
   static Image transitionSidePicture(const RenderTransitionSide& side, const Image& raw, const MediaTime& time,
-                                     const QSizeF& renderSize, double pixelScale = 1);
+                                     const QSizeF& renderSize, double pixelScale = 1, bool keepsBeyondSdr = false);
 
   static constexpr std::uint32_t kDigestFormatVersion = 4;
 

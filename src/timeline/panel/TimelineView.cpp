@@ -531,7 +531,7 @@ void TimelineView::focusClip(const QUuid& clipID) {
   for (TrackRowView* row : rows()) {
     TrackLaneView* lane = row->lane();
     if (!lane->setKeyStopClip(clipID)) continue;
-    if (!lane->isVisible()) return;
+    if (!VornFoundation::isInSight(lane)) return;
     m_scroll->ensureWidgetVisible(lane, 0, 0);
     lane->setFocus(Qt::OtherFocusReason);
     return;

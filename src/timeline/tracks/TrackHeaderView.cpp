@@ -500,7 +500,8 @@ void TrackHeaderView::applyEditing() {
   if (editing) {
     m_nameField->setText(m_track.name);
     m_nameField->show();
-    m_nameField->setFocus(Qt::OtherFocusReason);
+    // A rename that begins out of sight (Montage hidden) leaves the keyboard where it is.
+    if (VornFoundation::isInSight(m_nameField)) m_nameField->setFocus(Qt::OtherFocusReason);
   } else {
     // Hiding a focused field moves its focus away; the focus rule below then finds this track no
     // longer being edited and commits nothing.

@@ -7,20 +7,24 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
+#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorn {
 
 namespace {
 
-// One clip or handle of a lane, read afresh from the lane on every question so it never goes stale.
+// One clip or handle of a lane, read afresh from the lane on every question so it never goes stale. One the lane no
+// longer lists (a join's button hides as the keyboard moves on to the clip) answers a while longer as it was last
+// listed, neither shown nor focused: a screen reader asks about what it was just told of (the focus leaving it).
 class LaneElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
   LaneElementAccessible(TrackLaneView* lane, QString identifier) : m_lane(lane), m_identifier(std::move(identifier)) {}
 
-  bool isValid() const override { return m_lane && element().has_value(); }
+  bool isValid() const override { return m_lane && listedOrLast().has_value(); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return m_lane ? m_lane->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_lane.data()); }
@@ -29,14 +33,18 @@ class LaneElementAccessible final : public QAccessibleInterface, public QAccessi
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessible::Role role() const override {
-    const auto current = element();
+    const auto current = listedOrLast();
     return current && current->role == ClipAccessibilityElement::Role::starvedBadge ? QAccessible::StaticText
                                                                                     : QAccessible::Button;
   }
   QAccessible::State state() const override {
     QAccessible::State state;
     const auto current = element();
-    if (!current) return state;
+    if (!current) {
+      state.invisible = true;
+      state.offscreen = true;
+      return state;
+    }
     const bool takesKeys = current->role == ClipAccessibilityElement::Role::clip ||
                            current->role == ClipAccessibilityElement::Role::junction;
     if (!takesKeys) return state;
@@ -51,7 +59,7 @@ class LaneElementAccessible final : public QAccessibleInterface, public QAccessi
   void setText(QAccessible::Text, const QString&) override {}
 
   QString text(QAccessible::Text kind) const override {
-    const auto current = element();
+    const auto current = listedOrLast();
     if (!current) return {};
     switch (kind) {
       case QAccessible::Name:
@@ -107,16 +115,25 @@ class LaneElementAccessible final : public QAccessibleInterface, public QAccessi
   const QString& identifier() const { return m_identifier; }
 
  private:
+  // The element as the lane lists it now.
   std::optional<ClipAccessibilityElement> element() const {
     if (!m_lane) return std::nullopt;
     for (const ClipAccessibilityElement& element : m_lane->accessibilityElements()) {
-      if (element.identifier == m_identifier) return element;
+      if (element.identifier == m_identifier) {
+        m_last = element;
+        return element;
+      }
     }
     return std::nullopt;
+  }
+  std::optional<ClipAccessibilityElement> listedOrLast() const {
+    if (std::optional<ClipAccessibilityElement> listed = element()) return listed;
+    return m_last;
   }
 
   QPointer<TrackLaneView> m_lane;
   QString m_identifier;
+  mutable std::optional<ClipAccessibilityElement> m_last;
 };
 
 class TrackLaneAccessible final : public QAccessibleWidget {
@@ -125,6 +142,7 @@ class TrackLaneAccessible final : public QAccessibleWidget {
 
   ~TrackLaneAccessible() override {
     for (QAccessible::Id id : m_childIDs) QAccessible::deleteAccessibleInterface(id);
+    for (const auto& [element, id] : m_retired) QAccessible::deleteAccessibleInterface(id);
   }
 
   int childCount() const override {
@@ -160,7 +178,9 @@ class TrackLaneAccessible final : public QAccessibleWidget {
  private:
   TrackLaneView* lane() const { return static_cast<TrackLaneView*>(widget()); }
 
-  // Keeps one registered child per element, reusing those whose identifier is still on the lane.
+  // Keeps one registered child per element, reusing those whose identifier is still on the lane, or is again. Those
+  // the lane no longer lists are kept a while (the last kRetiredElements of them), so that what a screen reader was
+  // just told of still answers when it asks.
   void sync() const {
     const auto elements = lane()->accessibilityElements();
     std::vector<LaneElementAccessible*> children;
@@ -175,6 +195,13 @@ class TrackLaneAccessible final : public QAccessibleWidget {
           break;
         }
       }
+      for (auto retired = m_retired.begin(); !reused && retired != m_retired.end(); ++retired) {
+        if (retired->first->identifier() != element.identifier) continue;
+        reused = retired->first;
+        ids.push_back(retired->second);
+        m_retired.erase(retired);
+        break;
+      }
       if (!reused) {
         reused = new LaneElementAccessible(lane(), element.identifier);
         ids.push_back(QAccessible::registerAccessibleInterface(reused));
@@ -182,14 +209,20 @@ class TrackLaneAccessible final : public QAccessibleWidget {
       children.push_back(reused);
     }
     for (std::size_t i = 0; i < m_children.size(); ++i) {
-      if (m_children[i]) QAccessible::deleteAccessibleInterface(m_childIDs[i]);
+      if (m_children[i]) m_retired.emplace_back(m_children[i], m_childIDs[i]);
+    }
+    while (m_retired.size() > kRetiredElements) {
+      QAccessible::deleteAccessibleInterface(m_retired.front().second);
+      m_retired.pop_front();
     }
     m_children = std::move(children);
     m_childIDs = std::move(ids);
   }
 
+  static constexpr std::size_t kRetiredElements = 16;
   mutable std::vector<LaneElementAccessible*> m_children;
   mutable std::vector<QAccessible::Id> m_childIDs;
+  mutable std::deque<std::pair<LaneElementAccessible*, QAccessible::Id>> m_retired;
 };
 
 QAccessibleInterface* trackLaneFactory(const QString& className, QObject* object) {

@@ -3,6 +3,7 @@
 #include "editor/TimelineLayoutState.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 #include "timeline/tracks/TrackRowServices.h"
 
 #include <QPointer>
@@ -12,7 +13,9 @@
 namespace vorn {
 
 TrackPreviewLoader::TrackPreviewLoader(const TimelineLayoutState& layout, TrackRowServices& services, QObject* parent)
-    : QObject(parent), m_layout(layout), m_services(services) {}
+    : QObject(parent), m_layout(layout), m_services(services) {
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, &TrackPreviewLoader::fileChanged);
+}
 
 TrackPreviewLoader::~TrackPreviewLoader() = default;
 
@@ -22,6 +25,8 @@ void TrackPreviewLoader::update(const Track& track, double contentWidth) {
   const QString videoID = TrackRowModel::videoPreviewTaskID(track, m_layout, contentWidth);
   const bool first = !m_started;
   m_started = true;
+  m_track = track;
+  m_contentWidth = contentWidth;
   if (first || audioID != m_audioTaskID) {
     m_audioTaskID = audioID;
     startAudioRun(track, contentWidth);
@@ -30,6 +35,15 @@ void TrackPreviewLoader::update(const Track& track, double contentWidth) {
     m_videoTaskID = videoID;
     startVideoRun(track, contentWidth);
   }
+}
+
+void TrackPreviewLoader::fileChanged(const QString& path) {
+  if (!m_started || m_track.type != Track::TrackType::video) return;
+  const bool shown = std::any_of(m_track.clips.cbegin(), m_track.clips.cend(), [&](const Clip& clip) {
+    const std::optional<QUrl> url = m_services.assetURL(clip.assetID);
+    return url && MediaFileWatch::pathOf(*url) == path;
+  });
+  if (shown) startVideoRun(m_track, m_contentWidth);
 }
 
 void TrackPreviewLoader::stop() {

@@ -22,7 +22,8 @@ class TrackRowServices;
 // The two loaders of one lane: waveform envelopes and filmstrip chunks for the clips in and around the
 // view, one request at a time. A run belongs to one value of its key; a new key supersedes the run, and
 // every answer that reaches a superseded run is dropped, so an old scroll position never overwrites the
-// frames of a newer one.
+// frames of a newer one. A file of the lane's clips changed on disk (MediaFileWatch) starts the filmstrip's run
+// again, its frames shown until the new ones come.
 class TrackPreviewLoader final : public QObject {
   Q_OBJECT
 
@@ -67,10 +68,14 @@ class TrackPreviewLoader final : public QObject {
   void startVideoRun(const Track& track, double contentWidth);
   void continueAudioRun();
   void continueVideoRun();
+  void fileChanged(const QString& path);
 
   const TimelineLayoutState& m_layout;
   TrackRowServices& m_services;
   bool m_started = false;
+  // What the last update was for.
+  Track m_track;
+  double m_contentWidth = 0;
   QString m_audioTaskID;
   QString m_videoTaskID;
   Run m_audioRun;

@@ -425,6 +425,8 @@ TEST_F(CloudSyncStatusViewTest, RingAndTooltipFollowTheProgress) {
     EXPECT_EQ(glyph->isRingIndeterminate(), c.indeterminate);
     EXPECT_EQ(glyph->toolTip(), c.tooltip);
     EXPECT_EQ(glyph->accessibilityValue(), c.tooltip);
+    // A screen reader hears the state as the button's description: the bus carries no text value of a button.
+    EXPECT_EQ(glyph->accessibleDescription(), c.tooltip);
     EXPECT_EQ(glyph->accessibleName(), QStringLiteral("Cloud sync"));
   }
 }

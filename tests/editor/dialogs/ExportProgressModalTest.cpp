@@ -1,5 +1,6 @@
 #include "DialogsFixture.h"
 #include "WindowInput.h"
+#include "design/foundation/KeyboardFocus.h"
 #include "editor/EditorExport.h"
 #include "editor/dialogs/ExportDialog.h"
 #include "editor/dialogs/ExportProgressModal.h"
@@ -99,8 +100,11 @@ TEST_F(ExportProgressModalTest, EscapeWhileExportingRemovesTheModalAndTheExportS
 }
 
 // The card is made anew as the export goes on: the keyboard stays in it, on Cancel while the export runs (its
-// progress ticking), then on the finished card's first button, and Tab goes round the card's buttons only.
+// progress ticking), then on the finished card's filled Done, which Return presses, and Tab goes round the card's
+// buttons only.
 TEST_F(ExportProgressModalTest, TheKeyboardStaysInTheCardAsItIsRemade) {
+  // Return presses the focused button, as the application's keyboard does.
+  const VornFoundation::KeyboardFocusIndicator keys;
   open();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -119,11 +123,13 @@ TEST_F(ExportProgressModalTest, TheKeyboardStaysInTheCardAsItIsRemade) {
   finishJob(job);
   flushDeletes();
   deliver();
-  EXPECT_EQ(focusName(), QStringLiteral("editor.export.progress.showInFinder"));
-  QTest::keyClick(window.get(), Qt::Key_Tab);
   EXPECT_EQ(focusName(), QStringLiteral("editor.export.progress.done"));
   QTest::keyClick(window.get(), Qt::Key_Tab);
   EXPECT_EQ(focusName(), QStringLiteral("editor.export.progress.showInFinder"));
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  EXPECT_EQ(focusName(), QStringLiteral("editor.export.progress.done"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(editor->exports().exportState().kind, Kind::idle) << "Return did not press the filled Done";
 }
 
 TEST_F(ExportProgressModalTest, ClosingTheEditorStopsAnExportWhoseStatusWasDismissed) {

@@ -1,11 +1,14 @@
 #include "editor/VideoFrameCache.h"
 
 #include "MediaCacheTesting.h"
+#include "mediasupport/ChangingPicture.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
 #include "platform/BackgroundPriority.h"
 #include "platform/image/PictureReader.h"
+#include "support/FileChange.h"
+#include "support/QuietClock.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -315,6 +318,50 @@ TEST_F(VideoFrameCacheTest, AFailedFrameIsFilledSoLaterFramesKeepTheirTimes) {
     const QImage& image = frames->images[i];
     const QColor colour = image.pixelColor(image.width() / 2, image.height() / 2);
     EXPECT_EQ(test::testClipIndexOf(colour), static_cast<int>(std::floor(shownTime * 2)) % 27) << "slot " << i;
+  }
+}
+
+// A lane's filmstrip is of its file as it is now, whichever kind of file it is and however it changed: touched,
+// another file renamed over it, written anew in place. Once the watch of the files has found the change, the frames
+// of the earlier state have gone back, before the lane asks again; the lane that asks then is given the new
+// pictures, and the cache holds those alone. The frames were kept by file name, zoom and time: the lane showed the
+// file as it was first read until the application started again.
+TEST_F(VideoFrameCacheTest, AFilmstripIsOfItsFileAsItIsNowAfterEachKindOfChange) {
+  const QSize size(128, 96);
+  source->inner = FilmstripFrameSource::standard();
+  for (const auto& kind : test::kChangingPictureKinds) {
+    SCOPED_TRACE(kind.name);
+    test::TempDir dir;
+    const QString path = dir.write(QStringLiteral("clip.") + test::changingPictureSuffix(kind.kind),
+                                   test::changingPictureBytes(kind.kind, size, 0));
+    test::QuietWatch w;
+    cache = VideoFrameCache::create({profile.get(), source, [this] { return budget; }, nullptr, &w.watch});
+    // Every frame of the strip shows the version.
+    const auto shown = [&]() -> std::optional<int> {
+      const std::optional<ClipFrames> frames = fetch(path, 0, 800, 2);
+      if (!frames || frames->images.isEmpty()) return std::nullopt;
+      const int first = test::shownPictureVersion(frames->images.front());
+      for (const QImage& image : frames->images) {
+        if (test::shownPictureVersion(image) != first) return -1;
+      }
+      return first;
+    };
+    ASSERT_EQ(shown(), 0);
+    const std::int64_t oneState = cache->totalBytes();
+    ASSERT_GT(oneState, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.watch.isLooking(); }, test::kHangMilliseconds));
+    int version = 0;
+    for (const auto& c : test::kEachFileChangeInTurn) {
+      SCOPED_TRACE(c.name);
+      if (c.change != test::FileChange::touched) ++version;
+      ASSERT_EQ(test::changeFile(path, c.change, test::changingPictureBytes(kind.kind, size, version), 10), QString());
+      ASSERT_TRUE(w.heardWithin()) << "the change was not found";
+      EXPECT_EQ(cache->totalBytes(), 0) << "the earlier state's frames are still held";
+      EXPECT_EQ(shown(), version % 2);
+      EXPECT_EQ(cache->totalBytes(), oneState);
+    }
+    // Before its watch goes.
+    cache.reset();
   }
 }
 

@@ -1,19 +1,28 @@
 #include "InspectorPaneFixture.h"
+#include "../VisualEditorTestSupport.h"
 #include "design/tokens/Palette.h"
 #include "editor/TimelineState.h"
 #include "inspector/InspectorEnvironment.h"
 #include "inspector/pane/InspectorClipEnvironment.h"
 #include "inspector/pane/InspectorSelectionTabStrip.h"
+#include "inspector/modifiers/clip/LUTModifierView.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/ShortTimecode.h"
+#include "mediasupport/ChangingPicture.h"
 #include "modifiers/ModifierRegistry.h"
+#include "modifiers/clip/LUTModifier.h"
+#include "platform/MediaFileWatch.h"
+#include "support/FileChange.h"
 #include "support/TestUuid.h"
+#include "support/Waits.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -227,6 +236,42 @@ TEST_F(InspectorClipEnvironmentTest, InstalledValuesAndRequestersReachTheEditors
   QWidget outside;
   EXPECT_FALSE(static_cast<bool>(VornFoundation::ViewEnvironment::value(&outside, Env::chromaKeyMatteRequester)));
   EXPECT_FALSE(VornFoundation::ViewEnvironment::value(&outside, Env::editingClipDuration));
+}
+
+// The inspector's look previews grade the clip's frame as its file is now: once another program has written the
+// clip's movie anew, the previews fetch its frame again by themselves and grade the new picture. They kept grading
+// the frame first fetched, its key naming the asset and the file alone.
+TEST_F(InspectorClipEnvironmentTest, TheLookPreviewsGradeTheClipsFileAsItIsNow) {
+  const QSize size(64, 48);
+  {
+    QFile movie(mediaPath);
+    ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+    movie.write(test::changingPictureBytes(test::ChangingPictureKind::movie, size, 0));
+  }
+  auto [clip, track] = located(clipA());
+  inspector::testing::ShownEditor<inspector::LUTModifierView> looks(QStringLiteral("video.lut"),
+                                                                    LUTModifier::shared().defaultParameters());
+  QSignalSpy settled(looks.view, &inspector::LUTModifierView::sourceFrameSettled);
+  InspectorClipEnvironment::make(*editor, clip, track).install(looks.window.get(), *editor, clipA());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(looks.view->sourceFrame()) == 0; },
+                              test::kHangMilliseconds));
+  const QString firstKey = looks.view->sourceKey();
+
+  QSignalSpy told(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged);
+  ASSERT_EQ(test::changeFile(mediaPath, test::FileChange::renamedOver,
+                             test::changingPictureBytes(test::ChangingPictureKind::movie, size, 1), 10),
+            QString());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return std::any_of(told.cbegin(), told.cend(),
+                           [&](const QList<QVariant>& one) { return one.at(0).toString() == mediaPath; });
+      },
+      test::kHangMilliseconds))
+      << "the change was not found";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(looks.view->sourceFrame()) == 1; },
+                              test::kHangMilliseconds))
+      << "the previews grade version " << test::shownPictureVersion(looks.view->sourceFrame());
+  EXPECT_NE(looks.view->sourceKey(), firstKey);
 }
 
 }  // namespace

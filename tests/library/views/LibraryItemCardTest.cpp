@@ -4,10 +4,19 @@
 #include "library/views/LibraryGrid.h"
 #include "library/views/LibraryItemCard.h"
 #include "library/views/LibraryViewParts.h"
+#include "mediasupport/ChangingPicture.h"
+#include "platform/MediaFileWatch.h"
+#include "support/FileChange.h"
+#include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
+
+#include <algorithm>
 
 namespace vorn::test {
 namespace {
@@ -122,6 +131,63 @@ TEST_F(LibraryCards, AccessibilityOfAPresetRefusesDelete) {
   element->actionInterface()->doAction(QStringLiteral("Show Actions"));
   element->actionInterface()->doAction(QStringLiteral("Show Actions"));
   EXPECT_TRUE(preset->showsActions());
+}
+
+// A picture's tile shows its file as it is now: once the file has changed on disk, however it changed, the tile
+// draws the new picture by itself. It drew the picture it first read until the application started again.
+TEST_F(LibraryCards, APicturesTileShowsItsFileAsItIsNowAfterEachKindOfChange) {
+  const QSize size(128, 96);
+  const test::ChangingPictureKind kinds[] = {test::ChangingPictureKind::jpeg, test::ChangingPictureKind::svg,
+                                             test::ChangingPictureKind::dng};
+  for (const test::ChangingPictureKind kind : kinds) {
+    SCOPED_TRACE(test::changingPictureSuffix(kind).toStdString());
+    test::TempDir dir;
+    LibraryItem picture = item(QStringLiteral("Changing"));
+    const QString path = dir.write(QStringLiteral("changing.") + test::changingPictureSuffix(kind),
+                                   test::changingPictureBytes(kind, size, 0));
+    picture.url = QUrl::fromLocalFile(path);
+    auto* shown = card(picture);
+    // The version the tile's picture (fitted into the thumbnail's area, centred) shows.
+    const auto tileShows = [&] {
+      const QImage grabbed = shown->grab().toImage();
+      const QRectF area = shown->thumbnailRect();
+      const QSizeF drawn = QSizeF(size).scaled(area.size(), Qt::KeepAspectRatio);
+      const QRectF target(area.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+      const double scale = grabbed.devicePixelRatio();
+      return test::shownPictureVersion(grabbed.copy(QRectF(target.topLeft() * scale, target.size() * scale).toRect()));
+    };
+    ASSERT_EQ(tileShows(), 0);
+    // The paints the tile receives from the window, as it draws itself again.
+    struct PaintCount : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+      }
+    } painted;
+    shown->installEventFilter(&painted);
+    QSignalSpy changed(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !MediaFileWatch::shared().isLooking(); }, test::kHangMilliseconds));
+    int version = 0;
+    for (const auto& c : test::kEachFileChangeInTurn) {
+      SCOPED_TRACE(c.name);
+      if (c.change != test::FileChange::touched) ++version;
+      ASSERT_EQ(test::changeFile(path, c.change, test::changingPictureBytes(kind, size, version), 10), QString());
+      const auto toldOfIt = [&] {
+        return std::count_if(changed.cbegin(), changed.cend(),
+                             [&](const QList<QVariant>& told) { return told.at(0).toString() == path; });
+      };
+      const auto told = toldOfIt();
+      const int paintsBefore = painted.paints;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return toldOfIt() > told; }, test::kHangMilliseconds))
+          << "the change was not found";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return painted.paints > paintsBefore; }, test::kHangMilliseconds))
+          << "the tile did not draw itself again";
+      EXPECT_EQ(tileShows(), version % 2);
+    }
+    shown->removeEventFilter(&painted);
+    delete shown;
+  }
 }
 
 TEST_F(LibraryCards, TextPreviewShowsAtMostItsFirstCharactersInFourLines) {

@@ -1,9 +1,12 @@
 #include "library/views/LibraryRowAccessibility.h"
 
+#include "support/AccessibilityBus.h"
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -60,6 +63,47 @@ TEST(LibraryRowAccessibility, EmptyTextsAndNoActionsStayAsGiven) {
   EXPECT_EQ(element->text(QAccessible::Value), QString());
   EXPECT_FALSE(element->state().selected);
   EXPECT_TRUE(element->actionInterface()->actionNames().isEmpty());
+}
+
+// A row that reads its description again at each question, as the media rows do.
+class RereadRow : public AccessibleRow {
+ public:
+  QString label = QStringLiteral("Clip, Video");
+
+ protected:
+  void refreshRowAccessibility() override { setRowAccessibility({QStringLiteral("row"), label, QString(), false, {}}); }
+};
+
+// A screen reader asks for the name it is told changed: reading the row tells it no change, or it would ask for ever.
+// A name that did change is told once.
+TEST(LibraryRowAccessibility, AScreenReaderReadingTheRowHearsNoChangeOfItsName) {
+  if (!test::AccessibilityBusSession::isInside()) return test::AccessibilityBusSession::runCurrentTestInside();
+  RereadRow row;
+  row.resize(240, 40);
+  row.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+  test::AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  const std::optional<test::AtSpiNode> node = bus.nodeOf(&row);
+  ASSERT_TRUE(node);
+  // The name changes heard, "N: the last one heard".
+  const auto nameChanges = [&] {
+    QStringList heard;
+    for (const test::AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.kind == QLatin1String("object:property-change:accessible-name")) heard << event.spoken();
+    }
+    return (QString::number(heard.size()) + QStringLiteral(": ") + (heard.isEmpty() ? QString() : heard.constLast()))
+        .toStdString();
+  };
+  (void)bus.name(*node);
+  bus.forgetHeardEvents();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bus.name(*node), QStringLiteral("Clip, Video"));
+  EXPECT_EQ(nameChanges(), "0: ");
+  row.label = QStringLiteral("Clip, Video, Favorite");
+  EXPECT_EQ(bus.name(*node), QStringLiteral("Clip, Video, Favorite"));
+  EXPECT_EQ(bus.name(*node), QStringLiteral("Clip, Video, Favorite"));
+  EXPECT_EQ(nameChanges(), "1: object:property-change:accessible-name push button 'Clip, Video, Favorite'");
 }
 
 }  // namespace

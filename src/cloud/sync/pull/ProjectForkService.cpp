@@ -16,12 +16,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -93,7 +97,16 @@ ProjectForkService::ProjectForkService(Exchanges exchanges, std::function<QStrin
 ProjectForkService::ProjectForkService(Exchanges exchanges, ProjectsLibrary& library)
     : ProjectForkService(
           std::move(exchanges), [library = &library] { return forkLibraryDirectory(*library); },
-          ProjectDownloader::registeringIn(library)) {}
+          ProjectDownloader::registeringIn(library)) {
+  m_listedProjects = [library = QPointer<ProjectsLibrary>(&library)] {
+    QList<std::pair<QString, QString>> listed;
+    if (!library) return listed;
+    for (const ProjectStub& stub : library->cachedProjectStubs()) {
+      if (stub.url && stub.url->isLocalFile()) listed.append({stub.name, stub.url->toLocalFile()});
+    }
+    return listed;
+  };
+}
 
 ProjectForkService::Exchanges ProjectForkService::liveExchanges(ProjectsLibrary& library) {
   LiveCalls calls;
@@ -207,7 +220,7 @@ QCoro::Task<ProjectFork> ProjectForkService::fork(QString bundlePath, QString de
   assertMainThread();
   // The service may go away while it waits: each later step works from copies.
   const Exchanges exchanges = m_exchanges;
-  QCoro::Task<Copied> copying = copyIntoLibrary(bundlePath, [deviceName, now](const Project& source) {
+  QCoro::Task<Copied> copying = copyIntoLibrary(bundlePath, [deviceName, now](const Project& source, const QString&) {
     return conflictedCopyName(source.name, deviceName, now);
   });
   const Copied copied = co_await copying;
@@ -235,13 +248,14 @@ QCoro::Task<ProjectFork> ProjectForkService::fork(QString bundlePath, QString de
   throw ProjectForkError::repointFailed(outcome.description());
 }
 
-QString ProjectForkService::copyName(const QString& projectName) {
+QString ProjectForkService::copyName(const QString& projectName, int number) {
   const QString trimmed = projectName.trimmed();
-  return (trimmed.isEmpty() ? QStringLiteral("Untitled Project") : trimmed) + QStringLiteral(" (copy)");
+  const QString name = trimmed.isEmpty() ? QStringLiteral("Untitled Project") : trimmed;
+  if (number <= 1) return name + QStringLiteral(" (copy)");
+  return name + QStringLiteral(" (copy ") + QString::number(number) + QLatin1Char(')');
 }
 
-QCoro::Task<ProjectForkService::Copied> ProjectForkService::copyIntoLibrary(
-    QString bundlePath, std::function<QString(const Project&)> nameOf) {
+QCoro::Task<ProjectForkService::Copied> ProjectForkService::copyIntoLibrary(QString bundlePath, NameOf nameOf) {
   Project source;
   try {
     QCoro::Task<Project> reading = runOnPool<Project>([bundlePath] { return readProject(bundlePath); });
@@ -249,14 +263,18 @@ QCoro::Task<ProjectForkService::Copied> ProjectForkService::copyIntoLibrary(
   } catch (...) {
     throw ProjectForkError::originalUnreadable(describeError(std::current_exception()));
   }
-  const QString name = nameOf(source);
   const QString folder = m_libraryDirectory();
   const ProjectDownloader::RegisterInLibrary registerInLibrary = m_registerInLibrary;
   Copy copy;
+  QString name;
   try {
-    QCoro::Task<Copy> copying =
-        runOnPool<Copy>([bundlePath, name, folder] { return copyBundle(bundlePath, name, folder); });
-    copy = co_await copying;
+    QCoro::Task<std::pair<QString, Copy>> copying =
+        runOnPool<std::pair<QString, Copy>>([bundlePath, source, folder, nameOf] {
+          QString chosen = nameOf(source, folder);
+          Copy made = copyBundle(bundlePath, chosen, folder);
+          return std::pair<QString, Copy>(std::move(chosen), std::move(made));
+        });
+    std::tie(name, copy) = co_await copying;
   } catch (const ProjectForkError&) {
     throw;
   } catch (...) {
@@ -271,8 +289,24 @@ QCoro::Task<ProjectForkService::Copied> ProjectForkService::copyIntoLibrary(
 
 QCoro::Task<ProjectForkService::Copy> ProjectForkService::saveLocalCopy(QString bundlePath) {
   assertMainThread();
-  QCoro::Task<Copied> copying =
-      copyIntoLibrary(bundlePath, [](const Project& source) { return copyName(source.name); });
+  // A second copy of the same project, and a third, are each told apart by name in the list, as they are by folder.
+  QList<std::pair<QString, QString>> listed;
+  if (m_listedProjects) listed = m_listedProjects();
+  QCoro::Task<Copied> copying = copyIntoLibrary(bundlePath, [listed](const Project& source, const QString& folder) {
+    // The names of the listed projects whose bundles are still there (the list may not have seen one go yet).
+    QSet<QString> taken;
+    for (const auto& [name, path] : listed) {
+      if (QFileInfo::exists(path)) taken.insert(name);
+    }
+    const QString extension = QLatin1Char('.') + QLatin1String(BundleFiles::kBundleExtension);
+    const QDir directory(folder);
+    for (int number = 1; number < kLastBundleNumber; ++number) {
+      const QString name = copyName(source.name, number);
+      const QString bundle = directory.filePath(ProjectDownloader::bundleBaseName(name) + extension);
+      if (!taken.contains(name) && !QFileInfo::exists(bundle) && !QFileInfo(bundle).isSymLink()) return name;
+    }
+    return copyName(source.name, kLastBundleNumber);
+  });
   const Copied copied = co_await copying;
   const Project& source = copied.source;
   const Copy& copy = copied.copy;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vorn {
 
@@ -85,13 +86,14 @@ class ProjectForkService {
 
   // Throws ProjectForkError, or what createAndPush throws.
   QCoro::Task<ProjectFork> fork(QString bundlePath, QString deviceName, QDateTime now);
-  // A copy of the bundle on this computer alone, named copyName(), with a new identity and no cloud linkage, registered
-  // with the library: another account's cloud project becomes one of the signed-in account's own this way. Nothing
-  // goes to the cloud. Throws ProjectForkError.
+  // A copy of the bundle on this computer alone, with a new identity and no cloud linkage, registered with the
+  // library: another account's cloud project becomes one of the signed-in account's own this way. Nothing goes to the
+  // cloud. Named copyName(), numbered from 2 when a project the library lists, or a bundle in the copies' folder,
+  // already bears that name: each copy saved is told apart from the others by its name. Throws ProjectForkError.
   QCoro::Task<Copy> saveLocalCopy(QString bundlePath);
 
-  // "<name> (copy)"; a blank name is "Untitled Project".
-  static QString copyName(const QString& projectName);
+  // "<name> (copy)", and "<name> (copy <number>)" from 2; a blank name is "Untitled Project".
+  static QString copyName(const QString& projectName, int number = 1);
 
   // "<name> (conflicted copy - <device>, d MMM yyyy)", the date in `zone` (the system's by default); a blank name
   // is "Untitled Project", a blank device leaves its part out.
@@ -121,12 +123,16 @@ class ProjectForkService {
     Copy copy;
     QString name;
   };
+  // The copy's name for its source and the folder it goes to; called on a pool thread.
+  using NameOf = std::function<QString(const Project& source, const QString& folder)>;
   // Throws ProjectForkError.
-  QCoro::Task<Copied> copyIntoLibrary(QString bundlePath, std::function<QString(const Project&)> nameOf);
+  QCoro::Task<Copied> copyIntoLibrary(QString bundlePath, NameOf nameOf);
 
   Exchanges m_exchanges;
   std::function<QString()> m_libraryDirectory;
   ProjectDownloader::RegisterInLibrary m_registerInLibrary;
+  // The name and bundle path of each project the library lists; none without a library.
+  std::function<QList<std::pair<QString, QString>>()> m_listedProjects;
 };
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include "design/SymbolImage.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/EasedValue.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
@@ -171,7 +172,7 @@ void CanvasMediaSectionHeader::showTitleField() {
   const QString draft = m_options.canvasState->editingRegionBoardTitleDraft();
   if (m_titleField->text() != draft) m_titleField->setText(draft);
   m_titleField->show();
-  if (created) {
+  if (created && VornFoundation::isInSight(m_titleField)) {
     m_titleField->setFocus(Qt::OtherFocusReason);
     // Select the whole draft once the field has settled, unless the edit has moved on meanwhile.
     QPointer<CanvasMediaSectionHeader> self(this);

@@ -19,6 +19,7 @@
 #include "editor/workspace/browser/MediaBrowserDrag.h"
 #include "library/service/LibraryService.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -717,7 +718,10 @@ EditorProjectItemRow* EditorProjectItemsPane::cardRow(const QString& key, const 
       return QtFuture::makeReadyFuture(std::optional<QImage>());
     };
   }
-  row->loadThumbnail(mediaIDText(card.assetID), [source, card] { return source(card); });
+  // The file the thumbnail is of, which the row follows on disk.
+  const std::optional<QUrl> shownFile = asset && asset->thumbnailURL ? asset->thumbnailURL : state->assetURL(card.assetID);
+  row->loadThumbnail(mediaIDText(card.assetID), [source, card] { return source(card); },
+                     shownFile ? MediaFileWatch::pathOf(*shownFile) : QString());
   return row;
 }
 
@@ -770,7 +774,10 @@ EditorLibraryItemRow* EditorProjectItemsPane::libraryRow(const LibraryItem& item
       return paneImageThumbnails(editor).thumbnail(*url, shown.id, std::nullopt, 160);
     };
   }
-  row->loadThumbnail(mediaIDText(item.id), [source, item] { return source(item); });
+  const std::optional<QUrl> shownFile =
+      item.kind == LibraryItem::Kind::image && !item.thumbnailURL ? item.url : item.thumbnailURL;
+  row->loadThumbnail(mediaIDText(item.id), [source, item] { return source(item); },
+                     shownFile ? MediaFileWatch::pathOf(*shownFile) : QString());
   return row;
 }
 

@@ -7,6 +7,7 @@
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/FutureHandOff.h"
+#include "platform/MediaFileWatch.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -45,6 +46,9 @@ MediaBrowserItemRow::MediaBrowserItemRow(QWidget* parent)
   setMouseTracking(true);
   setFixedHeight(kHeight);
   setFocusPolicy(Qt::TabFocus);
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, [this](const QString& path) {
+    if (!m_thumbnailFile.isEmpty() && path == m_thumbnailFile) startThumbnailLoad();
+  });
   setProperty(VornFoundation::kFocusRingRadiusProperty, 4.0);
 }
 
@@ -104,7 +108,7 @@ void MediaBrowserItemRow::setLook(MediaBrowserRowLook look) {
   m_look = std::move(look);
   setToolTip(m_look.tooltip);
   refreshRowAccessibility();
-  setAccessibleDescription(m_look.accessibleHint);
+  if (accessibleDescription() != m_look.accessibleHint) setAccessibleDescription(m_look.accessibleHint);
   update();
 }
 
@@ -149,18 +153,24 @@ QString MediaBrowserItemRow::accessibilityValue() const {
   return m_isSelected ? QStringLiteral("Selected") : QStringLiteral("Not selected");
 }
 
-void MediaBrowserItemRow::loadThumbnail(const QString& key, ThumbnailLoader loader) {
+void MediaBrowserItemRow::loadThumbnail(const QString& key, ThumbnailLoader loader, const QString& file) {
   if (m_hasThumbnailKey && key == m_thumbnailKey) return;
   m_thumbnailKey = key;
   m_hasThumbnailKey = true;
+  m_thumbnailLoader = std::move(loader);
+  m_thumbnailFile = file;
+  startThumbnailLoad();
+}
+
+void MediaBrowserItemRow::startThumbnailLoad() {
   const quint64 generation = ++m_thumbnailGeneration;
-  if (!loader) {
+  if (!m_thumbnailLoader) {
     m_thumbnail.reset();
     update();
     return;
   }
   QPointer<MediaBrowserItemRow> self(this);
-  thenOnMainThread(loader(), this, [self, generation](const std::optional<QImage>& image) {
+  thenOnMainThread(m_thumbnailLoader(), this, [self, generation](const std::optional<QImage>& image) {
     if (!self || self->m_thumbnailGeneration != generation) return;
     self->m_thumbnail = image;
     self->update();

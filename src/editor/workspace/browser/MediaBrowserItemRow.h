@@ -74,8 +74,9 @@ class MediaBrowserItemRow : public LibraryAccessibleItem {
   const std::optional<QImage>& thumbnail() const { return m_thumbnail; }
 
   // Starts loading the thumbnail when `key` differs from the key of the last load; the picture shown stays
-  // until the new one arrives, and a load overtaken by a newer one is dropped.
-  void loadThumbnail(const QString& key, ThumbnailLoader loader);
+  // until the new one arrives, and a load overtaken by a newer one is dropped. The thumbnail is loaded again, in the
+  // same way, once the file at `file` (the one it is of) changes on disk (MediaFileWatch).
+  void loadThumbnail(const QString& key, ThumbnailLoader loader, const QString& file = {});
 
   bool canDrag() const { return static_cast<bool>(m_dragDataMaker); }
   void setDragDataMaker(DragDataMaker maker) { m_dragDataMaker = std::move(maker); }
@@ -123,6 +124,9 @@ class MediaBrowserItemRow : public LibraryAccessibleItem {
   std::optional<QImage> m_thumbnail;
   QString m_thumbnailKey;
   bool m_hasThumbnailKey = false;
+  ThumbnailLoader m_thumbnailLoader;
+  QString m_thumbnailFile;
+  void startThumbnailLoad();
   quint64 m_thumbnailGeneration = 0;
   DragDataMaker m_dragDataMaker;
   std::function<void()> m_timelinePlacer;

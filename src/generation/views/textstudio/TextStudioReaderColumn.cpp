@@ -2,6 +2,7 @@
 
 #include "design/controls/ActivityRing.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/markdown/MarkdownTextEditor.h"
 #include "design/tokens/Palette.h"
@@ -217,7 +218,7 @@ void TextStudioReaderColumn::applyEditing() {
 void TextStudioReaderColumn::refreshText() { m_editor->refresh(); }
 
 void TextStudioReaderColumn::focusText() {
-  if (QTextEdit* view = textView(); view && view->window()) view->setFocus(Qt::OtherFocusReason);
+  if (QTextEdit* view = textView(); view && VornFoundation::isInSight(view)) view->setFocus(Qt::OtherFocusReason);
 }
 
 QTextEdit* TextStudioReaderColumn::textView() const { return m_controller->textView(); }

@@ -2,6 +2,7 @@
 
 #include "design/controls/ActionButton.h"
 #include "design/foundation/EasedValue.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/overlay/Popup.h"
 #include "design/surfaces/PopupRow.h"
@@ -328,7 +329,7 @@ void TextStudioRewriteStrip::paintEvent(QPaintEvent*) {
 
 void TextStudioRewriteStrip::focusInstruction() {
   QTimer::singleShot(0, this, [self = QPointer<TextStudioRewriteStrip>(this)] {
-    if (self && self->m_field->isVisible()) self->m_field->setFocus(Qt::OtherFocusReason);
+    if (self && VornFoundation::isInSight(self->m_field)) self->m_field->setFocus(Qt::OtherFocusReason);
   });
 }
 

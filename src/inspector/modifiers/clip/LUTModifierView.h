@@ -63,6 +63,8 @@ class LUTModifierView final : public QWidget {
   QString lookText() const;
   // The key the tiles' thumbnails are cached under: the provider's once its frame has arrived, else "reference".
   QString sourceKey() const;
+  // The clip's frame the tiles grade; null while they grade the reference picture.
+  const QImage& sourceFrame() const { return m_sourceFrame; }
   const QList<LUTLookTile*>& tiles() const { return m_tiles; }
   VornFoundation::Property::GradientTrackSlider* strengthSlider() const { return m_strength; }
 

@@ -1,0 +1,184 @@
+// A photo and a movie of an open project changed on disk by another program, in the editor as the application builds
+// it: the canvas card's face, the timeline lane's filmstrip and the program monitor each show the file as it is now,
+// without the person doing anything, and what the application kept of the earlier picture goes back.
+
+#include "ApplicationEditorFixture.h"
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "canvas/board/CanvasBoard.h"
+#include "canvas/cards/ImageThumbnailCache.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
+#include "editor/EditorPlayback.h"
+#include "editor/EditorState.h"
+#include "editor/VideoFrameCache.h"
+#include "editor/view/EditorView.h"
+#include "editor/view/canvas/EditorCanvasArea.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/browser/EditorProjectItemRow.h"
+#include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "mediasupport/ChangingPicture.h"
+#include "mediasupport/TestPicture.h"
+#include "platform/MediaFileWatch.h"
+#include "support/FileChange.h"
+#include "support/Waits.h"
+#include "timeline/panel/TimelineView.h"
+#include "timeline/tracks/TrackLaneView.h"
+#include "timeline/tracks/TrackPreviewLoader.h"
+#include "timeline/tracks/TrackRowView.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace vorn {
+namespace {
+
+using test::ApplicationEditorFixture;
+
+constexpr QSize kPhotoSize(320, 240);
+constexpr QSize kMovieSize(64, 48);
+
+class ApplicationChangedMedia : public ApplicationEditorFixture {
+ protected:
+  // The picture the canvas shows for the card (the raster its layer is given), cut to the card's face; null before
+  // one with the card's media has been drawn.
+  QImage shownFace(const CanvasCard& card) const {
+    CanvasBoard* board = canvasArea() ? canvasArea()->board() : nullptr;
+    if (!board) return {};
+    CardSnapshotCache& cache = board->rendererHost()->coordinator().snapshotCache();
+    for (const CanvasCardFidelity fidelity :
+         {CanvasCardFidelity::standard, CanvasCardFidelity::high, CanvasCardFidelity::full}) {
+      const CardSnapshotCache::Entry* entry = cache.entry({card.id, fidelity, CardSnapshotMediaQuality::standard});
+      if (!entry || !entry->media || entry->image.isNull()) continue;
+      // The face sits in the raster with a margin of 16 points at the raster's scale on every side.
+      const double scale = entry->image.width() / (card.worldSize.width + 32);
+      return entry->image.copy(
+          QRectF(16 * scale, 16 * scale, card.worldSize.width * scale, card.worldSize.height * scale).toRect());
+    }
+    return {};
+  }
+  // The frames the timeline's first lane holds for the clip, and draws in its filmstrip.
+  QImage shownFilmstrip(const Clip& clip) const {
+    TimelineView* timeline = workspace() ? workspace()->timelineView() : nullptr;
+    if (!timeline || timeline->rows().empty()) return {};
+    const QHash<QUuid, ClipFrames>& frames = timeline->rows().front()->lane()->previewLoader().videoFrames();
+    const auto found = frames.constFind(clip.id);
+    return found == frames.constEnd() || found->images.isEmpty() ? QImage() : found->images.front();
+  }
+  // The thumbnail the media browser's row of the card shows.
+  QImage shownBrowserRow(const CanvasCard& card) const {
+    auto* browser = workspace() ? qobject_cast<EditorProjectItemsPane*>(workspace()->leftColumn()) : nullptr;
+    if (!browser) return {};
+    for (const EditorProjectItemRow* row : browser->findChildren<EditorProjectItemRow*>()) {
+      if (row->options().card.id == card.id && row->thumbnail()) return *row->thumbnail();
+    }
+    return {};
+  }
+  QImage shownMonitor() const {
+    const std::optional<QImage>& frame = editor()->playback().livePreviewFrame();
+    return frame ? *frame : QImage();
+  }
+
+  // Changes the file as another program saves it, and waits until every view in `views` shows `version`, without
+  // anything else done; prints how long each took from the change.
+  void changeAndWatch(const QString& path, test::FileChange change, const QByteArray& bytes, int version,
+                      const std::vector<std::pair<const char*, std::function<QImage()>>>& views) {
+    QSignalSpy told(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged);
+    QElapsedTimer since;
+    since.start();
+    ASSERT_EQ(test::changeFile(path, change, bytes, 10), QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return std::any_of(told.cbegin(), told.cend(), [&](const QList<QVariant>& one) { return one.at(0).toString() == path; });
+        },
+        test::kHangMilliseconds))
+        << "the change was not found";
+    for (const auto& [name, shown] : views) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(shown()) == version % 2; },
+                                  test::kHangMilliseconds))
+          << "still shows version " << test::shownPictureVersion(shown());
+      std::printf("%s shows the changed file %lld ms after the change\n", name, static_cast<long long>(since.elapsed()));
+    }
+  }
+};
+
+// The cards' faces while the canvas shows, then the lane's filmstrip, the program monitor and the media browser's row
+// while the editor's timeline shows, each after the photo and the movie changed by being written in place and by
+// another file renamed over them; the photo's thumbnails hold one state of it throughout. Every view kept the picture
+// it first read until the application started again.
+TEST_F(ApplicationChangedMedia, EveryViewOfAChangedFileShowsItAsItIsNowWithoutAnythingDone) {
+  Project project = ApplicationEditorFixture::project(QStringLiteral("Changing Media"), {Track::TrackType::video});
+  const Asset photo = imageAsset(QStringLiteral("photo"), test::quarteredPicture(kPhotoSize));
+  Asset movie = videoAsset(QStringLiteral("movie"), Qt::black);
+  {
+    QFile file(movie.url->toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::changingPictureBytes(test::ChangingPictureKind::movie, kMovieSize, 0));
+  }
+  project.assets = {photo, movie};
+  const CanvasCard photoCard = cardOf(photo, CardKind::image, -300, 0);
+  const CanvasCard movieCard = cardOf(movie, CardKind::video, 300, 0);
+  project.canvas.cards = {photoCard, movieCard};
+  const Clip photoClip = clipOf(photo, CardKind::image, 2);
+  Clip movieClip = clipOf(movie, CardKind::video, 2);
+  movieClip.startTime = 2;
+  project.timeline.tracks[0].clips = {photoClip, movieClip};
+
+  ASSERT_NE(open(project), nullptr);
+  EditorState& state = *editor();
+  const QString photoPath = state.assetURL(photo.id)->toLocalFile();
+  const QString moviePath = state.assetURL(movie.id)->toLocalFile();
+  const auto photoBytes = [](int version) {
+    return test::changingPictureBytes(test::ChangingPictureKind::png, kPhotoSize, version);
+  };
+  const auto movieBytes = [](int version) {
+    return test::changingPictureBytes(test::ChangingPictureKind::movie, kMovieSize, version);
+  };
+
+  view->selectSection(EditorSection::canvas);
+  state.canvasState().setSelectedCardIDs({});
+  const std::function<QImage()> photoFace = [&] { return shownFace(photoCard); };
+  const std::function<QImage()> movieFace = [&] { return shownFace(movieCard); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(photoFace()) == 0; }, test::kHangMilliseconds));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(movieFace()) == 0; }, test::kHangMilliseconds));
+  ImageThumbnailCache& thumbnails = app->appState()->imageThumbnails();
+  const std::int64_t thumbnailBytes = thumbnails.currentBytes();
+  ASSERT_GT(thumbnailBytes, 0);
+  ASSERT_NO_FATAL_FAILURE(
+      changeAndWatch(photoPath, test::FileChange::rewrittenInPlace, photoBytes(1), 1, {{"the photo's card", photoFace}}));
+  // The new picture's thumbnails in place of the earlier one's, of the same size.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return thumbnails.currentBytes() == thumbnailBytes; }, test::kHangMilliseconds))
+      << thumbnails.currentBytes() << " bytes held for " << thumbnailBytes << " before";
+  ASSERT_NO_FATAL_FAILURE(
+      changeAndWatch(moviePath, test::FileChange::renamedOver, movieBytes(1), 1, {{"the movie's card", movieFace}}));
+
+  view->selectSection(EditorSection::editor);
+  const std::function<QImage()> photoStrip = [&] { return shownFilmstrip(photoClip); };
+  const std::function<QImage()> movieStrip = [&] { return shownFilmstrip(movieClip); };
+  const std::function<QImage()> monitor = [&] { return shownMonitor(); };
+  const std::function<QImage()> photoRow = [&] { return shownBrowserRow(photoCard); };
+  state.timelineState().seek(0.5, false);
+  for (const std::function<QImage()>& shown : {photoStrip, movieStrip, monitor, photoRow}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(shown()) == 1; }, test::kHangMilliseconds));
+  }
+  ASSERT_NO_FATAL_FAILURE(changeAndWatch(
+      photoPath, test::FileChange::renamedOver, photoBytes(2), 2,
+      {{"the photo's filmstrip", photoStrip}, {"the monitor", monitor}, {"the media browser's row", photoRow}}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return thumbnails.currentBytes() <= thumbnailBytes; }, test::kHangMilliseconds))
+      << thumbnails.currentBytes() << " bytes held for " << thumbnailBytes << " before";
+  state.timelineState().seek(2.5, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(monitor()) == 1; }, test::kHangMilliseconds));
+  ASSERT_NO_FATAL_FAILURE(changeAndWatch(moviePath, test::FileChange::rewrittenInPlace, movieBytes(2), 2,
+                                         {{"the movie's filmstrip", movieStrip}, {"the monitor", monitor}}));
+}
+
+}  // namespace
+}  // namespace vorn
