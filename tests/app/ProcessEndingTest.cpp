@@ -47,8 +47,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -451,6 +451,37 @@ TEST_P(ProcessEnding, ACloudProjectsLastEditWaitsForTheNextSignIn) {
             QLatin1String(FakeBackend::kFirstAccountID));
 }
 
+// How the program is ended: a termination signal, the terminal's hang-up, or the display gone (Qt's
+// X11 layer then calls exit() from inside the event loop).
+enum class AnsweredEnding { sigterm, sighup, displayGoesAway };
+
+std::string answeredEndingName(AnsweredEnding ending) {
+  switch (ending) {
+    case AnsweredEnding::sigterm:
+      return "OnSigterm";
+    case AnsweredEnding::sighup:
+      return "OnSighup";
+    case AnsweredEnding::displayGoesAway:
+      break;
+  }
+  return "WhenTheDisplayGoesAway";
+}
+
+void PrintTo(AnsweredEnding ending, std::ostream* out) { *out << answeredEndingName(ending); }
+
+// Ends `program` as `ending` says; false when that could not be done.
+bool endAs(AnsweredEnding ending, QProcess& program, std::optional<VirtualDisplay>& display) {
+  switch (ending) {
+    case AnsweredEnding::sigterm:
+      return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0;
+    case AnsweredEnding::sighup:
+      return ::kill(static_cast<pid_t>(program.processId()), SIGHUP) == 0;
+    case AnsweredEnding::displayGoesAway:
+      break;
+  }
+  return display && display->end();
+}
+
 // A picture of the size cameras and phones make, or a drawing of a million elements, whose decode or parse takes
 // seconds on one core, decoded for a look the agent asked for (render_frame of the timeline it was placed on,
 // canvas_render_card of its card) as the program ends.
@@ -459,8 +490,8 @@ enum class PictureLook { renderFrame, cardLook };
 struct DecodeEnding {
   LargePicture picture;
   PictureLook look;
-  // The display goes away, or a SIGTERM comes.
-  bool displayGoesAway;
+  // A SIGTERM comes, the terminal hangs up, or the display goes away.
+  AnsweredEnding ending;
 };
 
 std::string decodeEndingName(const DecodeEnding& ending) {
@@ -468,7 +499,7 @@ std::string decodeEndingName(const DecodeEnding& ending) {
                      : ending.picture == LargePicture::heif    ? "ALargeHeif"
                                                                : "ALargeSvg") +
          (ending.look == PictureLook::renderFrame ? "ForRenderFrame" : "ForACardLook") +
-         (ending.displayGoesAway ? "WhenTheDisplayGoesAway" : "OnSigterm");
+         answeredEndingName(ending.ending);
 }
 
 void PrintTo(const DecodeEnding& ending, std::ostream* out) { *out << decodeEndingName(ending); }
@@ -514,10 +545,10 @@ class ProcessEndingDuringADecode : public testing::TestWithParam<DecodeEnding> {
 
 // On one core, a 50-megapixel camera raw, a 12000x9000 HEIF or an SVG drawing of a million elements imported into the
 // Library and placed on the timeline or the canvas (the agent told the placement is done), then looked at through
-// render_frame or canvas_render_card; while the look decodes it, the display goes away or a SIGTERM comes. The end
-// cancels the raw's develop as it begins and leaves libheif's decode and Qt's parse of the drawing, which nothing can
-// stop, running where it waits for them nowhere: the program is gone at once with status 0 and its clean-up run, the
-// placement in the saved project. The save had queued on the quick jobs' two threads behind the decode and a job
+// render_frame or canvas_render_card; while the look decodes it, the display goes away, a SIGTERM comes or the
+// terminal hangs up. The end cancels the raw's develop as it begins and leaves libheif's decode and Qt's parse of the
+// drawing, which nothing can stop, running where it waits for them nowhere: the program is gone at once with status 0
+// and its clean-up run, the placement in the saved project, the look answered as cancelled. The save had queued on the quick jobs' two threads behind the decode and a job
 // waiting on it (for the drawing, both threads parsed all of it to learn its size), and the end waited for the decode:
 // with the display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on
 // SIGTERM, the quit's flush passed its deadline and the program went only once the decode had ended.
@@ -525,7 +556,8 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   const DecodeEnding ending = GetParam();
   const int processor = firstProcessor();
   ASSERT_GE(processor, 0);
-  if (ending.displayGoesAway && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+  const bool displayGoesAway = ending.ending == AnsweredEnding::displayGoesAway;
+  if (displayGoesAway && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
     GTEST_SKIP() << "Xvfb is not installed";
   }
   TempDir home;
@@ -554,7 +586,7 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   QProcessEnvironment env = personsEnvironment(
       home, QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"));
   std::optional<VirtualDisplay> display;
-  if (ending.displayGoesAway) {
+  if (displayGoesAway) {
     const QString displayFailure = showOnDisplayUnlessTheTerminalCloses(Ending::displayGoesAway, display, env);
     ASSERT_TRUE(displayFailure.isEmpty()) << displayFailure.toStdString();
   } else {
@@ -569,6 +601,11 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
     ::sched_setaffinity(0, sizeof(one), &one);
+    // Hang-ups end it as a terminal's shell leaves them, whatever this test program inherited (a run under nohup).
+    struct sigaction hangUp = {};
+    hangUp.sa_handler = SIG_DFL;
+    sigemptyset(&hangUp.sa_mask);
+    ::sigaction(SIGHUP, &hangUp, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   });
   program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
@@ -619,11 +656,7 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   qint64 ranLast = ranBefore;
   QElapsedTimer sinceTheEnd;
   sinceTheEnd.start();
-  if (ending.displayGoesAway) {
-    ASSERT_TRUE(display->end());
-  } else {
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-  }
+  ASSERT_TRUE(endAs(ending.ending, program, display));
   const bool finished = QTest::qWaitFor(
       [&] {
         readOutput();
@@ -646,8 +679,8 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     EXPECT_FALSE(output.contains(QLatin1String(said))) << said << "\n" << output.toStdString();
   }
   // Its clean-up ran: the editor closed and the end of the work went its way.
-  EXPECT_TRUE(output.contains(ending.displayGoesAway ? QStringLiteral("the work ends, the project saves")
-                                                     : QStringLiteral("Project closed")))
+  EXPECT_TRUE(output.contains(displayGoesAway ? QStringLiteral("the work ends, the project saves")
+                                              : QStringLiteral("Project closed")))
       << output.toStdString();
 
   const vorn::Project saved = vorn::ProjectDocumentIO::readProject(bundle);
@@ -665,37 +698,6 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   const auto [code, message] = toolErrorOf(answer);
   EXPECT_EQ(code.toStdString(), "cancelled") << QJsonDocument(answer).toJson().toStdString();
   EXPECT_EQ(message, kQuitBeforeTheCall) << message.toStdString();
-}
-
-// How the program is ended after an answer: a termination signal, the terminal's hang-up, or the display gone (Qt's
-// X11 layer then calls exit() from inside the event loop).
-enum class AnsweredEnding { sigterm, sighup, displayGoesAway };
-
-std::string answeredEndingName(AnsweredEnding ending) {
-  switch (ending) {
-    case AnsweredEnding::sigterm:
-      return "OnSigterm";
-    case AnsweredEnding::sighup:
-      return "OnSighup";
-    case AnsweredEnding::displayGoesAway:
-      break;
-  }
-  return "WhenTheDisplayGoesAway";
-}
-
-void PrintTo(AnsweredEnding ending, std::ostream* out) { *out << answeredEndingName(ending); }
-
-// Ends `program` as `ending` says; false when that could not be done.
-bool endAs(AnsweredEnding ending, QProcess& program, std::optional<VirtualDisplay>& display) {
-  switch (ending) {
-    case AnsweredEnding::sigterm:
-      return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0;
-    case AnsweredEnding::sighup:
-      return ::kill(static_cast<pid_t>(program.processId()), SIGHUP) == 0;
-    case AnsweredEnding::displayGoesAway:
-      break;
-  }
-  return display && display->end();
 }
 
 // A person's environment in `home` (the Library in its data folder), on a display of its own when the display is
@@ -1089,20 +1091,24 @@ TEST_F(ProcessQuitDuringADrawing, CtrlQGoesAtOnceWithTheLastEditSaved) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, ProcessEndingDuringADecode,
-                         testing::Values(DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, true},
-                                         DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, false},
-                                         DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, true},
-                                         DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, false},
-                                         DecodeEnding{LargePicture::heif, PictureLook::renderFrame, true},
-                                         DecodeEnding{LargePicture::heif, PictureLook::renderFrame, false},
-                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, true},
-                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, false},
-                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, true},
-                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, false},
-                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, true},
-                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, false}),
-                         [](const testing::TestParamInfo<DecodeEnding>& info) { return decodeEndingName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Looks, ProcessEndingDuringADecode,
+    testing::Values(DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::heif, PictureLook::renderFrame, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::heif, PictureLook::renderFrame, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::heif, PictureLook::cardLook, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::heif, PictureLook::cardLook, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::svg, PictureLook::renderFrame, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::svg, PictureLook::renderFrame, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::svg, PictureLook::cardLook, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::svg, PictureLook::cardLook, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, AnsweredEnding::sighup},
+                    DecodeEnding{LargePicture::heif, PictureLook::cardLook, AnsweredEnding::sighup},
+                    DecodeEnding{LargePicture::svg, PictureLook::renderFrame, AnsweredEnding::sighup}),
+    [](const testing::TestParamInfo<DecodeEnding>& info) { return decodeEndingName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,
                          testing::Values(Ending::displayGoesAway, Ending::displayGoesAwayAsItQuits,
