@@ -548,10 +548,11 @@ class ProcessEndingDuringADecode : public testing::TestWithParam<DecodeEnding> {
 // render_frame or canvas_render_card; while the look decodes it, the display goes away, a SIGTERM comes or the
 // terminal hangs up. The end cancels the raw's develop as it begins and leaves libheif's decode and Qt's parse of the
 // drawing, which nothing can stop, running where it waits for them nowhere: the program is gone at once with status 0
-// and its clean-up run, the placement in the saved project, the look answered as cancelled. The save had queued on the quick jobs' two threads behind the decode and a job
-// waiting on it (for the drawing, both threads parsed all of it to learn its size), and the end waited for the decode:
-// with the display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on
-// SIGTERM, the quit's flush passed its deadline and the program went only once the decode had ended.
+// and its clean-up run, the placement in the saved project, the look answered as cancelled. The save had queued on
+// the quick jobs' two threads behind the decode and a job waiting on it (for the drawing, both threads parsed all of
+// it to learn its size), and the end waited for the decode: with the display gone, the placement was lost and the
+// program exited 1 after ten seconds without cleaning up; on SIGTERM, the quit's flush passed its deadline and the
+// program went only once the decode had ended; on SIGTERM and SIGHUP the look was answered as an internal error.
 TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   const DecodeEnding ending = GetParam();
   const int processor = firstProcessor();
