@@ -1017,6 +1017,13 @@ class ProcessQuitDuringADrawing : public vorn::AgentProjectApplication {
       for (const vorn::Clip& clip : savedTrack.clips) kept |= clip.id == QUuid::fromString(placedID);
     }
     EXPECT_TRUE(kept) << "the placement is not in the saved project";
+    // The look the quit stopped is answered as on every other road to the end.
+    // (The file's reading of an answer, not the fixture's, which would settle an application that has gone.)
+    const QJsonObject answer = vorn::test::answerOf(*look);
+    ASSERT_FALSE(answer.isEmpty()) << "the look was never answered";
+    const auto [code, message] = toolErrorOf(answer);
+    EXPECT_EQ(code.toStdString(), "cancelled") << QJsonDocument(answer).toJson().toStdString();
+    EXPECT_EQ(message, kQuitBeforeTheCall) << message.toStdString();
   }
 };
 
