@@ -59,6 +59,7 @@ void AgentAccessCoordinator::startIfNeeded() {
   if (m_suppressedForTestHost || !isEnabled() || m_server) return;
   m_registry =
       m_makeRegistry ? m_makeRegistry() : std::make_unique<AgentToolRegistry>(QList<const AgentToolProvider*>{});
+  if (m_workEndingBecause) m_registry->failAsCancelled(*m_workEndingBecause);
   m_server = std::make_unique<AgentMCPServer>(m_appState, m_registry.get());
   QPointer<AgentAccessCoordinator> self(this);
   AgentMCPServer* server = m_server.get();
@@ -79,6 +80,12 @@ void AgentAccessCoordinator::shutdown(const QString& reason) {
   assertMainThread();
   if (!m_server) return;
   endServer(reason);
+}
+
+void AgentAccessCoordinator::workEnding(const QString& reason) {
+  assertMainThread();
+  m_workEndingBecause = reason;
+  if (m_registry) m_registry->failAsCancelled(reason);
 }
 
 void AgentAccessCoordinator::endServer(const QString& reason) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -38,6 +39,9 @@ class AgentAccessCoordinator : public QObject {
   // as cancelled with `reason` (and the answer written), then it stops (removing its discovery file), its thread
   // ends, and it is forgotten.
   void shutdown(const QString& reason);
+  // The application's work is ending, before its end comes to shut the endpoint down: every call that fails from
+  // now on (what the end stopped) is answered as cancelled with `reason` (AgentToolRegistry::failAsCancelled).
+  void workEnding(const QString& reason);
 
   // Why calls still running are cancelled when the person turns Agent Access off.
   static QString turnedOffReason();
@@ -57,6 +61,8 @@ class AgentAccessCoordinator : public QObject {
   // The registry outlives the server that calls into it.
   std::unique_ptr<AgentToolRegistry> m_registry;
   std::unique_ptr<AgentMCPServer> m_server;
+  // Why failures are answered as cancelled, for a registry made from now on too.
+  std::optional<QString> m_workEndingBecause;
 };
 
 }  // namespace vorn

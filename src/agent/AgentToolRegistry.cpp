@@ -18,6 +18,21 @@
 
 namespace vorn {
 
+namespace {
+
+// Whether `error` is a call's cancellation, which says in its own words why (captions the quit stopped).
+bool isCancellation(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const AgentToolError& failure) {
+    return failure.kind() == AgentToolError::Kind::cancelled;
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
 AgentToolRegistry::AgentToolRegistry(const QList<const AgentToolProvider*>& providers, QObject* parent)
     : QObject(parent) {
   assertMainThread();
@@ -135,6 +150,10 @@ void AgentToolRegistry::run(PendingCall call) {
                            reply = std::move(call.reply)](AgentToolOutcome outcome) {
     if (*replied) return;  // a handler answers once; a stray second answer is dropped
     *replied = true;
+    if (self && self->m_failuresCancelledBecause && !outcome.ok() && !isCancellation(outcome.error)) {
+      outcome = AgentToolOutcome::failure(
+          std::make_exception_ptr(AgentToolError::cancelled(*self->m_failuresCancelledBecause)));
+    }
     if (labelled) labelled->setAgentUndoLabel(std::nullopt);
     if (self) {
       --self->m_runningCalls;
@@ -158,6 +177,11 @@ void AgentToolRegistry::run(PendingCall call) {
   } catch (...) {
     finish(AgentToolOutcome::failure(std::current_exception()));
   }
+}
+
+void AgentToolRegistry::failAsCancelled(const QString& reason) {
+  assertMainThread();
+  m_failuresCancelledBecause = reason;
 }
 
 void AgentToolRegistry::cancelAll(const QString& reason) {

@@ -44,6 +44,12 @@ class AgentToolRegistry : public QObject {
   // once. What a tool still answers afterwards is dropped.
   void cancelAll(const QString& reason);
 
+  // The application's work is ending (a termination signal, the quit decided, the display gone), before the calls are
+  // cancelled: what it stops (a look's drawing, a picture's decode) fails meanwhile, and a call that fails from now on
+  // is answered as cancelled with `reason`, as every call the end stops is, never as a failure of its media (one
+  // cancelled already keeps its own words).
+  void failAsCancelled(const QString& reason);
+
   // The text of the refusal of a mutating tool on a read-only project: another computer holds its edit lease, or
   // (with `mode`) it is another account's cloud project, or one the signed-in account's cloud does not hold.
   static QString readOnlyRefusalText();
@@ -68,6 +74,8 @@ class AgentToolRegistry : public QObject {
   quint64 m_nextRunning = 0;
   // Why calls are refused from now on; none while the registry takes calls.
   std::optional<QString> m_cancelledBecause;
+  // Why a call that fails is answered as cancelled; none until the work is ending.
+  std::optional<QString> m_failuresCancelledBecause;
   int m_runningCalls = 0;
   bool m_editRunning = false;
 };

@@ -778,7 +778,10 @@ void Application::endAtExit() {
 
 void Application::beginEnd() {
   assertMainThread();
-  if (!m_workEnding) m_workEnding.emplace();
+  if (m_workEnding) return;
+  // Before the end is heard: what it stops fails from then on, and is answered as the end's, not as its media's.
+  if (AgentAccessCoordinator* agentAccess = m_appState->agentAccess()) agentAccess->workEnding(kQuitBeforeCall);
+  m_workEnding.emplace();
 }
 
 void Application::endWork() {

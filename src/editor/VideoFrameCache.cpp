@@ -132,8 +132,8 @@ VideoFrameCache::VideoFrameCache(Services services)
 
 VideoFrameCache::~VideoFrameCache() {
   removeAll();
-  // Running extractions see the cancellation between frames; their posted results die with this object.
-  m_pool->waitForDone();
+  // Running extractions see the cancellation between frames, and stop waiting for a picture's decode they handed on
+  // (the pool's end stops its jobs' waits before it waits for them); their posted results die with this object.
   delete m_pool;
 }
 

@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
@@ -79,18 +81,6 @@ int millisecondsUntil(Deadline deadline) {
   return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 24 * 3600 * 1000));
 }
 
-// How many threads of the process carry the workers' name. A thread is listed until it has wholly ended.
-int workerThreadsLeft() {
-  const QByteArray name = QByteArray(kWorkerThreadName).left(15);
-  int count = 0;
-  const QDir tasks(QStringLiteral("/proc/self/task"));
-  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++count;
-  }
-  return count;
-}
-
 // How many ends of the work run (or are held as running).
 std::atomic<int> g_endsRunning{0};
 // How many calls the end leaves running run.
@@ -105,9 +95,29 @@ void hear(WhenWorkEnds::Entry& entry) {
 // The lowest priority a thread may have (the highest nice value).
 constexpr int kGivingWayNiceness = 19;
 
-// Tells every registration that an end has begun, without the registry's lock, as one may go meanwhile; the threads
-// of the calls left running give way to the end first.
+// The system's ids of the threads of the process that carry `names` (the first 15 characters of each).
+std::vector<long> threadsNamed(std::initializer_list<const char*> names) {
+  std::vector<long> found;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (!comm.open(QIODevice::ReadOnly)) continue;
+    const QByteArray name = comm.readAll().trimmed();
+    for (const char* named : names) {
+      if (name == QByteArray(named).left(15)) found.push_back(task.toLong());
+    }
+  }
+  return found;
+}
+
+// Tells every registration that an end has begun, without the registry's lock, as one may go meanwhile. First the
+// threads the end does not wait for give way to it: those of the calls left running, with every thread such a call
+// started (libheif's and its decoder's own, named after the thread that started them), and the threads libraries
+// started for themselves from the process's workers.
 void tellTheEndBegan() {
+  for (const long task : threadsNamed({kLeftRunningThreadName, kLibraryThreadName})) {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(task), kGivingWayNiceness);
+  }
   std::vector<std::shared_ptr<WhenWorkEnds::Entry>> entries;
   {
     Registry& keeps = registry();
@@ -265,8 +275,9 @@ bool endAllWork(Deadline deadline) {
   }
   ended = joinPool(shared, deadline) && ended;
   if (!ended) return false;
-  // Joined threads have told Qt they ended; each leaves the process once its thread-local clean-ups have run.
-  while (workerThreadsLeft() > 0) {
+  // Joined threads have told Qt they ended; each leaves the process once its thread-local clean-ups have run. The
+  // threads a library started for itself carry a name of their own, and go with their library's object.
+  while (!threadsNamed({kWorkerThreadName}).empty()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     QThread::msleep(1);
   }
@@ -291,6 +302,15 @@ void disarmEndAtExit() {
   EndAtExit& armed = endAtExit();
   std::lock_guard lock(armed.mutex);
   armed.end = {};
+}
+
+LibraryThreadsStarted::LibraryThreadsStarted() {
+  if (::prctl(PR_GET_NAME, m_callersName) != 0) return;
+  m_named = ::prctl(PR_SET_NAME, kLibraryThreadName) == 0;
+}
+
+LibraryThreadsStarted::~LibraryThreadsStarted() {
+  if (m_named) ::prctl(PR_SET_NAME, m_callersName);
 }
 
 long currentThreadTask() { return static_cast<long>(::gettid()); }

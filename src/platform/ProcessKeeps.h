@@ -118,10 +118,11 @@ class WhenWorkEnds {
 //   only at the library's next look at workIsEnding() (a camera raw's develop, most of a second away on a busy
 //   core), run on a thread of its own (workpools::callLeftRunningAtTheEnd) and marked as running there
 //   (LeftRunning). Its caller stops waiting for it as the end begins, and its thread gives way then to every other
-//   (the lowest priority there is, which the threads it starts from then on inherit), so that on one core it no
-//   longer takes the core from the end; the end neither joins it nor counts its thread among the workers still there,
-//   and the process then ends with it still in the library, without the clean-ups at exit, which would race it
-//   (workLeftRunning()). Made on the thread that runs the call.
+//   (the lowest priority there is), as every thread it started does (they carry its thread's name, and those it
+//   starts from then on inherit the priority), so that on one core it no longer takes the core from the end; the end
+//   neither joins it nor counts its thread among the workers still there, and the process then ends with it still in
+//   the library, without the clean-ups at exit, which would race it (workLeftRunning()). Made on the thread that runs
+//   the call.
 class LeftRunning {
  public:
   LeftRunning();
@@ -141,6 +142,29 @@ int workLeftRunning();
 // The name the threads of the calls left running carry instead of the workers' (the system keeps 15 characters):
 // the end does not wait for them to leave the process.
 inline constexpr char kLeftRunningThreadName[] = "studio.vorn.left";
+
+// The name the threads a library starts for itself carry (the frame threads of an FFmpeg decoder, which live and go
+// with their decoder): a thread takes its creator's name, and a decoder a cache keeps open after the job that opened
+// it has ended is not the end's to wait for. The end neither waits for these threads to leave the process nor counts
+// them among its workers, and they give way to it as it begins (the lowest priority there is), as the threads of the
+// calls left running do, and every thread those calls start (libheif's and libde265's own).
+inline constexpr char kLibraryThreadName[] = "studio.vorn.lib";
+
+// While it lives, the threads the calling thread starts are a library's own: made around the call that starts them
+// (avcodec_open2), so that they carry kLibraryThreadName rather than the caller's name, a worker's. Made and destroyed
+// on one thread.
+class LibraryThreadsStarted {
+ public:
+  LibraryThreadsStarted();
+  ~LibraryThreadsStarted();
+  LibraryThreadsStarted(const LibraryThreadsStarted&) = delete;
+  LibraryThreadsStarted& operator=(const LibraryThreadsStarted&) = delete;
+
+ private:
+  // The caller's own name, which it takes back (the system keeps 15 characters and the end).
+  char m_callersName[16] = {};
+  bool m_named = false;
+};
 
 // An exit() called while the application still runs skips the end its run would have come to: a library may call
 // it from inside the event loop, as Qt's X11 layer does when the display goes away (a logout, a display server that

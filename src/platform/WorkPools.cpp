@@ -8,13 +8,101 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vorn::workpools {
+
+struct BlockingWait::Waiter {
+  // Held while it is woken, and by its wait as it goes.
+  std::mutex mutex;
+  // Empty once its wait has gone.
+  std::function<void()> wake;
+};
+
+// A pool's waits, or those of a thread of its owner's own (no pool then).
+struct BlockingWait::Pool {
+  QThreadPool* pool = nullptr;
+  // Its owner is letting it go (OwnPool::stopWaiting, OwnThreadWaits::stopWaiting).
+  std::atomic<bool> closing{false};
+  std::mutex mutex;
+  // How many of its threads a wait has given back now.
+  int givenBack = 0;
+  std::vector<std::shared_ptr<Waiter>> waiters;
+};
+
 namespace {
+
+// The pools whose jobs' waits give their threads back: those made here, for as long as each lives.
+struct KnownPools {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<BlockingWait::Pool>> pools;
+};
+
+KnownPools& knownPools() {
+  // Never destroyed: a job may wait while the process shuts down.
+  static KnownPools* const made = new KnownPools;
+  return *made;
+}
+
+std::shared_ptr<BlockingWait::Pool> know(QThreadPool& pool) {
+  auto known = std::make_shared<BlockingWait::Pool>();
+  known->pool = &pool;
+  KnownPools& pools = knownPools();
+  std::lock_guard lock(pools.mutex);
+  pools.pools.push_back(known);
+  return known;
+}
+
+void forget(const std::shared_ptr<BlockingWait::Pool>& known) {
+  KnownPools& pools = knownPools();
+  std::lock_guard lock(pools.mutex);
+  std::erase(pools.pools, known);
+}
+
+// The pool the calling thread is one of, none for a thread of another's.
+std::shared_ptr<BlockingWait::Pool> poolOfThisThread() {
+  const QThread* const thread = QThread::currentThread();
+  KnownPools& pools = knownPools();
+  // Held while a pool is asked: a pool leaves (its owner's pool goes) only once no one asks it.
+  std::lock_guard lock(pools.mutex);
+  for (const std::shared_ptr<BlockingWait::Pool>& known : pools.pools) {
+    if (known->pool->contains(thread)) return known;
+  }
+  return nullptr;
+}
+
+// The place of the job the calling thread runs, in its owner's own bound; none outside such a job.
+thread_local JobPlace* t_jobPlace = nullptr;
+
+// The waits of a thread of its owner's own (OwnThreadWaits) it joined; none for any other thread.
+thread_local std::shared_ptr<BlockingWait::Pool> t_ownThreadWaits;
+
+// The waits the calling thread's are part of: its pool's, or its owner's; none for any other thread.
+std::shared_ptr<BlockingWait::Pool> waitsOfThisThread() {
+  std::shared_ptr<BlockingWait::Pool> waits = poolOfThisThread();
+  return waits ? waits : t_ownThreadWaits;
+}
+
+void wakeWaiter(BlockingWait::Waiter& waiter) {
+  std::lock_guard lock(waiter.mutex);
+  if (waiter.wake) waiter.wake();
+}
+
+// Every wait of `waits` stops from now on.
+void stopWaits(BlockingWait::Pool& waits) {
+  std::vector<std::shared_ptr<BlockingWait::Waiter>> waiters;
+  {
+    std::lock_guard lock(waits.mutex);
+    waits.closing = true;
+    waiters = waits.waiters;
+  }
+  for (const std::shared_ptr<BlockingWait::Waiter>& waiter : waiters) wakeWaiter(*waiter);
+}
 
 QThreadPool* makePool() {
   // Never destroyed: work may still be handed to it while the process shuts down; endAllWork joins it.
@@ -22,6 +110,7 @@ QThreadPool* makePool() {
   // idealThreadCount follows the process's CPU affinity, so a process pinned to one core gets the smallest pool.
   pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
   processkeeps::addPool(*pool);
+  know(*pool);
   return pool;
 }
 
@@ -65,21 +154,89 @@ QThreadPool& leftRunningCalls(bool inBackground) {
 
 }  // namespace
 
-OwnPool::OwnPool(int maxThreadCount) {
+BlockingWait::BlockingWait(std::function<void()> wake)
+    : m_pool(waitsOfThisThread()), m_waiter(std::make_shared<Waiter>()) {
+  m_waiter->wake = std::move(wake);
+  if (m_pool) {
+    std::lock_guard lock(m_pool->mutex);
+    m_pool->waiters.push_back(m_waiter);
+    if (m_pool->pool && m_pool->givenBack < kMostGivenBack) {
+      ++m_pool->givenBack;
+      m_gaveBack = true;
+    }
+  }
+  // Without the pool's lock: the pool may start a thread for a job queued behind, and the owner its next job.
+  if (m_gaveBack) m_pool->pool->releaseThread();
+  m_place = t_jobPlace;
+  if (m_place && m_place->m_waits++ == 0 && m_place->m_givenBack) m_place->m_givenBack();
+  m_workEnding = std::make_unique<processkeeps::WhenWorkEnds>([waiter = m_waiter] { wakeWaiter(*waiter); });
+}
+
+BlockingWait::~BlockingWait() {
+  m_workEnding.reset();
+  {
+    // Waits for a wake under way.
+    std::lock_guard lock(m_waiter->mutex);
+    m_waiter->wake = {};
+  }
+  if (m_place && --m_place->m_waits == 0 && m_place->m_takenBack) m_place->m_takenBack();
+  if (!m_pool) return;
+  {
+    std::lock_guard lock(m_pool->mutex);
+    std::erase(m_pool->waiters, m_waiter);
+    if (m_gaveBack) --m_pool->givenBack;
+  }
+  // Its place taken back, however many the pool runs meanwhile; the pool lets a thread go once it has more.
+  if (m_gaveBack) m_pool->pool->reserveThread();
+}
+
+bool BlockingWait::stops() const { return processkeeps::workIsEnding() || (m_pool && m_pool->closing); }
+
+bool BlockingWait::stopsHere() {
+  if (processkeeps::workIsEnding()) return true;
+  const std::shared_ptr<Pool> waits = waitsOfThisThread();
+  return waits && waits->closing;
+}
+
+JobPlace::JobPlace(std::function<void()> givenBack, std::function<void()> takenBack)
+    : m_givenBack(std::move(givenBack)), m_takenBack(std::move(takenBack)), m_outer(t_jobPlace) {
+  t_jobPlace = this;
+}
+
+JobPlace::~JobPlace() { t_jobPlace = m_outer; }
+
+OwnPool::OwnPool(int maxThreadCount) : m_waits(know(*this)) {
   setObjectName(QString::fromLatin1(processkeeps::kWorkerThreadName));
   if (maxThreadCount > 0) setMaxThreadCount(maxThreadCount);
   m_workEnd = std::make_unique<processkeeps::WorkEndRegistration>(
       [this](processkeeps::Deadline deadline) { return processkeeps::joinPool(*this, deadline); });
 }
 
-// Leaves the end of work before the pool's own end, which waits for what it runs.
-OwnPool::~OwnPool() { m_workEnd.reset(); }
+// Waits for what it runs while its jobs still find it (their waits stopped), then leaves the end of work, before the
+// pool's own end.
+OwnPool::~OwnPool() {
+  stopWaiting();
+  waitForDone();
+  forget(m_waits);
+  m_workEnd.reset();
+}
+
+void OwnPool::stopWaiting() { stopWaits(*m_waits); }
+
+OwnThreadWaits::OwnThreadWaits() : m_waits(std::make_shared<BlockingWait::Pool>()) {}
+
+OwnThreadWaits::~OwnThreadWaits() = default;
+
+void OwnThreadWaits::joinOnThisThread() { t_ownThreadWaits = m_waits; }
+
+void OwnThreadWaits::stopWaiting() { stopWaits(*m_waits); }
 
 QThreadPool& makeProcessPool(int maxThreadCount) {
   // Never destroyed: work may still be handed to it while the process shuts down; endAllWork joins it.
   auto* pool = new QThreadPool;
   pool->setMaxThreadCount(maxThreadCount);
   processkeeps::addPool(*pool);
+  know(*pool);
   return *pool;
 }
 
@@ -110,15 +267,10 @@ bool callLeftRunningAtTheEnd(std::function<void()> call) {
     bool ended = false;
     bool ran = false;
   };
-  if (processkeeps::workIsEnding()) return false;
+  if (BlockingWait::stopsHere()) return false;
   const auto waited = std::make_shared<Waited>();
-  // The end's beginning wakes the wait; the call, begun, runs on by itself.
-  const processkeeps::WhenWorkEnds heard([waited] {
-    std::lock_guard lock(waited->mutex);
-    waited->changed.notify_all();
-  });
   const bool inBackground = currentThreadIsInBackground();
-  leftRunningCalls(inBackground).start([waited, inBackground, call = std::move(call)] {
+  leftRunningCalls(inBackground).start([waited, inBackground, call = std::move(call)]() mutable {
     bool ran = false;
     {
       std::optional<processkeeps::LeftRunning> running;
@@ -132,13 +284,21 @@ bool callLeftRunningAtTheEnd(std::function<void()> call) {
         ran = true;
       }
     }
+    // What the call held (its outcome, a picture of hundreds of megabytes among it) goes before its caller hears it
+    // ended, not whenever this thread next runs.
+    call = {};
     std::lock_guard lock(waited->mutex);
     waited->ended = true;
     waited->ran = ran;
     waited->changed.notify_all();
   });
+  // The wait's stop wakes it; the call, begun, runs on by itself.
+  const BlockingWait blocking([waited] {
+    std::lock_guard lock(waited->mutex);
+    waited->changed.notify_all();
+  });
   std::unique_lock lock(waited->mutex);
-  waited->changed.wait(lock, [&] { return waited->ended || processkeeps::workIsEnding(); });
+  waited->changed.wait(lock, [&] { return waited->ended || blocking.stops(); });
   return waited->ended && waited->ran;
 }
 

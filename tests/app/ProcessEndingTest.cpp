@@ -8,11 +8,14 @@
 #include "app/WaitingCloudChanges.h"
 #include "backend/auth/KeychainSessionTokenStore.h"
 #include "cloud/sync/api/HeadDocument.h"
+#include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
 #include "mediasupport/TestDrawing.h"
 #include "mediasupport/TestHeifGrid.h"
 #include "model/JsonCoding.h"
 #include "model/Project.h"
+#include "platform/ProcessKeeps.h"
+#include "platform/media/VideoFrameReader.h"
 #include "storage/BundleFiles.h"
 #include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
@@ -44,8 +47,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -54,6 +57,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <sched.h>
 #include <sys/prctl.h>
@@ -99,6 +103,34 @@ QJsonObject callTool(const QJsonObject& discovery, const QString& name, const QJ
   answer = httpAnswerBody(received);
   return answer ? QJsonDocument::fromJson(*answer).object().value("result").toObject() : QJsonObject();
 }
+
+// What a call sent with sendTool was answered, read until the answer is whole or the connection closes; empty when
+// none came.
+QJsonObject answerOf(QTcpSocket& socket) {
+  QByteArray received = socket.readAll();
+  QElapsedTimer waiting;
+  waiting.start();
+  while (!httpAnswerBody(received) && waiting.elapsed() < kProcessWaitMs &&
+         socket.state() != QAbstractSocket::UnconnectedState) {
+    socket.waitForReadyRead(100);
+    received += socket.readAll();
+  }
+  received += socket.readAll();
+  const std::optional<QByteArray> answer = httpAnswerBody(received);
+  return answer ? QJsonDocument::fromJson(*answer).object().value("result").toObject() : QJsonObject();
+}
+
+// The code and message of a tool's failure, empty for a success.
+std::pair<QString, QString> toolErrorOf(const QJsonObject& result) {
+  if (!result.value("isError").toBool()) return {};
+  const QJsonObject error =
+      QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+          .object();
+  return {error.value("code").toString(), error.value("message").toString()};
+}
+
+// What every call the end of the program stops is answered.
+const QString kQuitBeforeTheCall = QStringLiteral("Cancelled: Vorn Studio quit before the call finished.");
 
 // A project of one video track, written as a new bundle in `home`'s projects folder, with Agent Access turned on;
 // the bundle's path.
@@ -419,6 +451,37 @@ TEST_P(ProcessEnding, ACloudProjectsLastEditWaitsForTheNextSignIn) {
             QLatin1String(FakeBackend::kFirstAccountID));
 }
 
+// How the program is ended: a termination signal, the terminal's hang-up, or the display gone (Qt's
+// X11 layer then calls exit() from inside the event loop).
+enum class AnsweredEnding { sigterm, sighup, displayGoesAway };
+
+std::string answeredEndingName(AnsweredEnding ending) {
+  switch (ending) {
+    case AnsweredEnding::sigterm:
+      return "OnSigterm";
+    case AnsweredEnding::sighup:
+      return "OnSighup";
+    case AnsweredEnding::displayGoesAway:
+      break;
+  }
+  return "WhenTheDisplayGoesAway";
+}
+
+void PrintTo(AnsweredEnding ending, std::ostream* out) { *out << answeredEndingName(ending); }
+
+// Ends `program` as `ending` says; false when that could not be done.
+bool endAs(AnsweredEnding ending, QProcess& program, std::optional<VirtualDisplay>& display) {
+  switch (ending) {
+    case AnsweredEnding::sigterm:
+      return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0;
+    case AnsweredEnding::sighup:
+      return ::kill(static_cast<pid_t>(program.processId()), SIGHUP) == 0;
+    case AnsweredEnding::displayGoesAway:
+      break;
+  }
+  return display && display->end();
+}
+
 // A picture of the size cameras and phones make, or a drawing of a million elements, whose decode or parse takes
 // seconds on one core, decoded for a look the agent asked for (render_frame of the timeline it was placed on,
 // canvas_render_card of its card) as the program ends.
@@ -427,8 +490,8 @@ enum class PictureLook { renderFrame, cardLook };
 struct DecodeEnding {
   LargePicture picture;
   PictureLook look;
-  // The display goes away, or a SIGTERM comes.
-  bool displayGoesAway;
+  // A SIGTERM comes, the terminal hangs up, or the display goes away.
+  AnsweredEnding ending;
 };
 
 std::string decodeEndingName(const DecodeEnding& ending) {
@@ -436,7 +499,7 @@ std::string decodeEndingName(const DecodeEnding& ending) {
                      : ending.picture == LargePicture::heif    ? "ALargeHeif"
                                                                : "ALargeSvg") +
          (ending.look == PictureLook::renderFrame ? "ForRenderFrame" : "ForACardLook") +
-         (ending.displayGoesAway ? "WhenTheDisplayGoesAway" : "OnSigterm");
+         answeredEndingName(ending.ending);
 }
 
 void PrintTo(const DecodeEnding& ending, std::ostream* out) { *out << decodeEndingName(ending); }
@@ -482,18 +545,20 @@ class ProcessEndingDuringADecode : public testing::TestWithParam<DecodeEnding> {
 
 // On one core, a 50-megapixel camera raw, a 12000x9000 HEIF or an SVG drawing of a million elements imported into the
 // Library and placed on the timeline or the canvas (the agent told the placement is done), then looked at through
-// render_frame or canvas_render_card; while the look decodes it, the display goes away or a SIGTERM comes. The end
-// cancels the raw's develop as it begins and leaves libheif's decode and Qt's parse of the drawing, which nothing can
-// stop, running where it waits for them nowhere: the program is gone at once with status 0 and its clean-up run, the
-// placement in the saved project. The save had queued on the quick jobs' two threads behind the decode and a job
-// waiting on it (for the drawing, both threads parsed all of it to learn its size), and the end waited for the decode:
-// with the display gone, the placement was lost and the program exited 1 after ten seconds without cleaning up; on
-// SIGTERM, the quit's flush passed its deadline and the program went only once the decode had ended.
+// render_frame or canvas_render_card; while the look decodes it, the display goes away, a SIGTERM comes or the
+// terminal hangs up. The end cancels the raw's develop as it begins and leaves libheif's decode and Qt's parse of the
+// drawing, which nothing can stop, running where it waits for them nowhere: the program is gone at once with status 0
+// and its clean-up run, the placement in the saved project, the look answered as cancelled. The save had queued on
+// the quick jobs' two threads behind the decode and a job waiting on it (for the drawing, both threads parsed all of
+// it to learn its size), and the end waited for the decode: with the display gone, the placement was lost and the
+// program exited 1 after ten seconds without cleaning up; on SIGTERM, the quit's flush passed its deadline and the
+// program went only once the decode had ended; on SIGTERM and SIGHUP the look was answered as an internal error.
 TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   const DecodeEnding ending = GetParam();
   const int processor = firstProcessor();
   ASSERT_GE(processor, 0);
-  if (ending.displayGoesAway && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+  const bool displayGoesAway = ending.ending == AnsweredEnding::displayGoesAway;
+  if (displayGoesAway && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
     GTEST_SKIP() << "Xvfb is not installed";
   }
   TempDir home;
@@ -522,7 +587,7 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   QProcessEnvironment env = personsEnvironment(
       home, QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"));
   std::optional<VirtualDisplay> display;
-  if (ending.displayGoesAway) {
+  if (displayGoesAway) {
     const QString displayFailure = showOnDisplayUnlessTheTerminalCloses(Ending::displayGoesAway, display, env);
     ASSERT_TRUE(displayFailure.isEmpty()) << displayFailure.toStdString();
   } else {
@@ -537,6 +602,11 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
     ::sched_setaffinity(0, sizeof(one), &one);
+    // Hang-ups end it as a terminal's shell leaves them, whatever this test program inherited (a run under nohup).
+    struct sigaction hangUp = {};
+    hangUp.sa_handler = SIG_DFL;
+    sigemptyset(&hangUp.sa_mask);
+    ::sigaction(SIGHUP, &hangUp, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   });
   program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
@@ -587,11 +657,7 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   qint64 ranLast = ranBefore;
   QElapsedTimer sinceTheEnd;
   sinceTheEnd.start();
-  if (ending.displayGoesAway) {
-    ASSERT_TRUE(display->end());
-  } else {
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-  }
+  ASSERT_TRUE(endAs(ending.ending, program, display));
   const bool finished = QTest::qWaitFor(
       [&] {
         readOutput();
@@ -614,8 +680,8 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     EXPECT_FALSE(output.contains(QLatin1String(said))) << said << "\n" << output.toStdString();
   }
   // Its clean-up ran: the editor closed and the end of the work went its way.
-  EXPECT_TRUE(output.contains(ending.displayGoesAway ? QStringLiteral("the work ends, the project saves")
-                                                     : QStringLiteral("Project closed")))
+  EXPECT_TRUE(output.contains(displayGoesAway ? QStringLiteral("the work ends, the project saves")
+                                              : QStringLiteral("Project closed")))
       << output.toStdString();
 
   const vorn::Project saved = vorn::ProjectDocumentIO::readProject(bundle);
@@ -625,37 +691,14 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
     for (const vorn::Clip& clip : savedTrack.clips) kept |= clip.id == QUuid::fromString(placedID);
   }
   EXPECT_TRUE(kept) << "the placement is not in the saved project:\n" << output.toStdString();
-}
-
-// How the program is ended after an answer: a termination signal, the terminal's hang-up, or the display gone (Qt's
-// X11 layer then calls exit() from inside the event loop).
-enum class AnsweredEnding { sigterm, sighup, displayGoesAway };
-
-std::string answeredEndingName(AnsweredEnding ending) {
-  switch (ending) {
-    case AnsweredEnding::sigterm:
-      return "OnSigterm";
-    case AnsweredEnding::sighup:
-      return "OnSighup";
-    case AnsweredEnding::displayGoesAway:
-      break;
-  }
-  return "WhenTheDisplayGoesAway";
-}
-
-void PrintTo(AnsweredEnding ending, std::ostream* out) { *out << answeredEndingName(ending); }
-
-// Ends `program` as `ending` says; false when that could not be done.
-bool endAs(AnsweredEnding ending, QProcess& program, std::optional<VirtualDisplay>& display) {
-  switch (ending) {
-    case AnsweredEnding::sigterm:
-      return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0;
-    case AnsweredEnding::sighup:
-      return ::kill(static_cast<pid_t>(program.processId()), SIGHUP) == 0;
-    case AnsweredEnding::displayGoesAway:
-      break;
-  }
-  return display && display->end();
+  // The look the end stopped is answered as every call the end stops is, whatever stopped it: never as a failure of
+  // its picture. A SIGTERM's end stopped the look's decode before the calls were answered, and the look then failed
+  // as if its file were broken ("could not decode image", "Missing media") or the look could not be taken.
+  const QJsonObject answer = answerOf(*look);
+  ASSERT_FALSE(answer.isEmpty()) << "the look was never answered:\n" << output.toStdString();
+  const auto [code, message] = toolErrorOf(answer);
+  EXPECT_EQ(code.toStdString(), "cancelled") << QJsonDocument(answer).toJson().toStdString();
+  EXPECT_EQ(message, kQuitBeforeTheCall) << message.toStdString();
 }
 
 // A person's environment in `home` (the Library in its data folder), on a display of its own when the display is
@@ -974,6 +1017,13 @@ class ProcessQuitDuringADrawing : public vorn::AgentProjectApplication {
       for (const vorn::Clip& clip : savedTrack.clips) kept |= clip.id == QUuid::fromString(placedID);
     }
     EXPECT_TRUE(kept) << "the placement is not in the saved project";
+    // The look the quit stopped is answered as on every other road to the end.
+    // (The file's reading of an answer, not the fixture's, which would settle an application that has gone.)
+    const QJsonObject answer = vorn::test::answerOf(*look);
+    ASSERT_FALSE(answer.isEmpty()) << "the look was never answered";
+    const auto [code, message] = toolErrorOf(answer);
+    EXPECT_EQ(code.toStdString(), "cancelled") << QJsonDocument(answer).toJson().toStdString();
+    EXPECT_EQ(message, kQuitBeforeTheCall) << message.toStdString();
   }
 };
 
@@ -1049,20 +1099,24 @@ TEST_F(ProcessQuitDuringADrawing, CtrlQGoesAtOnceWithTheLastEditSaved) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, ProcessEndingDuringADecode,
-                         testing::Values(DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, true},
-                                         DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, false},
-                                         DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, true},
-                                         DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, false},
-                                         DecodeEnding{LargePicture::heif, PictureLook::renderFrame, true},
-                                         DecodeEnding{LargePicture::heif, PictureLook::renderFrame, false},
-                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, true},
-                                         DecodeEnding{LargePicture::heif, PictureLook::cardLook, false},
-                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, true},
-                                         DecodeEnding{LargePicture::svg, PictureLook::renderFrame, false},
-                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, true},
-                                         DecodeEnding{LargePicture::svg, PictureLook::cardLook, false}),
-                         [](const testing::TestParamInfo<DecodeEnding>& info) { return decodeEndingName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Looks, ProcessEndingDuringADecode,
+    testing::Values(DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::cameraRaw, PictureLook::cardLook, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::heif, PictureLook::renderFrame, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::heif, PictureLook::renderFrame, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::heif, PictureLook::cardLook, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::heif, PictureLook::cardLook, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::svg, PictureLook::renderFrame, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::svg, PictureLook::renderFrame, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::svg, PictureLook::cardLook, AnsweredEnding::displayGoesAway},
+                    DecodeEnding{LargePicture::svg, PictureLook::cardLook, AnsweredEnding::sigterm},
+                    DecodeEnding{LargePicture::cameraRaw, PictureLook::renderFrame, AnsweredEnding::sighup},
+                    DecodeEnding{LargePicture::heif, PictureLook::cardLook, AnsweredEnding::sighup},
+                    DecodeEnding{LargePicture::svg, PictureLook::renderFrame, AnsweredEnding::sighup}),
+    [](const testing::TestParamInfo<DecodeEnding>& info) { return decodeEndingName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,
                          testing::Values(Ending::displayGoesAway, Ending::displayGoesAwayAsItQuits,
@@ -1077,6 +1131,358 @@ INSTANTIATE_TEST_SUITE_P(Endings, ProcessEnding,
                                break;
                            }
                            return std::string("WhenTheTerminalCloses");
+                         });
+
+// How many threads of process `pid` carry `name` (its first 15 characters, which the system keeps).
+int threadsNamed(qint64 pid, const char* name) {
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == QByteArray(name).left(15)) ++count;
+  }
+  return count;
+}
+
+// The real program on one processor of its own, as on the smallest machine, started in `home` with `env` on `bundle`,
+// and ended with the test; what it prints is gathered as the test reads it.
+class ProgramOnOneCore {
+ public:
+  ProgramOnOneCore(const QProcessEnvironment& env, const QString& bundle) {
+    const int processor = firstProcessor();
+    m_program.setProcessEnvironment(env);
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setChildProcessModifier([processor] {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(std::max(processor, 0), &one);
+      ::sched_setaffinity(0, sizeof(one), &one);
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    m_program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
+  }
+  ~ProgramOnOneCore() { stopProcess(m_program); }
+  ProgramOnOneCore(const ProgramOnOneCore&) = delete;
+  ProgramOnOneCore& operator=(const ProgramOnOneCore&) = delete;
+
+  QProcess& process() { return m_program; }
+  // What it printed until now.
+  const QString& output() {
+    m_output += QString::fromUtf8(m_program.readAll());
+    return m_output;
+  }
+  std::string said() { return output().toStdString(); }
+  // How many times it printed `line` until now, waiting until it has printed it `times` at least (or has ended).
+  bool waitToHaveSaid(const QString& line, int times) {
+    return QTest::qWaitFor([&] { return output().count(line) >= times || m_program.state() == QProcess::NotRunning; },
+                           kProcessWaitMs) &&
+           output().count(line) >= times;
+  }
+  std::optional<QJsonObject> endpointOnceTheProjectIsOpen(TempDir& home) {
+    return vorn::test::endpointOnceTheProjectIsOpen(m_program, home, [this] { output(); });
+  }
+
+ private:
+  QProcess m_program;
+  QString m_output;
+};
+
+// The id a placing or importing call answered with.
+QString idOf(const QJsonObject& answer) { return answer.value("structuredContent").toObject().value("id").toString(); }
+
+// How the desktop goes away under the program: its display alone (a display server that crashed, a remote desktop
+// dropped), or with the session's SIGTERM at the same moment (a logout).
+enum class DesktopGoes { display, session };
+
+// On one core, a project with a 1920x1080 movie on its timeline, shown and looked at (its decoders open, with
+// FFmpeg's own frame threads), when the desktop goes away: the program ends at once with status 0 and its clean-up
+// run. The frame threads took their worker's name, and the end waited its whole bound for them to leave the process
+// (they go only with their decoder, which nothing closes on this road): exit 1 after five seconds, without cleaning
+// up.
+class ProcessEndingWithAMovie : public testing::TestWithParam<DesktopGoes> {};
+
+TEST_P(ProcessEndingWithAMovie, EndsAtOnceWithItsCleanUp) {
+  if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  TempDir home;
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  TestClipRecipe recipe;
+  recipe.codec = hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
+  recipe.size = QSize(1920, 1080);
+  recipe.frameCount = 48;
+  recipe.framesPerSecond = 24;
+  const QString movie = home.path(QStringLiteral("media/movie.mp4"));
+  const QString written = writeTestClip(movie, recipe);
+  ASSERT_TRUE(written.isEmpty()) << written.toStdString();
+  vorn::Project project;
+  project.name = QStringLiteral("Movie");
+  project.shortID = QStringLiteral("MO-0001");
+  project.resolution = {1920, 1080};
+  project.timeline.settings.resolution = {1920, 1080};
+  project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+  const QString bundle = writeAgentProject(home, project);
+  QProcessEnvironment env = personsEnvironment(home, QStringLiteral("studio.vorn.editor.runtime.info=true"));
+  std::optional<VirtualDisplay> display;
+  const QString displayFailure = showOnDisplayUnlessTheTerminalCloses(Ending::displayGoesAway, display, env);
+  ASSERT_TRUE(displayFailure.isEmpty()) << displayFailure.toStdString();
+  ProgramOnOneCore program(env, bundle);
+  const std::optional<QJsonObject> discovery = program.endpointOnceTheProjectIsOpen(home);
+  ASSERT_TRUE(discovery) << program.said();
+
+  const QString item = idOf(callTool(*discovery, QStringLiteral("library_import_file"), {{"path", movie}}));
+  ASSERT_FALSE(item.isEmpty()) << program.said();
+  const QJsonObject placed =
+      callTool(*discovery, QStringLiteral("library_add_to_timeline"), {{"itemID", item}, {"atTime", 0}});
+  ASSERT_FALSE(idOf(placed).isEmpty()) << QJsonDocument(placed).toJson().toStdString();
+  // The agent looks at a frame of it, and the monitor and the player show it: their decoders stay open, each with
+  // the threads FFmpeg started for it, the monitor's from one of the program's workers.
+  const QJsonObject frame = callTool(*discovery, QStringLiteral("render_frame"), {{"time", 1.0}});
+  ASSERT_FALSE(frame.isEmpty() || frame.value("isError").toBool()) << QJsonDocument(frame).toJson().toStdString();
+  const qint64 pid = program.process().processId();
+  const int decoderThreads = VideoFrameReader::decoderThreadsFor(recipe.size, VideoFrameReader::decoderThreadBudget());
+  ASSERT_GT(decoderThreads, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return threadsNamed(pid, processkeeps::kLibraryThreadName) >= 2 * decoderThreads; },
+                              kProcessWaitMs))
+      << "the monitor's and the player's decoders did not start threads of their own\n"
+      << program.said();
+
+  const qint64 ranBefore = processorMilliseconds(pid);
+  qint64 ranLast = ranBefore;
+  QElapsedTimer sinceTheEnd;
+  sinceTheEnd.start();
+  if (GetParam() == DesktopGoes::session) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+  }
+  ASSERT_TRUE(display->end());
+  const bool finished = QTest::qWaitFor(
+      [&] {
+        program.output();
+        const qint64 ran = processorMilliseconds(pid);
+        if (ran >= 0) ranLast = ran;
+        return program.process().state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs);
+  std::printf("gone %lld ms after the desktop went, having run %lld ms of the processor\n",
+              static_cast<long long>(sinceTheEnd.elapsed()), static_cast<long long>(ranLast - ranBefore));
+  ASSERT_TRUE(finished) << program.said();
+  EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << program.said();
+  EXPECT_EQ(program.process().exitCode(), 0) << program.said();
+  // The end neither waited out its bound for threads that are not its own nor skipped the clean-up.
+  for (const char* said : {"exits without cleaning up", "work still running", "a save still writing"}) {
+    EXPECT_FALSE(program.output().contains(QLatin1String(said))) << said << "\n" << program.said();
+  }
+  EXPECT_TRUE(program.output().contains(QStringLiteral("the work ends, the project saves")) ||
+              program.output().contains(QStringLiteral("Project closed")))
+      << program.said();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ProcessEndingWithAMovie, testing::Values(DesktopGoes::display, DesktopGoes::session),
+                         [](const testing::TestParamInfo<DesktopGoes>& info) {
+                           return std::string(info.param == DesktopGoes::display ? "WhenTheDisplayGoesAway"
+                                                                                 : "WhenTheSessionEnds");
+                         });
+
+// A call made to the program and the processor time the program ran until it was answered: the answer's wait as it
+// would be on a core of the program's own (the clock's time is printed beside it, which other programs on the same
+// core lengthen).
+struct TimedCall {
+  QJsonObject answer;
+  qint64 ranMilliseconds = 0;
+};
+
+TimedCall timedCall(qint64 pid, const QJsonObject& discovery, const QString& name, const QJsonObject& arguments) {
+  const qint64 before = processorMilliseconds(pid);
+  QElapsedTimer clock;
+  clock.start();
+  TimedCall call;
+  call.answer = callTool(discovery, name, arguments);
+  call.ranMilliseconds = processorMilliseconds(pid) - before;
+  std::printf("%s answered after %lld ms, the program having run %lld ms of the processor\n", qPrintable(name),
+              static_cast<long long>(clock.elapsed()), static_cast<long long>(call.ranMilliseconds));
+  return call;
+}
+
+// Large enough that its decode takes seconds of one core, as a 108-megapixel photograph's does; written to `home`.
+QString writeLargeHeif(TempDir& home, const QString& name, QString& failure) {
+  const QByteArray heif = testHeifGrid(detailedHeifTile(512), 24, 18, QSize(12000, 9000), failure);
+  if (heif.isEmpty()) return {};
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  return home.write(QStringLiteral("media/") + name, heif);
+}
+
+constexpr char kLargeHeifDecodes[] = "Decoding a 12000x9000 HEIF picture";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kProjectOpensWithinMilliseconds = 20'000;
+#else
+// What opening another project may take of the one core while the first one's large picture decodes: the decode
+// alone takes ten seconds of it.
+constexpr qint64 kProjectOpensWithinMilliseconds = 2'000;
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kShortCallMilliseconds = 10'000;
+#else
+// What a short call may take of the one core while large pictures decode beside it: its own work is a tenth of it.
+constexpr qint64 kShortCallMilliseconds = 1'000;
+#endif
+
+// The environment of a program offscreen in `home` that logs the decodes of large pictures.
+QProcessEnvironment offscreenLoggingDecodes(TempDir& home) {
+  QProcessEnvironment env = personsEnvironment(
+      home, QStringLiteral("studio.vorn.editor.runtime.info=true\nstudio.vorn.editor.media.info=true"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return env;
+}
+
+// A small picture, written to `home`.
+QString writeSmallPicture(TempDir& home, const QString& name) {
+  QImage picture(320, 240, QImage::Format_RGB32);
+  picture.fill(qRgb(30, 120, 200));
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  const QString path = home.path(QStringLiteral("media/") + name);
+  return picture.save(path, "png") ? path : QString();
+}
+
+// On one core, two 108-megapixel HEIFs placed on the canvas, whose cards' pictures decode for seconds; meanwhile the
+// agent imports a small picture, places it on the timeline and the canvas, looks at the frame and at its card, and
+// observes. Each call is answered at once, as without the large pictures. The cards' decodes held both threads of the
+// quick jobs, waiting for the decodes they had handed on, and the import's check, the look and every call queued
+// behind them waited 10-19 seconds.
+TEST(ShortCallsBesideLargeDecodes, AreAnsweredAtOnce) {
+  TempDir home;
+  QString failure;
+  const QString first = writeLargeHeif(home, QStringLiteral("FIRST.heic"), failure);
+  const QString second = writeLargeHeif(home, QStringLiteral("SECOND.heic"), failure);
+  ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << failure.toStdString();
+  const QString smallPicture = writeSmallPicture(home, QStringLiteral("small.png"));
+  ASSERT_FALSE(smallPicture.isEmpty());
+  vorn::Project project;
+  project.name = QStringLiteral("Beside");
+  project.shortID = QStringLiteral("BE-0001");
+  project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+  const QString bundle = writeAgentProject(home, project);
+  ProgramOnOneCore program(offscreenLoggingDecodes(home), bundle);
+  const std::optional<QJsonObject> discovery = program.endpointOnceTheProjectIsOpen(home);
+  ASSERT_TRUE(discovery) << program.said();
+
+  for (const QString& large : {first, second}) {
+    const QString item = idOf(callTool(*discovery, QStringLiteral("library_import_file"), {{"path", large}}));
+    ASSERT_FALSE(item.isEmpty()) << program.said();
+    const QJsonObject placed = callTool(*discovery, QStringLiteral("library_add_to_canvas"), {{"itemID", item}});
+    ASSERT_FALSE(idOf(placed).isEmpty()) << QJsonDocument(placed).toJson().toStdString() << program.said();
+  }
+  // Both cards' pictures decode now.
+  ASSERT_TRUE(program.waitToHaveSaid(QLatin1String(kLargeHeifDecodes), 2)) << program.said();
+
+  const qint64 pid = program.process().processId();
+  const TimedCall imported =
+      timedCall(pid, *discovery, QStringLiteral("library_import_file"), {{"path", smallPicture}});
+  const QString item = idOf(imported.answer);
+  ASSERT_FALSE(item.isEmpty()) << QJsonDocument(imported.answer).toJson().toStdString() << program.said();
+  const TimedCall onTimeline =
+      timedCall(pid, *discovery, QStringLiteral("library_add_to_timeline"), {{"itemID", item}, {"atTime", 0}});
+  ASSERT_FALSE(idOf(onTimeline.answer).isEmpty()) << QJsonDocument(onTimeline.answer).toJson().toStdString();
+  const TimedCall frame = timedCall(pid, *discovery, QStringLiteral("render_frame"), {{"time", 0.5}});
+  const TimedCall onCanvas = timedCall(pid, *discovery, QStringLiteral("library_add_to_canvas"), {{"itemID", item}});
+  const QString card = idOf(onCanvas.answer);
+  ASSERT_FALSE(card.isEmpty()) << QJsonDocument(onCanvas.answer).toJson().toStdString();
+  const TimedCall cardLook = timedCall(pid, *discovery, QStringLiteral("canvas_render_card"), {{"id", card}});
+  const TimedCall observed = timedCall(pid, *discovery, QStringLiteral("observe"), {});
+  for (const auto& [name, call] :
+       {std::pair{"the import", &imported}, std::pair{"the placement on the timeline", &onTimeline},
+        std::pair{"render_frame", &frame}, std::pair{"the placement on the canvas", &onCanvas},
+        std::pair{"the card's look", &cardLook}, std::pair{"observe", &observed}}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(call->answer.isEmpty()) << program.said();
+    EXPECT_FALSE(call->answer.value("isError").toBool()) << QJsonDocument(call->answer).toJson().toStdString();
+    EXPECT_LT(call->ranMilliseconds, kShortCallMilliseconds) << program.said();
+  }
+}
+
+// Where a project's large picture is shown while another project is opened: on its timeline, looked at through
+// render_frame, or on its canvas, looked at through canvas_render_card.
+enum class LargePictureShown { onTheTimeline, onTheCanvas };
+
+class AnotherProjectOpens : public testing::TestWithParam<LargePictureShown> {};
+
+// On one core, a project whose 108-megapixel HEIF is decoded for the agent's look at it; a second launch opens
+// another project: the first one closes without waiting for the decode, and the other is open at once. The close
+// waited for the whole decode, the callers waiting on it hearing only the end of the program's work: 11 seconds.
+TEST_P(AnotherProjectOpens, WithoutWaitingForTheFirstProjectsDecode) {
+  const bool onTimeline = GetParam() == LargePictureShown::onTheTimeline;
+  TempDir home;
+  QString failure;
+  const QString large = writeLargeHeif(home, QStringLiteral("LARGE.heic"), failure);
+  ASSERT_FALSE(large.isEmpty()) << failure.toStdString();
+  vorn::Project project;
+  project.name = QStringLiteral("First");
+  project.shortID = QStringLiteral("FI-0001");
+  project.timeline.settings.frameRate = vorn::FrameRate::fps24;
+  const QString bundle = writeAgentProject(home, project);
+  vorn::Project other;
+  other.name = QStringLiteral("Other");
+  other.shortID = QStringLiteral("OT-0001");
+  const QString otherBundle = writeAgentProject(home, other);
+  const QProcessEnvironment env = offscreenLoggingDecodes(home);
+  ProgramOnOneCore program(env, bundle);
+  const std::optional<QJsonObject> discovery = program.endpointOnceTheProjectIsOpen(home);
+  ASSERT_TRUE(discovery) << program.said();
+
+  const QString item = idOf(callTool(*discovery, QStringLiteral("library_import_file"), {{"path", large}}));
+  ASSERT_FALSE(item.isEmpty()) << program.said();
+  const QJsonObject placed =
+      onTimeline ? callTool(*discovery, QStringLiteral("library_add_to_timeline"), {{"itemID", item}, {"atTime", 0}})
+                 : callTool(*discovery, QStringLiteral("library_add_to_canvas"), {{"itemID", item}});
+  const QString placedID = idOf(placed);
+  ASSERT_FALSE(placedID.isEmpty()) << QJsonDocument(placed).toJson().toStdString();
+  const std::unique_ptr<QTcpSocket> look =
+      onTimeline ? sendTool(*discovery, QStringLiteral("render_frame"), {{"time", 0.5}})
+                 : sendTool(*discovery, QStringLiteral("canvas_render_card"), {{"id", placedID}});
+  ASSERT_NE(look, nullptr);
+  ASSERT_TRUE(program.waitToHaveSaid(QLatin1String(kLargeHeifDecodes), 1)) << program.said();
+
+  const qint64 pid = program.process().processId();
+  const qint64 ranBefore = processorMilliseconds(pid);
+  QElapsedTimer clock;
+  clock.start();
+  QProcess secondLaunch;
+  secondLaunch.setProcessEnvironment(env);
+  secondLaunch.setProcessChannelMode(QProcess::MergedChannels);
+  secondLaunch.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), otherBundle});
+  struct Stop {
+    QProcess& process;
+    ~Stop() { stopProcess(process); }
+  } stopSecond{secondLaunch};
+  ASSERT_TRUE(secondLaunch.waitForFinished(kProcessWaitMs)) << "the second launch did not hand its project over";
+  EXPECT_EQ(secondLaunch.exitCode(), 0) << secondLaunch.readAll().toStdString();
+  qint64 ran = 0;
+  const bool opened = QTest::qWaitFor(
+      [&] {
+        program.output();
+        QFile discoveryFile(home.path(QStringLiteral("data/Vorn Studio/agent/mcp.json")));
+        if (!discoveryFile.open(QIODevice::ReadOnly)) return false;
+        const QJsonObject found = QJsonDocument::fromJson(discoveryFile.readAll()).object();
+        const bool named = callTool(found, QStringLiteral("observe"), {})
+                               .value("structuredContent")
+                               .toObject()
+                               .value("projectName")
+                               .toString() == other.name;
+        ran = processorMilliseconds(pid) - ranBefore;
+        return named || program.process().state() == QProcess::NotRunning;
+      },
+      kProcessWaitMs);
+  std::printf("the other project open %lld ms after its launch, the program having run %lld ms of the processor\n",
+              static_cast<long long>(clock.elapsed()), static_cast<long long>(ran));
+  ASSERT_TRUE(opened) << program.said();
+  ASSERT_EQ(program.process().state(), QProcess::Running) << program.said();
+  EXPECT_LT(ran, kProjectOpensWithinMilliseconds) << program.said();
+}
+
+INSTANTIATE_TEST_SUITE_P(LargePictures, AnotherProjectOpens,
+                         testing::Values(LargePictureShown::onTheTimeline, LargePictureShown::onTheCanvas),
+                         [](const testing::TestParamInfo<LargePictureShown>& info) {
+                           return std::string(info.param == LargePictureShown::onTheTimeline ? "OnTheTimeline"
+                                                                                             : "OnTheCanvas");
                          });
 
 }  // namespace

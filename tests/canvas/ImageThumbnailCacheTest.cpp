@@ -1,19 +1,26 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestPicture.h"
+#include "platform/WorkPools.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QSemaphore>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -177,6 +184,51 @@ TEST(ImageThumbnailCacheTest, EntryTierRunsTwoDecodesAndQueuesTheThird) {
   third.waitForFinished();
   EXPECT_TRUE(third.result().has_value());
   EXPECT_EQ(cache->entryCount(), 3);
+}
+
+// A decode that waits on a long call made elsewhere (a large picture's decode, handed on for seconds) gives its slot
+// to the next decode meanwhile: a small picture's thumbnail asked after it comes at once on a machine of one slot, and
+// the slot is the long one's again once its call ends. The small one waited for the large one's whole decode.
+TEST(ImageThumbnailCacheTest, ADecodeWaitingOnALongCallGivesItsSlotToTheNext) {
+  struct Held {
+    QSemaphore started;
+    QSemaphore release;
+  };
+  const auto held = std::make_shared<Held>();
+  struct LetGo {
+    std::shared_ptr<Held> held;
+    ~LetGo() {
+      held->release.release();
+      workpools::waitForDone(test::kHangMilliseconds);
+    }
+  } letGo{held};
+  const QUrl large = QUrl::fromLocalFile(QStringLiteral("/nowhere/large.heic"));
+  auto cache = makeCache(
+      [held, large](const QString& path, int) -> std::optional<QImage> {
+        if (path == large.toLocalFile()) {
+          workpools::callLeftRunningAtTheEnd([held] {
+            held->started.release();
+            held->release.acquire();
+          });
+        }
+        QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        return image;
+      },
+      1);
+  auto waiting = cache->thumbnail(large, QUuid::createUuid(), std::nullopt, 512);
+  ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+  auto small = cache->thumbnail(kURL, QUuid::createUuid(), std::nullopt, 512);
+  const QDeadlineTimer giveUp(test::kHangMilliseconds);
+  while (!small.isFinished() && !giveUp.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(small.isFinished()) << "the small picture's thumbnail waited for the large one's decode";
+  EXPECT_TRUE(small.result().has_value());
+  EXPECT_EQ(cache->activeDecodes(), 0);
+  held->release.release();
+  waiting.waitForFinished();
+  EXPECT_TRUE(waiting.result().has_value());
+  EXPECT_EQ(cache->activeDecodes(), 0);
+  EXPECT_EQ(cache->entryCount(), 2);
 }
 
 // A JPEG whose EXIF block asks for orientation 6 (turned a quarter clockwise).

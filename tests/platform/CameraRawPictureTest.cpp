@@ -332,6 +332,9 @@ TEST(CameraRawPicture, ADevelopStopsAsTheProcessWorkEnds) {
       EXPECT_TRUE(processkeeps::workIsEnding());
     }
     EXPECT_FALSE(processkeeps::workIsEnding());
+    // The develop its reader stopped waiting for stops too, at LibRaw's next look at its cancel, which the end's
+    // beginning set: it runs on for no later case, which would find it there (its thread, its memory).
+    EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds)) << "the develop left running did not stop";
     const Developed stopped = developed.get();
     EXPECT_TRUE(stopped.picture.isNull()) << "the develop ran to its end";
     EXPECT_TRUE(stopped.error.contains(QStringLiteral("cancelled"))) << stopped.error.toStdString();

@@ -1,6 +1,7 @@
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestDng.h"
 #include "mediasupport/TestPicture.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "support/FileChange.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QSemaphore>
 
 #include <libraw/libraw.h>
 
@@ -357,6 +359,116 @@ TEST(PictureDecodeCache, ReadersAtOnceWaitForOneDevelop) {
   const PictureDecodeCache::Counters counters = PictureDecodeCache::shared().counters();
   EXPECT_LE(counters.fullDecodes + counters.halfSizeDevelops, 2);
   EXPECT_EQ(counters.fullDecodes, 1);
+}
+
+// A picture's key in a cache of the test's own, for a file of `dir`, and what it decodes to.
+struct WaitedPicture {
+  std::unique_ptr<QFile> file;
+  PictureDecodeCache::Key key;
+  QImage picture;
+};
+
+WaitedPicture waitedPicture(const test::TempDir& dir) {
+  WaitedPicture waited;
+  waited.file = std::make_unique<QFile>(dir.write(QStringLiteral("waited.png"), QByteArray("picture")));
+  EXPECT_TRUE(waited.file->open(QIODevice::ReadOnly));
+  waited.key = *PictureDecodeCache::Key::ofOpenFile(waited.file->handle(), PictureDecodeCache::Develop::full);
+  waited.picture = QImage(8, 8, QImage::Format_RGB32);
+  waited.picture.fill(Qt::red);
+  return waited;
+}
+
+// A reader on one of the process's pools that waits for another reader's decode of the picture (a card's picture
+// the monitor decodes already) gives its thread back meanwhile: a short job queued behind it on a pool of one thread,
+// as the quick jobs' pool is on one core, runs before the decode ends. It waited for the whole decode.
+TEST(PictureDecodeCache, AReaderWaitingForAnothersDecodeHoldsNoShortJobBehindIt) {
+  test::TempDir dir;
+  const WaitedPicture waited = waitedPicture(dir);
+  PictureDecodeCache cache;
+  QSemaphore decoding;
+  QSemaphore release;
+  std::thread decoder([&] {
+    cache.decoded(waited.key, [&] {
+      decoding.release();
+      release.acquire();
+      return waited.picture;
+    });
+  });
+  struct LetGo {
+    QSemaphore& release;
+    std::thread& decoder;
+    ~LetGo() {
+      release.release();
+      decoder.join();
+    }
+  } letGo{release, decoder};
+  ASSERT_TRUE(decoding.tryAcquire(1, test::kHangMilliseconds));
+  workpools::OwnPool pool(1);
+  QImage joined;
+  pool.start([&] { joined = cache.decoded(waited.key, [] { return QImage(); }); });
+  ASSERT_TRUE(eventually([&] { return cache.counters().shared == 1; }));
+  QSemaphore shortJobRan;
+  pool.start([&] { shortJobRan.release(); });
+  EXPECT_TRUE(shortJobRan.tryAcquire(1, test::kHangMilliseconds)) << "the short job waited behind the decode";
+  release.release();
+  pool.waitForDone();
+  EXPECT_EQ(joined, waited.picture);
+}
+
+// A reader whose pool's owner goes (an editor closing while its monitor decodes a large picture) stops waiting for
+// its decode, which a call it handed on runs by itself; another reader that waited on it, for a look of its own,
+// then decodes the picture itself rather than take the stopped decode's failure as the picture's. It was answered
+// with no picture, as if the file did not decode.
+TEST(PictureDecodeCache, AReaderThatStopsWaitingLeavesTheOthersToDecodeThePicture) {
+  test::TempDir dir;
+  const WaitedPicture waited = waitedPicture(dir);
+  PictureDecodeCache cache;
+  struct Held {
+    QSemaphore started;
+    QSemaphore release;
+  };
+  const auto held = std::make_shared<Held>();
+  // Let go of after the held call is, whatever the test's end: they wait on it.
+  std::future<void> gone;
+  std::future<QImage> looking;
+  int ownDecodes = 0;
+  QImage stopped = waited.picture;
+  auto closing = std::make_unique<workpools::OwnPool>(1);
+  struct LetGo {
+    std::shared_ptr<Held> held;
+    ~LetGo() {
+      held->release.release();
+      workpools::waitForDone(test::kHangMilliseconds);
+    }
+  } letGo{held};
+  closing->start([&, held] {
+    stopped = cache.decoded(waited.key, [&, held] {
+      const auto outcome = std::make_shared<QImage>();
+      const bool ended = workpools::callLeftRunningAtTheEnd([held, outcome, picture = waited.picture] {
+        held->started.release();
+        held->release.acquire();
+        *outcome = picture;
+      });
+      return ended ? *outcome : QImage();
+    });
+  });
+  ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+  looking = std::async(std::launch::async, [&] {
+    return cache.decoded(waited.key, [&] {
+      ++ownDecodes;
+      return waited.picture;
+    });
+  });
+  ASSERT_TRUE(eventually([&] { return cache.counters().shared == 1; }));
+  gone = std::async(std::launch::async, [&closing] { closing.reset(); });
+  EXPECT_EQ(gone.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready)
+      << "the pool's owner waited for the decode";
+  held->release.release();
+  gone.wait();
+  EXPECT_TRUE(stopped.isNull());
+  ASSERT_EQ(looking.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready);
+  EXPECT_EQ(looking.get(), waited.picture) << "the other reader took the stopped decode's failure as the picture's";
+  EXPECT_EQ(ownDecodes, 1);
 }
 
 // A card's half-size develop is let go as the file's full develop starts, which every ask takes from then on, so that

@@ -2,10 +2,14 @@
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
+#include "mediasupport/TestHeifGrid.h"
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestTiff.h"
+#include "platform/ProcessKeeps.h"
+#include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
+#include "platform/media/VideoFrameReader.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -16,6 +20,8 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -532,6 +538,50 @@ TEST(PictureReader, ASixteenBitGreyPictureKeepsItsDepth) {
     ASSERT_EQ(read.size(), ramp.size());
     EXPECT_EQ(read.convertToFormat(QImage::Format_Grayscale16), ramp);
   }
+}
+
+// Once the process's work is ending no decode begins, of a picture (a HEIF, a camera raw, a PNG) or a movie: what
+// would show it (a clip's filmstrip, a card, a look) is going, and a large picture's decode would take the core from
+// the end; once the work goes on, each reads as before. A filmstrip's reader began to read and decode a large HEIF
+// after the end had begun.
+TEST(PictureReader, NoDecodeBeginsOnceTheWorkIsEnding) {
+  test::TempDir dir;
+  QString failure;
+  QImage tile(64, 64, QImage::Format_RGB32);
+  tile.fill(qRgb(90, 140, 200));
+  const QByteArray heif = test::testHeifGrid(tile, 2, 2, QSize(128, 128), failure);
+  ASSERT_FALSE(heif.isEmpty()) << failure.toStdString();
+  QImage scene(48, 32, QImage::Format_RGB32);
+  scene.fill(qRgb(200, 40, 30));
+  const QString png = dir.path(QStringLiteral("still.png"));
+  ASSERT_TRUE(scene.save(png, "png"));
+  const QString movie = dir.path(QStringLiteral("movie.mp4"));
+  ASSERT_TRUE(test::writeTestClip(movie, test::TestClipRecipe{}).isEmpty());
+  const std::vector<std::pair<const char*, QString>> pictures = {
+      {"a HEIF", dir.write(QStringLiteral("grid.heic"), heif)},
+      {"a camera raw", dir.write(QStringLiteral("shot.dng"), test::testDng(scene))},
+      {"a PNG", png},
+  };
+  PictureDecodeCache::shared().removeAll();
+  {
+    const processkeeps::WorkEnding ending;
+    for (const auto& [name, path] : pictures) {
+      SCOPED_TRACE(name);
+      PictureReader reader(path);
+      EXPECT_TRUE(reader.read().isNull());
+      EXPECT_TRUE(reader.errorString().contains(QStringLiteral("cancelled"))) << reader.errorString().toStdString();
+      const PictureDecodeCache::Counters begun = PictureDecodeCache::shared().countersOf(path);
+      EXPECT_EQ(begun.fullDecodes + begun.halfSizeDevelops + begun.reducedReads, 0) << "a decode began";
+    }
+    EXPECT_FALSE(VideoFrameReader::open(movie)) << "a movie's decoder opened";
+  }
+  for (const auto& [name, path] : pictures) {
+    SCOPED_TRACE(name);
+    PictureReader reader(path);
+    EXPECT_FALSE(reader.read().isNull()) << reader.errorString().toStdString();
+  }
+  EXPECT_TRUE(VideoFrameReader::open(movie));
+  PictureDecodeCache::shared().removeAll();
 }
 
 }  // namespace

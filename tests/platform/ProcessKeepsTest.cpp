@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -247,6 +249,173 @@ TEST(ProcessKeeps, ACallLeftRunningGivesWayAsItsCallerDoes) {
   }).join();
   EXPECT_GT(inBackground, usual) << "the call of a thread that gives way did not";
   EXPECT_EQ(niceOfACall(), usual) << "a call of a thread at the usual priority gave way";
+}
+
+// A call left running that starts threads of its own (libheif decodes a grid's tiles on threads it starts, and each
+// tile's decoder starts its own): as the end of the work begins, every one of them gives way to the end, as the
+// call's own thread does. The end lowered the call's thread alone, and its threads went on taking the core from the
+// end.
+TEST(ProcessKeeps, EveryThreadACallLeftRunningStartedGivesWayAsTheEndBegins) {
+  struct Held {
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<int> nicenessAtTheEnd{-100};
+  };
+  const auto held = std::make_shared<Held>();
+  struct LetGo {
+    std::shared_ptr<Held> held;
+    ~LetGo() {
+      held->release.release();
+      workpools::waitForDone(test::kHangMilliseconds);
+    }
+  } letGo{held};
+  std::future<bool> caller = std::async(std::launch::async, [held] {
+    return workpools::callLeftRunningAtTheEnd([held] {
+      std::thread own([held] {
+        held->started.release();
+        held->release.acquire();
+        held->nicenessAtTheEnd = currentThreadNiceness();
+      });
+      own.join();
+    });
+  });
+  ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+  {
+    const processkeeps::WorkEnding ending;
+    ASSERT_EQ(caller.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready);
+  }
+  held->release.release();
+  EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
+  EXPECT_EQ(held->nicenessAtTheEnd, 19) << "a thread the call started did not give way to the end";
+}
+
+// A library's own threads, started from one of the process's workers, that live on after its job has ended (the
+// frame threads of a decoder a cache keeps open): the end of the work neither waits for them to leave the process nor
+// fails for them, and they give way to it as it begins. The worker's name is its own again once they have started.
+// They took the worker's name, and the end waited its whole bound for them and failed: the program exited 1 without
+// its clean-up whenever a movie's decoder was open as the display went away.
+TEST(ProcessKeeps, ALibrarysOwnThreadsNeitherHoldTheEndNorKeepTheirPriority) {
+  using Clock = std::chrono::steady_clock;
+  struct Held {
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<int> nicenessAtTheEnd{-100};
+  };
+  const auto held = std::make_shared<Held>();
+  std::unique_ptr<std::thread> library;
+  QByteArray workersName;
+  {
+    workpools::OwnPool pool(1);
+    pool.start([&library, &workersName, held] {
+      {
+        const processkeeps::LibraryThreadsStarted librarysOwn;
+        library = std::make_unique<std::thread>([held] {
+          held->started.release();
+          held->release.acquire();
+          held->nicenessAtTheEnd = currentThreadNiceness();
+        });
+      }
+      char name[16] = {};
+      ::prctl(PR_GET_NAME, name);
+      workersName = name;
+    });
+    pool.waitForDone();
+  }
+  struct LetGo {
+    std::shared_ptr<Held> held;
+    std::unique_ptr<std::thread>& library;
+    ~LetGo() {
+      held->release.release();
+      if (library && library->joinable()) library->join();
+    }
+  } letGo{held, library};
+  ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+  EXPECT_EQ(workersName, QByteArray(processkeeps::kWorkerThreadName).left(15));
+  const auto began = Clock::now();
+  EXPECT_TRUE(processkeeps::endAllWork(began + std::chrono::milliseconds(test::kHangMilliseconds)))
+      << "the end waited for a library's own thread";
+  held->release.release();
+  library->join();
+  EXPECT_EQ(held->nicenessAtTheEnd, 19) << "a library's own thread did not give way to the end";
+}
+
+// A job that waits on a call left running (a card's picture decoding for seconds) gives its thread back to its pool
+// while it waits, so that a short job queued behind it runs meanwhile on a pool of one thread, as the quick jobs'
+// pool is on one core; and once the pool's owner lets it go, the job stops waiting, so that the owner's wait for its
+// pool is short, and the call runs on by itself. The short job waited for the whole call, and so did the owner.
+TEST(ProcessKeeps, AJobWaitingOnACallLeftRunningHoldsNeitherTheShortJobsBehindItNorItsPoolsOwner) {
+  struct Held {
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<bool> ended{false};
+  };
+  const auto held = std::make_shared<Held>();
+  // Let go of after the held call is, whatever the test's end: they wait on it.
+  std::future<void> gone;
+  auto pool = std::make_unique<workpools::OwnPool>(1);
+  std::atomic<int> waited{-1};
+  struct LetGo {
+    std::shared_ptr<Held> held;
+    ~LetGo() {
+      held->release.release();
+      workpools::waitForDone(test::kHangMilliseconds);
+    }
+  } letGo{held};
+  pool->start([held, &waited] {
+    waited = workpools::callLeftRunningAtTheEnd([held] {
+      held->started.release();
+      held->release.acquire();
+      held->ended = true;
+    });
+  });
+  ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+  QSemaphore shortJobRan;
+  pool->start([&shortJobRan] { shortJobRan.release(); });
+  EXPECT_TRUE(shortJobRan.tryAcquire(1, test::kHangMilliseconds)) << "the short job waited behind the long call";
+  gone = std::async(std::launch::async, [&pool] { pool.reset(); });
+  EXPECT_EQ(gone.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready)
+      << "the pool's owner waited for the long call";
+  EXPECT_EQ(waited, 0) << "the job did not stop waiting as its pool's owner let it go";
+  EXPECT_FALSE(held->ended);
+  held->release.release();
+  gone.wait();
+  EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
+  EXPECT_TRUE(held->ended) << "the call did not run on by itself";
+}
+
+// The same for a thread an owner runs by itself (a player's decode thread, showing a large picture): as its owner goes,
+// the thread stops waiting for the call it handed on, so that the owner's wait for the thread is short. The player's
+// close waited for the whole decode.
+TEST(ProcessKeeps, AThreadOfItsOwnersOwnStopsWaitingOnACallLeftRunningAsItsOwnerGoes) {
+  struct Held {
+    QSemaphore started;
+    QSemaphore release;
+  };
+  const auto held = std::make_shared<Held>();
+  workpools::OwnThreadWaits waits;
+  std::atomic<int> waited{-1};
+  std::future<void> thread;
+  struct LetGo {
+    std::shared_ptr<Held> held;
+    std::future<void>& thread;
+    ~LetGo() {
+      held->release.release();
+      if (thread.valid()) thread.wait();
+      workpools::waitForDone(test::kHangMilliseconds);
+    }
+  } letGo{held, thread};
+  thread = std::async(std::launch::async, [&waits, &waited, held] {
+    waits.joinOnThisThread();
+    waited = workpools::callLeftRunningAtTheEnd([held] {
+      held->started.release();
+      held->release.acquire();
+    });
+  });
+  ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+  waits.stopWaiting();
+  EXPECT_EQ(thread.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready)
+      << "the thread waited for the long call past its owner's going";
+  EXPECT_EQ(waited, 0);
 }
 
 // The child's part: what it did, a line each, in the file the parent named.

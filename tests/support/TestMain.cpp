@@ -305,6 +305,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "The tests ended with work still running on other threads.\n");
   }
   if (vorn::processkeeps::workLeftRunning() > 0) {
+    // The folders go first, which the exit skips (a call left running may still read a file of them: it keeps its
+    // opening of it).
+    for (QTemporaryDir* folder : {&fontFolder, &dataFolder, &cacheFolder, &desktopFolder, &settingsFolder}) {
+      folder->remove();
+    }
+    if (runTemporaries) runTemporaries->remove();
     std::fflush(nullptr);
     std::_Exit(result);
   }

@@ -117,14 +117,36 @@ void ImageThumbnailCache::startLocked(Job job) {
   ++m_activeDecodes;
   std::weak_ptr<ImageThumbnailCache> weak = weak_from_this();
   const Decoder decoder = m_options.decoder;
-  // The decode is not tied to any caller: it runs to its end and its result is stored as usual.
+  // The decode is not tied to any caller: it runs to its end and its result is stored as usual. While it waits on a
+  // long call made elsewhere (a large picture's decode, which takes seconds), its slot is the next decode's.
   MediaFileWatch* fileWatch = &m_fileWatch;
   workpools::quickJobs().start([weak, decoder, fileWatch, job = std::move(job)] {
+    const workpools::JobPlace slot(
+        [weak] {
+          if (const auto self = weak.lock()) self->slotGivenBack();
+        },
+        [weak] {
+          if (const auto self = weak.lock()) self->slotTakenBack();
+        });
     // The state the decode begins from, which the thumbnail is kept under.
     const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(job.path);
     std::optional<QImage> image = decoder(job.path, job.key.maxPixels);
     if (auto self = weak.lock()) self->finish(job, std::move(image), fileWatch->watch(job.path, read));
   });
+}
+
+void ImageThumbnailCache::slotGivenBack() {
+  std::lock_guard lock(m_mutex);
+  --m_activeDecodes;
+  if (m_queue.empty()) return;
+  Job next = std::move(m_queue.front());
+  m_queue.pop_front();
+  startLocked(std::move(next));
+}
+
+void ImageThumbnailCache::slotTakenBack() {
+  std::lock_guard lock(m_mutex);
+  ++m_activeDecodes;
 }
 
 void ImageThumbnailCache::finish(const Job& job, std::optional<QImage> image, std::optional<std::uint64_t> kept) {

@@ -31,9 +31,10 @@ int imageZoomBucketMaxPixels(ImageZoomBucket bucket);
 
 // The one process-wide maker of downsampled image thumbnails: decodes a file once at a requested edge length,
 // lets concurrent requests for one thumbnail share that decode, runs at most (hardware tier + 2) decodes at once
-// in arrival order, and keeps the results under a byte budget with least-recently-used eviction. A thumbnail is of
-// the file as it is now: each is kept under the state of its file (MediaFileWatch), and what is kept of a file's
-// earlier state goes once the watch finds it changed. Any thread; its state sits behind its own lock, which is never
+// in arrival order (not counting those that wait on a large picture's decode elsewhere), and keeps the results under
+// a byte budget with least-recently-used eviction. A thumbnail is of the file as it is now: each is kept under the
+// state of its file (MediaFileWatch), and what is kept of a file's earlier state goes once the watch finds it
+// changed. Any thread; its state sits behind its own lock, which is never
 // held while decoding.
 class ImageThumbnailCache final : public VornCache, public std::enable_shared_from_this<ImageThumbnailCache> {
  public:
@@ -117,6 +118,10 @@ class ImageThumbnailCache final : public VornCache, public std::enable_shared_fr
   void startLocked(Job job);
   // `kept` is the state of the file the image is of (MediaFileWatch::watch), none when it is of an earlier one.
   void finish(const Job& job, std::optional<QImage> image, std::optional<std::uint64_t> kept);
+  // A running decode waits on a long call made elsewhere, and gives its slot to the oldest waiting one meanwhile;
+  // then takes it back, however many run by then.
+  void slotGivenBack();
+  void slotTakenBack();
   void storeLocked(const QImage& image, const Key& key, const QString& path);
   // Lets go of what is kept of the file at `path` that is not of its state now.
   void fileChanged(const QString& path);

@@ -1,6 +1,7 @@
 #include "platform/image/PictureDecodeCache.h"
 
 #include "platform/ProcessKeeps.h"
+#include "platform/WorkPools.h"
 
 #include <QFile>
 
@@ -165,33 +166,39 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
   std::uint64_t generation = 0;
   {
     std::unique_lock lock(m_mutex);
-    // The whole decode serves every ask; a half-size develop only its own kind, a reduced read every ask no larger.
-    QImage held = heldLocked(full);
-    if (held.isNull() && key.develop == Develop::halfSize) held = heldLocked(key);
-    if (held.isNull() && reduced) {
-      if (const auto found = m_entries.find(key);
-          found != m_entries.end() && covers(found->picture.size(), reducedSize)) {
-        held = heldLocked(key);
+    for (;;) {
+      // The whole decode serves every ask; a half-size develop only its own kind, a reduced read every ask no larger.
+      QImage held = heldLocked(full);
+      if (held.isNull() && key.develop == Develop::halfSize) held = heldLocked(key);
+      if (held.isNull() && reduced) {
+        if (const auto found = m_entries.find(key);
+            found != m_entries.end() && covers(found->picture.size(), reducedSize)) {
+          held = heldLocked(key);
+        }
       }
-    }
-    if (m_fileCounters.size() >= kMostFilesCounted) m_fileCounters.clear();
-    Counters& ofFile = m_fileCounters[qMakePair(key.file.device, key.file.inode)];
-    if (!held.isNull()) {
+      if (m_fileCounters.size() >= kMostFilesCounted) m_fileCounters.clear();
+      Counters& ofFile = m_fileCounters[qMakePair(key.file.device, key.file.inode)];
+      if (!held.isNull()) {
+        ++m_counters.shared;
+        ++ofFile.shared;
+        return held;
+      }
+      std::shared_ptr<Flight> joined = m_flights.value(full);
+      const std::shared_ptr<Flight> ofItsKind = key.develop == Develop::full ? nullptr : m_flights.value(key);
+      if (!joined && ofItsKind && (!reduced || covers(ofItsKind->reducedSize, reducedSize))) joined = ofItsKind;
+      if (!joined) break;
       ++m_counters.shared;
       ++ofFile.shared;
-      return held;
-    }
-    std::shared_ptr<Flight> joined = m_flights.value(full);
-    const std::shared_ptr<Flight> ofItsKind = key.develop == Develop::full ? nullptr : m_flights.value(key);
-    if (!joined && ofItsKind && (!reduced || covers(ofItsKind->reducedSize, reducedSize))) joined = ofItsKind;
-    if (joined) {
-      ++m_counters.shared;
-      ++ofFile.shared;
-      m_flightEnded.wait(lock, [&joined] { return joined->done; });
+      // Another reader's decode, of seconds for a large picture: this thread is given back to its pool meanwhile, and
+      // stops waiting when its own wait is to stop (the end of the work, its pool's owner going).
+      if (!waitForFlight(lock, *joined)) return {};
+      // Given up by a reader that stopped waiting for its own decode: this one decodes the file itself.
+      if (joined->givenUp) continue;
       return joined->result;
     }
     flight = std::make_shared<Flight>();
     flight->reducedSize = reducedSize;
+    const std::shared_ptr<Flight> ofItsKind = key.develop == Develop::full ? nullptr : m_flights.value(key);
     // A smaller reduced read under way keeps its place for the asks it serves; this larger one runs on its own.
     if (!ofItsKind) m_flights.insert(key, flight);
     // A file's full decode supersedes its half-size develop and its reduced read, and every ask takes it from now
@@ -201,6 +208,7 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
       removeLocked(withDevelop(key, Develop::reducedRead));
     }
     generation = m_generation;
+    Counters& ofFile = m_fileCounters[qMakePair(key.file.device, key.file.inode)];
     std::int64_t Counters::*started = key.develop == Develop::full       ? &Counters::fullDecodes
                                       : key.develop == Develop::halfSize ? &Counters::halfSizeDevelops
                                                                          : &Counters::reducedReads;
@@ -208,9 +216,13 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
     ++(ofFile.*started);
   }
   QImage picture = decode();
+  // A decode this reader stopped waiting for (the call it handed on runs by itself) says nothing of the file: the
+  // readers waiting on it decode the file themselves, unless they stop too.
+  const bool givenUp = picture.isNull() && workpools::BlockingWait::stopsHere();
   {
     std::lock_guard lock(m_mutex);
     flight->result = picture;
+    flight->givenUp = givenUp;
     flight->done = true;
     if (const auto flying = m_flights.find(key); flying != m_flights.end() && *flying == flight) {
       m_flights.erase(flying);
@@ -223,6 +235,24 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
   }
   m_flightEnded.notify_all();
   return picture;
+}
+
+bool PictureDecodeCache::waitForFlight(std::unique_lock<std::mutex>& lock, const Flight& flight) {
+  if (flight.done) return true;
+  // The wait is made and goes without the lock, which its stop takes to wake it.
+  lock.unlock();
+  bool ended = false;
+  {
+    const workpools::BlockingWait waiting([this] {
+      std::lock_guard woken(m_mutex);
+      m_flightEnded.notify_all();
+    });
+    std::unique_lock waitingLock(m_mutex);
+    m_flightEnded.wait(waitingLock, [&] { return flight.done || waiting.stops(); });
+    ended = flight.done;
+  }
+  lock.lock();
+  return ended || flight.done;
 }
 
 void PictureDecodeCache::storeLocked(const Key& key, const QImage& picture) {

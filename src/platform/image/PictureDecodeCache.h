@@ -87,7 +87,10 @@ class PictureDecodeCache final : public VornCache {
   // half-size ask takes the file's full develop where one is held or under way. A reduced read of `reducedSize`
   // takes the file's full decode, or its reduced read at least that large, held or under way; the reduced read
   // `decode()` gives is kept where it is larger than the one held and no full decode is. A null picture (a failed
-  // decode) is handed to those that waited for it and not kept. `path` names the file the key was read from: a
+  // decode) is handed to those that waited for it and not kept, but for one its reader stopped waiting for
+  // (workpools::BlockingWait): those decode the file themselves. A reader waiting on another's decode gives its pool
+  // thread back meanwhile, and gets a null picture when its own wait is to stop. `path` names the file the key was
+  // read from: a
   // decode of a key that is no longer the state of the file at `path` when it ends is not kept, and a key that is
   // lets go of what is held of the file's earlier states (none given keeps to the key alone).
   QImage decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize = {},
@@ -122,6 +125,8 @@ class PictureDecodeCache final : public VornCache {
     QImage result;
     // The size a reduced read was asked for.
     QSize reducedSize;
+    // Its reader stopped waiting for its decode: it says nothing of the file.
+    bool givenUp = false;
   };
   friend std::size_t qHash(const FileState& state, std::size_t seed);
 
@@ -133,6 +138,9 @@ class PictureDecodeCache final : public VornCache {
   // With the lock held: lets go of every held picture of a state `gone` matches.
   void dropLocked(const std::function<bool(const FileState&)>& gone);
 
+  // With `lock` held: waits until `flight` is done, true, or until this thread's wait is to stop, false; its thread
+  // given back to its pool meanwhile.
+  bool waitForFlight(std::unique_lock<std::mutex>& lock, const Flight& flight);
   // With the lock held: the held picture for `key`, touched, or null.
   QImage heldLocked(const Key& key);
   void storeLocked(const Key& key, const QImage& picture);

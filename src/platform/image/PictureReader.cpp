@@ -1,6 +1,7 @@
 #include "platform/image/PictureReader.h"
 
 #include "platform/Logging.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/RegularFile.h"
 #include "platform/WorkPools.h"
 #include "platform/image/CmykJpeg.h"
@@ -86,10 +87,12 @@ QString cameraRawRefusal(const QString& why) {
   return QStringLiteral("a camera's raw file LibRaw cannot read (%1)").arg(why);
 }
 
+const QString kCancelledAtTheEnd = QStringLiteral("the picture's reading was cancelled: the work is ending");
+
 // What `work` gives, run as a call the end of the process's work leaves running (workpools): a library's step of
 // seconds that nothing stops part-way, or not at once (a decode, a large raw file's unpacking), holds neither the end
-// nor the reader waiting for it once that end begins; none then, with `error` saying so. `work` owns everything it
-// uses.
+// nor the reader waiting for it once that end begins, or once the reader's pool's owner goes; none then, with `error`
+// saying so. `work` owns everything it uses.
 template <typename T>
 std::optional<T> leftRunningAtTheEnd(std::function<T(QString& error)> work, QString& error) {
   struct Outcome {
@@ -99,7 +102,7 @@ std::optional<T> leftRunningAtTheEnd(std::function<T(QString& error)> work, QStr
   const auto outcome = std::make_shared<Outcome>();
   if (!workpools::callLeftRunningAtTheEnd(
           [outcome, work = std::move(work)] { outcome->value = work(outcome->error); })) {
-    error = QStringLiteral("the picture's reading was cancelled: the work is ending");
+    error = QStringLiteral("the picture's reading was cancelled: the work is ending, or its reader's owner has gone");
     return std::nullopt;
   }
   error = outcome->error;
@@ -351,6 +354,12 @@ void PictureReader::setAutoTransform(bool enabled) { m_autoTransform = enabled; 
 void PictureReader::setScaledSize(const QSize& size) { m_scaledSize = size; }
 
 QImage PictureReader::read() {
+  // No decode begins once the work is ending: what would show it (a filmstrip, a card, a look) is going, and a large
+  // picture's decode would take the core from the end.
+  if (processkeeps::workIsEnding()) {
+    m_error = kCancelledAtTheEnd;
+    return {};
+  }
   inspect();
   if (m_heifFile || m_rawFile) {
     if (!m_heif && !m_raw) return {};

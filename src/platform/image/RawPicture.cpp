@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -56,7 +57,14 @@ void setDevelopment(LibRaw& raw) {
 // nowhere.
 int stopWhenWorkEnds(void*, LibRaw_progress, int, int) { return processkeeps::workIsEnding() ? 1 : 0; }
 
-void stopsWhenWorkEnds(LibRaw& raw) { raw.set_progress_handler(&stopWhenWorkEnds, nullptr); }
+// The same from the moment the end begins, rather than at LibRaw's next step (most of a second away on a busy core,
+// where a develop the end left running gives way to every other thread): LibRaw looks at its cancel through its
+// unpacking and its demosaic, line by line. Set once, it holds for the develop, which then fails as cancelled even
+// should the end itself be over by then (a test's).
+std::unique_ptr<processkeeps::WhenWorkEnds> stopsWhenWorkEnds(LibRaw& raw) {
+  raw.set_progress_handler(&stopWhenWorkEnds, nullptr);
+  return std::make_unique<processkeeps::WhenWorkEnds>([cancelled = &raw] { cancelled->setCancelFlag(); });
+}
 
 QString failureText(int code) {
   if (code == LIBRAW_CANCELLED_BY_CALLBACK) return QStringLiteral("the develop was cancelled: the work is ending");
@@ -176,7 +184,7 @@ std::unique_ptr<RawPicture> RawPicture::open(QIODevice& device, qint64 mostBytes
 bool RawPicture::unpacks(QString& error) const {
   const auto raw = std::make_unique<LibRaw>(kQuietOptions);
   setDevelopment(*raw);
-  stopsWhenWorkEnds(*raw);
+  const std::unique_ptr<processkeeps::WhenWorkEnds> stopping = stopsWhenWorkEnds(*raw);
   int code = openRaw(*raw, m_path, m_bytes);
   if (code == LIBRAW_SUCCESS) code = raw->unpack();
   if (code != LIBRAW_SUCCESS) {
@@ -267,7 +275,8 @@ QImage RawPicture::develop(QString& error, bool halfSize, bool wide) const {
     // The brightness LibRaw's sRGB develop would give it is set as the develop is taken to the working space.
     params.no_auto_bright = 1;
   }
-  stopsWhenWorkEnds(*raw);
+  // Goes before the object it cancels, which the picture may keep.
+  const std::unique_ptr<processkeeps::WhenWorkEnds> stopping = stopsWhenWorkEnds(*raw);
   developOnThisThreadOnly();
   int code = openRaw(*raw, m_path, m_bytes);
   if (code == LIBRAW_SUCCESS) code = raw->unpack();

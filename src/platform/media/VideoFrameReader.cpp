@@ -1,6 +1,7 @@
 #include "platform/media/VideoFrameReader.h"
 
 #include "platform/Logging.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/media/FfmpegSupport.h"
 #include "platform/media/VideoColorMapper.h"
 
@@ -661,6 +662,11 @@ int VideoFrameReader::decoderThreadBudget() { return decoderThreadBudgetValue().
 VideoFrameReader::~VideoFrameReader() = default;
 
 MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QString& path, const Options& options) {
+  // No decoder opens once the work is ending: what would show its frames (a filmstrip, the monitor, a look) is going.
+  if (processkeeps::workIsEnding()) {
+    return failure(MediaError::Kind::decodeFailed,
+                   QStringLiteral("the video of %1 was not opened: the work is ending").arg(path));
+  }
   auto opened = ffmpeg::openInput(path);
   if (!opened) {
     logNonFatal(logMedia(), QStringLiteral("Could not open video"), opened.error().description);
@@ -696,6 +702,8 @@ MediaResult<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const QStr
                                                std::clamp(options.threadMultiple, 1, 4),
                                            std::max(decoderThreadBudget(), 1));
     decoder->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // The decoder's frame threads are its own, not the caller's: they live as long as it does, which a cache keeps.
+    const processkeeps::LibraryThreadsStarted decoderThreads;
     status = avcodec_open2(decoder->codec.get(), codec, nullptr);
   }
   if (status < 0) {

@@ -3,6 +3,7 @@
 #include "media/HardwareProfile.h"
 #include "platform/MediaFileWatch.h"
 #include "platform/ProcessKeeps.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "platform/image/SourceImageNode.h"
 #include "render/frame/StillPicture.h"
@@ -192,15 +193,34 @@ std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& 
   std::uint64_t generation = 0;
   {
     std::unique_lock lock(m_mutex);
-    if (auto found = m_entries.find(key); found != m_entries.end()) {
-      m_uses.splice(m_uses.end(), m_uses, found->use);
-      ++m_counters.hits;
-      return found->picture;
-    }
-    if (m_failed.contains(key)) return std::nullopt;
-    if (auto flying = m_flights.constFind(key); flying != m_flights.constEnd()) {
+    for (;;) {
+      if (auto found = m_entries.find(key); found != m_entries.end()) {
+        m_uses.splice(m_uses.end(), m_uses, found->use);
+        ++m_counters.hits;
+        return found->picture;
+      }
+      if (m_failed.contains(key)) return std::nullopt;
+      const auto flying = m_flights.constFind(key);
+      if (flying == m_flights.constEnd()) break;
       const std::shared_ptr<Flight> joined = *flying;
-      m_flightEnded.wait(lock, [&joined] { return joined->done; });
+      if (!joined->done) {
+        // Another frame's decode, of seconds for a large picture: this thread is given back to its pool meanwhile,
+        // and stops waiting when its own wait is to stop (the end of the work, its pool's owner going). The wait is
+        // made and goes without the lock, which its stop takes to wake it.
+        lock.unlock();
+        {
+          const workpools::BlockingWait waiting([this] {
+            std::lock_guard woken(m_mutex);
+            m_flightEnded.notify_all();
+          });
+          std::unique_lock waitingLock(m_mutex);
+          m_flightEnded.wait(waitingLock, [&] { return joined->done || waiting.stops(); });
+        }
+        lock.lock();
+        if (!joined->done) return std::nullopt;
+      }
+      // Given up by a frame that stopped waiting for its own decode: this one decodes the picture itself.
+      if (joined->givenUp) continue;
       return joined->result;
     }
     flight = std::make_shared<Flight>();
@@ -209,9 +229,12 @@ std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& 
     ++m_counters.decodes;
   }
   std::optional<Picture> decoded = decode(key);
+  // A decode this frame stopped waiting for (the end of the work, its pool's owner going) says nothing of the file.
+  const bool givenUp = !decoded && workpools::BlockingWait::stopsHere();
   {
     std::lock_guard lock(m_mutex);
     flight->result = decoded;
+    flight->givenUp = givenUp;
     flight->done = true;
     if (auto flying = m_flights.find(key); flying != m_flights.end() && *flying == flight) m_flights.erase(flying);
     // A decode that ended after its path came to name another file read what is no longer there.
@@ -219,8 +242,7 @@ std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& 
     if (generation == m_generation && named != m_files.constEnd() && *named == key.file) {
       if (decoded) {
         storeLocked(key, *decoded);
-      } else if (!processkeeps::workIsEnding()) {
-        // A decode the end of the work stopped says nothing of the file.
+      } else if (!givenUp) {
         ++m_counters.failures;
         rememberFailureLocked(key);
       }

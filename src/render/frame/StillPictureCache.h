@@ -24,12 +24,13 @@ namespace vorn {
 // and the dissolves' endpoint pictures): one decode per picture file, as the file is now and straight to the size a
 // clip holds it to, shared by every clip and every composition that shows it, and kept under the decoded-frame budget,
 // least recently used first out. A file that does not decode is remembered so for that state of the file, so that
-// it is not decoded again for every frame. The composition build decodes nothing: a still is decoded when a frame
-// first draws it. Any thread: asks for one picture at the same time share its decode, and no lock is held while
-// decoding. A path names one file in one state at a time: once it is seen naming another (the file touched, written
-// anew in place, or another renamed over it), what is held of the earlier one goes, and an ask made for the earlier
-// one (by a composition built before the change) is answered with the picture of the file now there, which is all
-// its decode could read.
+// it is not decoded again for every frame (but for a decode its frame stopped waiting for, at the end of the work or
+// as its pool's owner went, which says nothing of the file). The composition build decodes nothing: a still is
+// decoded when a frame first draws it. Any thread: asks for one picture at the same time share its decode, and no
+// lock is held while decoding. A path names one file in one state at a time: once it is seen naming another (the file
+// touched, written anew in place, or another renamed over it), what is held of the earlier one goes, and an ask made
+// for the earlier one (by a composition built before the change) is answered with the picture of the file now there,
+// which is all its decode could read.
 class StillPictureCache final : public VornCache {
  public:
   struct Key {
@@ -121,6 +122,8 @@ class StillPictureCache final : public VornCache {
   struct Flight {
     bool done = false;
     std::optional<Picture> result;
+    // Its frame stopped waiting for its decode: it says nothing of the file.
+    bool givenUp = false;
   };
 
   // The key of the file now at `key`'s path, which lets go of what is held of the file it named before; none when

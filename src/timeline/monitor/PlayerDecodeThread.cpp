@@ -98,6 +98,7 @@ void PlayerDecodeThread::shutDown() {
     m_quit = true;
   }
   m_wake.notify_all();
+  m_waits.stopWaiting();
   wait();
 }
 
@@ -109,6 +110,7 @@ bool PlayerDecodeThread::hasWorkLocked() const {
 }
 
 void PlayerDecodeThread::run() {
+  m_waits.joinOnThisThread();
   std::unique_ptr<PlayerFrameSource> source = m_item->makeFrameSource();
   std::unique_ptr<AudioMixReader> audio = m_item->makeAudioReader(PlayerAudioOutput::kSampleRate);
   std::vector<float> block(static_cast<std::size_t>(kAudioBlockFrames) * PlayerAudioRing::kChannelCount);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Timeline.h"
+#include "platform/WorkPools.h"
 #include "platform/audio/PlayerAudioRing.h"
 #include "timeline/monitor/PlayerItem.h"
 
@@ -76,6 +77,8 @@ class PlayerDecodeThread : public QThread {
   const double m_frameRate;
   const std::int64_t m_frameCount;
 
+  // The thread's waits on a still's decode made elsewhere (a large picture's, of seconds) stop as it shuts down.
+  workpools::OwnThreadWaits m_waits;
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_quit = false;
