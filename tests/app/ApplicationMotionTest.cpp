@@ -356,6 +356,8 @@ TEST_F(ApplicationMotionTest, WithAnimationsOffOnTheDesktopTheSurfacesComeAndGoA
   editor().dismissTransientMessage();
   view->setFeedbackPresented(false);
   editor().closeCanvasSearch();
+  // What goes for good is drawn at nothing at once and deleted at the event loop's next turn.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   for (const QPointer<QWidget>& surface : shown) EXPECT_TRUE(!surface || surface->isHidden()) << "gone at once";
 }
 

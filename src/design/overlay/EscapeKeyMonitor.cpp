@@ -1,5 +1,7 @@
 #include "design/overlay/EscapeKeyMonitor.h"
 
+#include "design/foundation/PresenceTransition.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -23,6 +25,8 @@ bool EscapeKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || !m_enabled || !watched->isWidgetType()) return false;
   if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
   if (!m_widget->isVisible() || static_cast<QWidget*>(watched)->window() != m_widget->window()) return false;
+  // A view let go of is drawn at nothing until the event loop deletes it: the Escape is for what stays.
+  if (isLetGo(m_widget)) return false;
   // Copied first: the action may destroy the widget and this monitor with it.
   const std::function<void()> action = m_onEscape;
   if (action) action();
