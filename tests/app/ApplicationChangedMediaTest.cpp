@@ -221,14 +221,15 @@ TEST_F(ApplicationChangedMedia, ACardOrALibraryItemShownAloneInTheMonitorShowsIt
   ASSERT_NO_FATAL_FAILURE(changeAndWatch(photoPath, test::FileChange::renamedOver, photoBytes(2), 2,
                                          {{"the card alone in the monitor", alone}}));
 
+  // The Library's picture begins as the card's other version, so that the monitor is seen to show it.
   test::TempDir outside;
   const std::optional<LibraryItem> still =
-      importIntoLibrary(outside.write(QStringLiteral("still.png"), photoBytes(0)), LibraryItem::Kind::image);
+      importIntoLibrary(outside.write(QStringLiteral("still.png"), photoBytes(1)), LibraryItem::Kind::image);
   ASSERT_TRUE(still && still->url);
   state.setSelectedLibraryItem(*still);
   state.playback().soloProgramMedia(Media{Media::Kind::libraryItem, still->id});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(alone()) == 0; }, test::kHangMilliseconds));
-  ASSERT_NO_FATAL_FAILURE(changeAndWatch(still->url->toLocalFile(), test::FileChange::renamedOver, photoBytes(1), 1,
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(alone()) == 1; }, test::kHangMilliseconds));
+  ASSERT_NO_FATAL_FAILURE(changeAndWatch(still->url->toLocalFile(), test::FileChange::renamedOver, photoBytes(2), 2,
                                          {{"the Library's picture alone in the monitor", alone}}));
 }
 
