@@ -144,13 +144,18 @@ void CanvasState::setSelectedCardIDs(const QSet<QUuid>& ids) {
   assertMainThread();
   raiseSelectionObservation();
   CanvasInteractionStore& store = interactionStore();
-  store.setSelection(ids);
   std::optional<QUuid> previewing;
   if (ids.size() == 1) {
     const CanvasCard* card = findCard(*ids.cbegin());
     if (card && isMediaKind(card->kind)) previewing = card->id;
   }
-  setPreviewingCardID(previewing);
+  // The previewed card follows the selection before anyone hears of either: a view told of the new selection while
+  // the card previewed was still the old one would show that card's floating preview for a moment, made and let go
+  // of within the change.
+  const bool previewingChanges = previewing != m_previewingCardID;
+  m_previewingCardID = previewing;
+  store.setSelection(ids);
+  if (previewingChanges) Q_EMIT previewingCardIDChanged();
   if (m_onSelectionChanged) m_onSelectionChanged(store.selection());
 }
 

@@ -34,6 +34,7 @@
 #include "generation/views/textstudio/TextStudioReaderColumn.h"
 #include "inspector/editors/ProjectSettingsView.h"
 #include "inspector/pane/InspectorPaneView.h"
+#include "inspector/sections/InspectorHeaderView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
 #include "modifiers/visual/CurvesModifier.h"
 #include "platform/PlatformText.h"
@@ -2788,6 +2789,98 @@ TEST_F(ApplicationKeyboardOnly, EachCardAndClipTheArrowsReachIsHeardFromAnElemen
   }
 }
 
+// Counts the times a widget of the name comes on screen (a view made and let go of within one change still does).
+class ShowsOf final : public QObject {
+ public:
+  explicit ShowsOf(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched->objectName() == m_name) ++count;
+    return false;
+  }
+
+ private:
+  QString m_name;
+};
+
+// The arrows across cards of every kind, a screen reader listening as Orca does: the side panel shows each card the
+// keys reach (a media card's own context panel, the inspector of the others, the one replacing the other), the
+// composition preview is on, and every event the screen reader hears names an element that still answers for its
+// name, role and states when it asks, in the event's own handler; the parts of the panel's content that a change
+// of card takes away are not told of one by one as they go. The floating preview never comes up for the card the side
+// panel shows.
+TEST_F(ApplicationKeyboardOnly, ArrowsAcrossCardsOfEveryKindTellTheScreenReaderOnlyOfElementsThatAnswer) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Kinds"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("Harbour"), Qt::darkCyan);
+  const Asset tone = audioAsset(QStringLiteral("Tide"));
+  QImage picture(32, 24, QImage::Format_RGB32);
+  picture.fill(Qt::darkYellow);
+  const Asset still = imageAsset(QStringLiteral("Quay"), picture);
+  made.assets << shot << tone << still;
+  CanvasCard script = writtenCard(CardKind::text, QStringLiteral("Script"), QStringLiteral("The sun rose."), 0);
+  script.worldPosition = {1200, 0};
+  CanvasCard note = writtenCard(CardKind::stickyNote, QStringLiteral("Note"), QStringLiteral("Call back"), 0);
+  note.worldPosition = {600, 600};
+  made.canvas.cards = {cardOf(shot, CardKind::video, 0, 0), cardOf(still, CardKind::image, 600, 0), script,
+                       cardOf(tone, CardKind::audio, 0, 600), note};
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
+  const ShowsOf floatingPreview(QStringLiteral("editor.canvas.previewPane"));
+  // The side panel shows the card by its name, and has done changing: no picture of what it showed before is left.
+  const auto panelShows = [&](const QString& card) {
+    return QTest::qWaitFor(
+        [&] {
+          QWidget* panel = nullptr;
+          for (QWidget* shown : view->findChildren<QWidget*>(QStringLiteral("editor.panel.inspector"))) {
+            if (VornFoundation::isPresent(shown)) panel = shown;
+          }
+          if (!panel || !panel->findChildren<QWidget*>(QStringLiteral("vornFormerLook")).isEmpty()) return false;
+          for (const InspectorHeaderView* header : panel->findChildren<InspectorHeaderView*>()) {
+            if (header->isVisible() && header->nameText() == card) return true;
+          }
+          return false;
+        },
+        test::kHangMilliseconds);
+  };
+
+  const struct {
+    Qt::Key key;
+    const char* reached;
+  } walk[] = {{Qt::Key_Right, "Harbour"},  // nothing selected: the card nearest the top left
+              {Qt::Key_Right, "Quay"},    {Qt::Key_Right, "Script"}, {Qt::Key_Left, "Quay"},  {Qt::Key_Down, "Note"},
+              {Qt::Key_Left, "Tide"},     {Qt::Key_Up, "Harbour"},   {Qt::Key_Right, "Quay"}, {Qt::Key_Right, "Script"},
+              {Qt::Key_Left, "Quay"},     {Qt::Key_Left, "Harbour"}, {Qt::Key_Down, "Tide"}};
+  QStringList gone;
+  for (const auto& step : walk) {
+    const QString reached = QString::fromLatin1(step.reached);
+    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.reached);
+    bus.forgetHeardEvents();
+    press(step.key);
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("list item '%1'").arg(reached)));
+    ASSERT_TRUE(panelShows(reached)) << "the side panel does not show " << step.reached;
+    EXPECT_TRUE(editor()->interfaceFlags().showCanvasCompositionPreview()) << "the composition preview is off";
+    qsizetype heard = 0;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      ++heard;
+      if (!event.answered) gone << reached + QStringLiteral(": ") + event.spoken();
+    }
+    EXPECT_GT(heard, 0);
+  }
+  EXPECT_TRUE(gone.isEmpty()) << gone.size() << " events named an element that is gone:\n"
+                              << gone.join(u'\n').toStdString();
+  EXPECT_EQ(floatingPreview.count, 0) << "the floating preview came up for the card the side panel shows";
+}
+
 // An editor of the Storyboard typed into with the keys, then left: a sticky note made from the rail by Tab, which
 // ends its editing, or still editing by a click on Montage (which leaves the focus where it was); a text card's text
 // in the Text Studio by that click too. In Montage the trim keys work on the clip the keyboard is on, once and again,
@@ -3018,6 +3111,107 @@ TEST_F(ApplicationKeyboardOnly, EveryStopOfTheSystemPromptsPageSaysWhatItDoes) {
   press(Qt::Key_Space);
   EXPECT_EQ(app->systemPrompts()->prompts().size(), 1);
   settings->close();
+}
+
+// The generation panel's menus and parameters worked with the keys, a screen reader listening as Orca does: a menu
+// opened from its trigger takes the keyboard on the choice it has now, and a choice, or Escape, gives it back to the
+// trigger; a parameter removed by its own button leaves the keyboard in the panel, where Shift+Tab would have gone.
+// Each key is heard as one focus, on the control that has the keyboard then, from an element that answers.
+TEST_F(ApplicationKeyboardOnly, TheGenerationPanelsMenusTakeTheKeyboardAndGiveItBackToTheirTrigger) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  test::FakeBackend backend;
+  test::ScopedEnvironmentVariable apiBase("VORN_API_BASE_URL", backend.url().toString());
+  AuthSessionCoordinator::shared().storeTokens(QStringLiteral("access-signed-in"), QStringLiteral("refresh-signed-in"));
+  Project made = project(QStringLiteral("Menus"), {Track::TrackType::video});
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  GenerationPanel* panel = openGenerationPanelByKeys(*this, bus, "newImage");
+  ASSERT_NE(panel, nullptr);
+  const auto aspectRatioShown = [&] {
+    for (QWidget* tile : panel->findChildren<QWidget*>(QStringLiteral("generation-property-tile-aspect-ratio"))) {
+      if (tile->isVisible() && VornFoundation::isPresent(tile)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(aspectRatioShown, test::kHangMilliseconds)) << "the model's parameter is not shown";
+
+  const struct {
+    const char* tabTo;  // the control Tab reaches first, or none: the key goes where the keyboard is
+    Qt::Key key;
+    const char* heard;
+    bool aspectRatioAfter;
+  } steps[] = {{"Remove Aspect Ratio", Qt::Key_Space, "push button 'Add generation property'", false},
+               {nullptr, Qt::Key_Space, "push button 'Aspect Ratio menu item'", false},
+               {nullptr, Qt::Key_Return, "push button 'Add generation property'", true},
+               {"Generation model", Qt::Key_Space, "push button 'Fast Image menu item'", true},
+               {nullptr, Qt::Key_Escape, "push button 'Generation model'", true},
+               {nullptr, Qt::Key_Return, "push button 'Fast Image menu item'", true},
+               {nullptr, Qt::Key_Space, "push button 'Generation model'", true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.tabTo ? step.tabTo : "") + " " + QKeySequence(step.key).toString().toStdString() +
+                 " to " + step.heard);
+    if (step.tabTo) {
+      ASSERT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(step.tabTo)), 60));
+    }
+    bus.forgetHeardEvents();
+    press(step.key);
+    const QString heard = QString::fromLatin1(step.heard);
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, heard));
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aspectRatioShown() == step.aspectRatioAfter; }, test::kHangMilliseconds));
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, heard));
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.isFocus()) focused << event.spoken();
+    }
+    EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + heard.toStdString());
+  }
+  AuthSessionCoordinator::shared().clearSession();
+}
+
+// The card menu opened on the canvas with the context-menu key and closed with Escape, a screen reader listening as
+// Orca does: the keyboard is back on the card, heard once there, and every event heard names an element that still
+// answers, the menu that stopped showing among them.
+TEST_F(ApplicationKeyboardOnly, TheCardMenuClosedWithEscapeTellsOnlyOfElementsThatAnswer) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Menu"), {Track::TrackType::video});
+  made.canvas.cards = {writtenCard(CardKind::stickyNote, QStringLiteral("Note"), QStringLiteral("Call back"), 0)};
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
+  press(Qt::Key_Right);
+  const QString card = QStringLiteral("list item 'Note'");
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the first menu" : "a menu opened again");
+    bus.forgetHeardEvents();
+    press(Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->openMenu() && board->openMenu()->isVisible(); },
+                                test::kHangMilliseconds));
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !board->openMenu(); }, test::kHangMilliseconds));
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+    // A turn of the loop for what goes from it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList gone;
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (!event.answered) gone << event.spoken();
+      if (event.isFocus()) focused << event.spoken();
+    }
+    EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
+    EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + card.toStdString());
+  }
 }
 
 }  // namespace

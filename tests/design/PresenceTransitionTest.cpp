@@ -10,12 +10,14 @@
 #include "design/foundation/ReduceMotion.h"
 #include "design/keyboard/Hotkey.h"
 #include "design/keyboard/HotkeyRegistry.h"
+#include "support/AccessibilityBus.h"
 
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -275,8 +277,15 @@ TEST_F(PresenceTransitionTest, WithAnimationsOffOnTheDesktopEverythingChangesAtO
   value.animateTo(1.0, 220);
   EXPECT_EQ(value.number(), 1.0) << "a value jumps to its target";
   QPointer<Block> leaving = place(new Block);
+  blackWindow();
   dismissPresence(leaving, PresenceTransition::fade(), 220);
-  EXPECT_TRUE(leaving->isHidden()) << "gone at once";
+  // Gone at once for a person: nothing of it drawn, and a press passes it by; deleted once the loop turns.
+  EXPECT_EQ(presenceProgress(leaving), 0.0);
+  EXPECT_EQ(afresh().pixelColor(leaving->mapTo(&m_window, QPoint(10, 10))), QColor(Qt::black));
+  click(leaving, QPoint(10, 10));
+  EXPECT_EQ(leaving->presses, 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(leaving.isNull());
 }
 
 TEST_F(PresenceTransitionTest, ADimStaysAndAViewKeptOutOfSightIsDrawnAtNothing) {
@@ -296,6 +305,78 @@ TEST_F(PresenceTransitionTest, ADimStaysAndAViewKeptOutOfSightIsDrawnAtNothing) 
   easePresence(block, 1.0, PresenceTransition::fade(), 100);
   clock.advanceBy(200);
   EXPECT_EQ(block->graphicsEffect(), nullptr);
+}
+
+// A view let go of while the keyboard is in it hands the keyboard on to the next control, as a hide does, rather than
+// leaving it nowhere.
+TEST_F(PresenceTransitionTest, AViewLetGoOfWithTheKeyboardInItHandsTheKeyboardOn) {
+  auto* going = new QWidget;
+  auto* field = new QLineEdit(going);
+  (new QVBoxLayout(going))->addWidget(field);
+  place(going);
+  auto* next = place(new QLineEdit);
+  m_window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+  field->setFocus();
+  ASSERT_TRUE(field->hasFocus());
+  QPointer<QWidget> guard(going);
+  letGo(going);
+  EXPECT_TRUE(next->hasFocus());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(guard.isNull());
+}
+
+// A view that goes for good, with its parts, while a screen reader listens as Orca does: every event it hears names
+// an element that still answers when it asks, in the event's own handler. A hide would tell it of each part
+// stopping to show, and the parts are deleted by the time it asks; a cross-fade's picture goes the same way.
+TEST_F(PresenceTransitionTest, WhatGoesTellsAScreenReaderOnlyOfElementsThatStillAnswer) {
+  if (!test::AccessibilityBusSession::isInside()) return test::AccessibilityBusSession::runCurrentTestInside();
+  ManualAnimationClock clock;
+  auto* holder = place(new QWidget);
+  holder->setFixedSize(300, 200);
+  test::AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  // A panel of a few named controls over the holder.
+  const auto panel = [&] {
+    auto* made = new QWidget(holder);
+    made->setGeometry(holder->rect());
+    auto* column = new QVBoxLayout(made);
+    for (const char* name : {"Rename", "Duplicate", "Delete"}) {
+      auto* inner = new QWidget(made);
+      auto* row = new QVBoxLayout(inner);
+      row->addWidget(new QPushButton(QString::fromLatin1(name), inner));
+      column->addWidget(inner);
+    }
+    made->show();
+    return made;
+  };
+  const struct {
+    const char* way;
+    std::function<void(QWidget*)> go;
+  } ways[] = {
+      {"let go of", [](QWidget* view) { letGo(view); }},
+      {"dismissed at once", [](QWidget* view) { dismissPresence(view, PresenceTransition::fade(), 0); }},
+      {"dismissed with a fade", [](QWidget* view) { dismissPresence(view, PresenceTransition::fade(), 120); }},
+      {"a cross-fade's picture", [](QWidget* view) { crossFade(view, PresenceTransition::fade(), 120); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    QPointer<QWidget> view = panel();
+    (void)bus.heardEvents();
+    bus.forgetHeardEvents();
+    way.go(view);
+    clock.advanceBy(200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList gone;
+    for (const test::AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (!event.answered) gone << event.spoken();
+    }
+    EXPECT_EQ(gone.join(u'\n').toStdString(), "");
+    if (view && !view->findChildren<QWidget*>(QStringLiteral("vornFormerLook")).isEmpty())
+      ADD_FAILURE() << "the picture stayed";
+    delete view.data();
+  }
 }
 
 TEST_F(PresenceTransitionTest, ACrossFadeLaysTheOldLookOverTheNewOneUntilItHasFaded) {

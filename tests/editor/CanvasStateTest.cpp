@@ -337,6 +337,37 @@ TEST_F(CanvasFixture, SelectionWritesRecomputeThePreviewedCard) {
   EXPECT_EQ(ids(state.selectedCards()), (QList<QUuid>{video.id, text.id}));
 }
 
+// Whoever is told of a selection write, or of the previewed card it changes, finds the two agreeing: a view told of
+// the new selection while the old card was still previewed would show that card's preview for a moment.
+TEST_F(CanvasFixture, WhoeverHearsOfASelectionFindsThePreviewedCardFollowingIt) {
+  const CanvasCard video = makeCard(0, 0, 100, 80, CardKind::video);
+  const CanvasCard image = makeCard(200, 0, 100, 80, CardKind::image);
+  const CanvasCard text = makeCard(400, 0, 100, 80, CardKind::text);
+  state.setCards({video, image, text});
+  QStringList disagreements;
+  const auto look = [&] {
+    const QSet<QUuid> selected = state.selectedCardIDs();
+    std::optional<QUuid> media;
+    for (const CanvasCard& card : {video, image}) {
+      if (selected == QSet<QUuid>{card.id}) media = card.id;
+    }
+    if (state.previewingCardID() != media) {
+      disagreements << QStringLiteral("%1 selected, %2 previewed")
+                           .arg(selected.size())
+                           .arg(state.previewingCardID() ? state.previewingCardID()->toString()
+                                                         : QStringLiteral("none"));
+    }
+  };
+  QObject::connect(&state, &CanvasState::selectionObservationChanged, look);
+  QObject::connect(&state, &CanvasState::previewingCardIDChanged, look);
+  for (const QSet<QUuid>& selection :
+       {QSet<QUuid>{video.id}, QSet<QUuid>{image.id}, QSet<QUuid>{text.id}, QSet<QUuid>{video.id},
+        QSet<QUuid>{video.id, image.id}, QSet<QUuid>{image.id}, QSet<QUuid>{}}) {
+    state.setSelectedCardIDs(selection);
+  }
+  EXPECT_EQ(disagreements.join(u"; ").toStdString(), "");
+}
+
 TEST_F(CanvasFixture, ClickSelectionRaisesAndExtends) {
   const CanvasCard a = makeCard(0, 0), b = makeCard(300, 0);
   state.setCards({a, b});

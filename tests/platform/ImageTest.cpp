@@ -58,7 +58,9 @@ class ImageTest : public ::testing::Test {
 TEST_F(ImageTest, SourcesOfEveryDepthKeepTheirPixelsAndOrientation) {
   QImage base = coordinateImage(5, 3);
   base.setPixelColor(0, 0, QColor(255, 0, 0, 128));  // top-left, straight alpha in the QImage
-  for (QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_RGBA64, QImage::Format_RGBA32FPx4}) {
+  for (QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_RGBA64, QImage::Format_RGBA32FPx4,
+                                QImage::Format_RGBA32FPx4_Premultiplied, QImage::Format_RGBA16FPx4,
+                                QImage::Format_RGBA16FPx4_Premultiplied}) {
     SCOPED_TRACE(int(format));
     const Image image = Image::fromQImage(base.convertToFormat(format));
     EXPECT_EQ(image.extent(), (ImageRect{0, 0, 5, 3}));

@@ -2,6 +2,7 @@
 #include "mediasupport/PictureDifference.h"
 #include "mediasupport/TestPicture.h"
 #include "mediasupport/TestProfile.h"
+#include "platform/image/PictureProfile.h"
 #include "platform/image/PictureReader.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <lcms2.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -181,7 +183,7 @@ QByteArray inkHighBytes(const std::vector<std::uint16_t>& inks) {
   return bytes;
 }
 
-const QList<std::array<int, 4>> kPressInks = {{50, 150, 200, 30}, {0, 0, 0, 0},   {255, 0, 0, 0},  {0, 255, 0, 0},
+const QList<std::array<int, 4>> kPressInks = {{50, 150, 200, 30}, {0, 0, 0, 0},   {255, 0, 0, 0},   {0, 255, 0, 0},
                                               {0, 0, 255, 0},     {0, 0, 0, 255}, {128, 64, 32, 16}};
 
 struct CmykTiffCase {
@@ -351,6 +353,83 @@ TEST(PictureProfile, UntaggedCmykShowsAsPhotoViewersShowIt) {
     const QImage shown = read.convertToFormat(QImage::Format_RGB32);
     EXPECT_LE(test::largestChannelDifference(shown, reference), 3);
     EXPECT_GE(test::picturePSNR(shown, reference), 45.0);
+  }
+}
+
+// A wide picture of 8 bits a channel and a matrix profile (Display P3's, Adobe RGB's, a ProPhoto of gamma 1.8) comes in
+// the floats LittleCMS's own unbounded float transform gives for every colour it holds, to linear BT.709 light and
+// then the working space's sRGB curve carried past 0 and 1, within 1e-5 of the signal (a hundredth of a 10-bit code),
+// each channel premultiplied by its pixel's alpha; so does one whose profile is of tables, which mixes its channels.
+// The reader builds a matrix profile's light from each channel's alone, where the float transform evaluated the
+// profile's curves in double precision for every sample.
+TEST(PictureProfile, AWidePictureComesInTheFloatsOfLittleCmssOwnTransform) {
+  const auto profileBytes = [](cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+  };
+  const auto rgbProfile = [](cmsCIExyYTRIPLE primaries, cmsCIExyY white, double gamma) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profile;
+  };
+  // Linear BT.709 light, D65 white, as the reader takes pictures to; held as made, not written out, which rounds its
+  // matrix.
+  cmsCIExyY d65;
+  cmsWhitePointFromTemp(&d65, 6504);
+  const cmsCIExyYTRIPLE bt709{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  const struct {
+    const char* name;
+    QByteArray profile;
+  } profiles[] = {
+      {"Display P3", QColorSpace(QColorSpace::DisplayP3).iccProfile()},
+      {"Adobe RGB", QColorSpace(QColorSpace::AdobeRgb).iccProfile()},
+      {"ProPhoto of gamma 1.8", profileBytes(rgbProfile({{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}},
+                                                        {0.3457, 0.3585, 1}, 1.8))},
+      {"a lookup-table profile", test::lutRgbProfile()},
+  };
+  // Every red and green value, blue and alpha running across them.
+  QImage picture(256, 256, QImage::Format_ARGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) picture.setPixel(x, y, qRgba(x, y, (x * 7 + y * 13) % 256, 255 - (x + y) % 128));
+  for (const auto& c : profiles) {
+    SCOPED_TRACE(c.name);
+    const QImage wide = PictureProfile::toWideWorkingSpace(picture, c.profile);
+    ASSERT_EQ(wide.format(), QImage::Format_RGBA32FPx4_Premultiplied);
+    ASSERT_EQ(wide.size(), picture.size());
+    cmsHPROFILE in = cmsOpenProfileFromMem(c.profile.constData(), cmsUInt32Number(c.profile.size()));
+    cmsHPROFILE out = rgbProfile(bt709, d65, 1.0);
+    ASSERT_TRUE(in && out);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(in, TYPE_BGRA_8, out, TYPE_RGBA_FLT, cmsGetHeaderRenderingIntent(in), cmsFLAGS_COPY_ALPHA);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    ASSERT_NE(transform, nullptr);
+    std::vector<float> light(256 * 4);
+    double worst = 0;
+    for (int y = 0; y < 256; ++y) {
+      cmsDoTransform(transform, picture.constScanLine(y), light.data(), 256);
+      const auto* got = reinterpret_cast<const float*>(wide.constScanLine(y));
+      for (int x = 0; x < 256; ++x) {
+        const double alpha = qAlpha(picture.pixel(x, y)) / 255.0;
+        ASSERT_NEAR(got[x * 4 + 3], alpha, 1e-6);
+        for (int k = 0; k < 3; ++k) {
+          const double l = light[std::size_t(x * 4 + k)];
+          const double size = std::abs(l);
+          const double signal =
+              std::copysign(size <= 0.0031308 ? 12.92 * size : 1.055 * std::pow(size, 1 / 2.4) - 0.055, l);
+          worst = std::max(worst, std::abs(got[x * 4 + k] - signal * alpha));
+        }
+      }
+    }
+    cmsDeleteTransform(transform);
+    EXPECT_LT(worst, 1e-5);
+    RecordProperty(std::string(c.name) + " worst", std::to_string(worst));
   }
 }
 

@@ -3,6 +3,8 @@
 #include "ToneFile.h"
 #include "mediasupport/HdrReference.h"
 #include "mediasupport/TestClip.h"
+#include "mediasupport/TestPicture.h"
+#include "platform/WorkPools.h"
 #include "platform/image/SourceImageNode.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/CompositionFrameSource.h"
@@ -10,10 +12,12 @@
 #include "render/export/ExportFrameSource.h"
 #include "render/export/TimelineExport.h"
 #include "render/export/VideoCompositionReader.h"
+#include "render/frame/StillPictureCache.h"
 #include "render/preview/CompositionMediaFiles.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -31,8 +35,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <variant>
 #include <vector>
 
@@ -448,6 +454,163 @@ TEST_F(TimelineExportTest, FramesShowingOneSourcePictureUnchangedCarryTheDecoded
     EXPECT_LT(first.green(), 30);
     EXPECT_GT(last.green(), 230);
     EXPECT_LT(last.red(), 30);
+  }
+}
+
+// The pictures an export draws are decoded side by side, not one after the other: each of the first two decodes, held
+// as it starts until the other has started too, finds the other under way (decoded in turn, the first waited for the
+// second in vain, and then alone). Every distinct picture is decoded once, each clip's picture is the one its frames
+// draw, and nothing of the decodes runs on once the request is made.
+TEST_F(TimelineExportTest, ThePicturesAnExportDrawsAreDecodedSideBySide) {
+  const QColor colours[] = {QColor(200, 30, 30), QColor(30, 200, 30), QColor(30, 30, 200)};
+  QList<Clip> clips;
+  for (int p = 0; p < 3; ++p) {
+    const QString path = m_dir.path(QStringLiteral("picture-%1.png").arg(p));
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(colours[p]);
+    ASSERT_EQ(test::writeTestPicture(path, picture, test::TestPictureFormat::png8), QString());
+    m_paths.insert(fixedId(1001 + p), path);
+    clips.push_back(makeClip(1 + p, p, 1, ClipKind::media, CardKind::image));
+  }
+  // The third clip shows the first picture again.
+  m_paths.insert(fixedId(1004), m_paths.value(fixedId(1001)));
+  clips.push_back(makeClip(4, 3, 1, ClipKind::media, CardKind::image));
+  Timeline timeline = makeTimeline({makeTrack(1, Track::TrackType::video, clips)});
+  timeline.settings.resolution = {64, 36};
+
+  struct Meeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    QStringList started;
+    int foundTheOtherUnderWay = 0;
+  };
+  const auto meeting = std::make_shared<Meeting>();
+  TimelineExport::setPictureDecodeHook([meeting](const QString& path) {
+    std::unique_lock lock(meeting->mutex);
+    meeting->started.append(path);
+    meeting->changed.notify_all();
+    if (meeting->started.size() > 2) return;
+    if (meeting->changed.wait_for(lock, std::chrono::milliseconds(test::kHangMilliseconds),
+                                  [&] { return meeting->started.size() >= 2; }))
+      ++meeting->foundTheOtherUnderWay;
+  });
+  struct HookRemoval {
+    ~HookRemoval() { TimelineExport::setPictureDecodeHook(nullptr); }
+  } removal;
+
+  ExportOptions options;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 36);
+  TimelineExport job(timeline, options, resolver());
+  const StillPictureCache::Counters before = StillPictureCache::shared().counters();
+  const ExportRequest request = job.request(m_dir.path(QStringLiteral("pictures.mp4")));
+  EXPECT_EQ(meeting->foundTheOtherUnderWay, 2);
+  EXPECT_EQ(StillPictureCache::shared().counters().decodes - before.decodes, 3);
+  {
+    std::lock_guard lock(meeting->mutex);
+    EXPECT_EQ(meeting->started.size(), 3) << meeting->started.join(QStringLiteral(", ")).toStdString();
+  }
+  EXPECT_TRUE(request.missingMedia.empty());
+  ExportEngine::run(request);
+  const QString path = m_dir.path(QStringLiteral("pictures.mp4"));
+  auto reader = VideoFrameReader::open(path);
+  ASSERT_TRUE(reader) << path.toStdString();
+  for (int second = 0; second < 4; ++second) {
+    SCOPED_TRACE(second);
+    const auto frame = reader.value()->frame(RationalTime::fromSeconds(second + 0.5));
+    ASSERT_TRUE(frame && !frame.value().image.isNull());
+    const QColor shown = frame.value().image.pixelColor(32, 18);
+    const QColor wanted = colours[second == 3 ? 0 : second];
+    EXPECT_NEAR(shown.red(), wanted.red(), 12);
+    EXPECT_NEAR(shown.green(), wanted.green(), 12);
+    EXPECT_NEAR(shown.blue(), wanted.blue(), 12);
+  }
+  // No stray decode: the decodes ended with the request.
+  EXPECT_EQ(StillPictureCache::shared().counters().decodes - before.decodes, 3);
+  EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
+}
+
+// A photograph held on screen is drawn once for every frame of an export that shows it: in a Display P3 export (its
+// pictures in floats, taken to P3's primaries over every pixel) the frames showing one photograph are one picture, the
+// same pixels as a fresh drawing of it; the next photograph is drawn anew, and so is every frame of a movie, whose
+// pictures differ. Each frame was drawn, converted and packed again.
+TEST_F(TimelineExportTest, APhotographHeldOnScreenIsDrawnOnceForTheFramesShowingIt) {
+  QImage vivid(64, 36, QImage::Format_RGB32);
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 64; ++x) vivid.setPixel(x, y, qRgb(4 * x, 7 * y, 255 - 3 * x));
+  for (int p = 0; p < 2; ++p) {
+    const QString path = m_dir.path(QStringLiteral("p3-%1.png").arg(p));
+    ASSERT_EQ(test::writeTestPicture(path, p == 0 ? vivid : vivid.mirrored(true, false), test::TestPictureFormat::png8,
+                                     1, {QColorSpace(QColorSpace::DisplayP3)}),
+              QString());
+    m_paths.insert(fixedId(1001 + p), path);
+  }
+  m_paths.insert(fixedId(1003), m_dir.path(QStringLiteral("red.mp4")));
+  solidMovie(QStringLiteral("red.mp4"), QColor(255, 0, 0), 1);
+  Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video,
+                              {makeClip(1, 0, 1, ClipKind::media, CardKind::image),
+                               makeClip(2, 1, 1, ClipKind::media, CardKind::image), makeClip(3, 2, 1)})});
+  timeline.settings.resolution = {64, 36};
+  ExportOptions options;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 36);
+  options.colorSpace = ExportColorSpace::displayP3;
+  const auto framesOf = [&](TimelineExport& job, const std::vector<double>& times) {
+    const ExportRequest request = job.request(m_dir.path(QStringLiteral("unused.mp4")));
+    std::vector<QImage> frames;
+    for (const double time : times) frames.push_back(shownPixels(request.frames->frame(time)));
+    return frames;
+  };
+  TimelineExport job(timeline, options, resolver());
+  const std::vector<QImage> frames = framesOf(job, {0.1, 0.5, 0.9, 1.1, 1.5, 2.2, 2.6});
+  for (const QImage& frame : frames) ASSERT_FALSE(frame.isNull());
+  // The first photograph's three frames, then the second's two.
+  EXPECT_EQ(frames[1].constBits(), frames[0].constBits());
+  EXPECT_EQ(frames[2].constBits(), frames[0].constBits());
+  EXPECT_NE(frames[3].constBits(), frames[0].constBits());
+  EXPECT_EQ(frames[4].constBits(), frames[3].constBits());
+  EXPECT_NE(frames[3], frames[0]);
+  // The movie's frames are each its own.
+  EXPECT_NE(frames[6].constBits(), frames[5].constBits());
+  // What a fresh export draws of each.
+  TimelineExport fresh(timeline, options, resolver());
+  const std::vector<QImage> drawn = framesOf(fresh, {0.9, 1.5});
+  EXPECT_EQ(frames[2], drawn[0]);
+  EXPECT_EQ(frames[4], drawn[1]);
+}
+
+// The pictures a wide export alone draws (their colours kept in half floats for an SDR output) are held once while it
+// runs, at eight bytes a pixel, and let go of as it ends, where they stayed in the still cache in floats beside a
+// second copy of the same floats, 32 bytes a pixel (hundreds of megabytes for a slide show, which nothing else draws);
+// the pictures of an sRGB export, which every other path draws too, stay held.
+TEST_F(TimelineExportTest, AWideExportHoldsItsPicturesOnceAndLetsThemGoAsItEnds) {
+  QImage vivid(64, 36, QImage::Format_RGB32);
+  vivid.fill(qRgb(250, 20, 10));
+  const QString path = m_dir.path(QStringLiteral("p3.png"));
+  ASSERT_EQ(
+      test::writeTestPicture(path, vivid, test::TestPictureFormat::png8, 1, {QColorSpace(QColorSpace::DisplayP3)}),
+      QString());
+  m_paths.insert(fixedId(1001), path);
+  Timeline timeline =
+      makeTimeline({makeTrack(1, Track::TrackType::video, {makeClip(1, 0, 1, ClipKind::media, CardKind::image)})});
+  timeline.settings.resolution = {64, 36};
+  for (const ExportColorSpace space : {ExportColorSpace::displayP3, ExportColorSpace::sRGB}) {
+    const bool wide = space == ExportColorSpace::displayP3;
+    SCOPED_TRACE(wide ? "Display P3" : "sRGB");
+    StillPictureCache::shared().removeAll();
+    ExportOptions options;
+    options.useNativeAssetSize = true;
+    options.nativeAssetSize = QSizeF(64, 36);
+    options.colorSpace = space;
+    {
+      TimelineExport job(timeline, options, resolver());
+      ExportEngine::run(job.request(m_dir.path(QStringLiteral("held-%1.mp4").arg(int(space)))));
+      EXPECT_EQ(StillPictureCache::shared().entryCount(), 1);
+      EXPECT_EQ(StillPictureCache::shared().currentBytes(), 64 * 36 * (wide ? 8 : 4));
+    }
+    EXPECT_EQ(StillPictureCache::shared().entryCount(), wide ? 0 : 1);
+    EXPECT_EQ(StillPictureCache::shared().currentBytes(), wide ? 0 : 64 * 36 * 4);
   }
 }
 

@@ -263,6 +263,7 @@ class CanvasBoard : public QWidget {
   std::unique_ptr<CanvasPerfMonitor> m_localPerfMonitor;
   std::unique_ptr<CanvasKeyMonitor> m_keyMonitor;
   QPointer<QMenu> m_openMenu;
+  QPointer<QMenu> m_lastMenu;  // the menu opened last, kept once closed until the next opens
   QWidget* m_focusRing = nullptr;
   // Watches the render view's focus for the ring; removed before the board's own destruction begins, since the
   // children's tear-down moves the focus and would call back into a half-destroyed board.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -197,7 +198,9 @@ void CanvasBoard::contextMenuEvent(QContextMenuEvent* event) {
 
 void CanvasBoard::popUpMenu(QMenu* menu, const QPoint& globalPos) {
   if (m_openMenu) m_openMenu->close();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // A closed menu stays until the next one opens, or the board goes: deleted as it closed, it was gone before a
+  // screen reader told that it stopped showing could ask about it.
+  if (QMenu* closed = std::exchange(m_lastMenu, menu).data(); closed && closed != menu) closed->deleteLater();
   m_openMenu = menu;
   connect(menu, &QMenu::aboutToHide, this, [this, menu] {
     if (m_openMenu == menu) m_openMenu = nullptr;

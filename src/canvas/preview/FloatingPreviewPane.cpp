@@ -227,9 +227,12 @@ void FloatingPreviewPane::updateHeader() {
   m_sizeToggle->setSymbol(large ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                 : QStringLiteral("arrow.up.left.and.arrow.down.right"));
   const QString help = large ? tr("Make preview small") : tr("Make preview large");
+  const QString shown = large ? tr("Large") : tr("Small");
   m_sizeToggle->setToolTip(help);
-  m_sizeToggle->setAccessibleName(help);
-  m_sizeToggle->setAccessibleDescription(large ? tr("Large") : tr("Small"));
+  // Told only when they change, which a layout pass at each step of a motion does not: a screen reader asks again
+  // for what it is told changed.
+  if (m_sizeToggle->accessibleName() != help) m_sizeToggle->setAccessibleName(help);
+  if (m_sizeToggle->accessibleDescription() != shown) m_sizeToggle->setAccessibleDescription(shown);
   m_header->update();
 }
 

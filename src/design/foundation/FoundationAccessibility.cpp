@@ -25,6 +25,7 @@ namespace vorn::VornFoundation {
 namespace {
 
 const char* const kHiddenProperty = "accessibilityHidden";
+const char* const kAbsentProperty = "accessibilityAbsent";
 // On a container that keeps the keyboard itself: its current item (a QPointer<QWidget>).
 const char* const kFocusItemProperty = "accessibilityFocusItem";
 
@@ -333,9 +334,19 @@ class FoundationAccessibleApplication final : public QAccessibleApplication {
   }
 };
 
+// A widget that is only a picture laid over a view for a moment: it answers nothing, so nothing of it is told.
+class AbsentAccessibleWidget final : public QAccessibleWidget {
+ public:
+  explicit AbsentAccessibleWidget(QWidget* widget) : QAccessibleWidget(widget) {}
+  bool isValid() const override { return false; }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+};
+
 QAccessibleInterface* foundationAccessibleFactory(const QString&, QObject* object) {
   if (object == qApp && qobject_cast<QApplication*>(object)) return new FoundationAccessibleApplication;
   if (!object->isWidgetType()) return nullptr;
+  if (object->property(kAbsentProperty).toBool()) return new AbsentAccessibleWidget(static_cast<QWidget*>(object));
   if (!declaresFoundationAccessibility(object)) {
     return FoundationAccessibleScrollArea::serves(object)
                ? new FoundationAccessibleScrollArea(static_cast<QAbstractScrollArea*>(object))
@@ -352,6 +363,11 @@ void installAccessibilityFactory() {
     return true;
   }();
   Q_UNUSED(installed);
+}
+
+void keepOffAccessibility(QWidget* widget) {
+  installAccessibilityFactory();
+  widget->setProperty(kAbsentProperty, true);
 }
 
 void setAccessibilityHidden(QWidget* widget, bool hidden) {

@@ -32,6 +32,11 @@ namespace vorn::VornFoundation {
 // the application installs it at launch, before assistive technology first asks.
 void installAccessibilityFactory();
 
+// Keeps a widget that is only a picture laid over a view for a moment (a motion's former look, a ground under a
+// change) off the accessibility bus for good: nothing of it is told, since it is gone before a screen reader told of
+// it could ask. Called as it is made, before it is shown. Installs the factory itself.
+void keepOffAccessibility(QWidget* widget);
+
 // Hides a widget that stays on screen (a transparent, inert section kept alive) from assistive technology: it
 // reports itself invisible and without children until shown again. Installs the factory itself.
 void setAccessibilityHidden(QWidget* widget, bool hidden);

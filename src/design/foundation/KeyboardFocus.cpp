@@ -1,5 +1,6 @@
 #include "design/foundation/KeyboardFocus.h"
 
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "platform/MainThread.h"
 
@@ -219,12 +220,10 @@ void KeyboardFocusIndicator::showRingOn(QWidget* control) {
 }
 
 // The ring goes with the focus: no widget of ours stays behind. Deleted once the event that took the focus is
-// done with its widgets (hiding a panel goes through its children while the ring is one of them).
+// done with its widgets (hiding a panel goes through its children while the ring is one of them), drawn at nothing
+// until then rather than hidden, which would tell a screen reader of a ring that is gone when it asks.
 void KeyboardFocusIndicator::hideRing() {
-  if (QWidget* ring = m_ring.data()) {
-    ring->hide();
-    ring->deleteLater();
-  }
+  if (QWidget* ring = m_ring.data()) letGo(ring);
   m_ring = nullptr;
   m_control = nullptr;
 }

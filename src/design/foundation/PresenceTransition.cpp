@@ -26,6 +26,7 @@ namespace {
 
 const char* const kAnimationName = "vornPresence";
 const char* const kLeavingProperty = "vornPresenceLeaving";
+const char* const kLetGoProperty = "vornPresenceLetGo";
 const char* const kRefusingProperty = "vornPresenceRefusesInput";
 const char* const kWasTransparentProperty = "vornPresenceWasTransparent";
 
@@ -36,6 +37,12 @@ QVariantAnimation* runningStep(QWidget* widget) {
 bool isOnScreen(const QWidget* widget) {
   const QWidget* parent = widget->parentWidget();
   return parent ? parent->isVisible() && !isLeavingSight(parent) : false;
+}
+
+// Whether the keyboard focus is on `widget` or inside it.
+bool holdsKeyboard(const QWidget* widget) {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
 // A leaving view is still drawn but no longer there for a person: clicks pass through it to what lies below, the
@@ -125,6 +132,7 @@ class FormerLook final : public QWidget {
   FormerLook(QPixmap picture, QWidget* over, std::optional<DrawnShape> shape = std::nullopt)
       : QWidget(over), m_picture(std::move(picture)), m_shape(std::move(shape)) {
     setObjectName(QStringLiteral("vornFormerLook"));
+    keepOffAccessibility(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -659,10 +667,7 @@ void crossFadeWithin(QWidget* widget, const PresenceTransition& transition, int 
   // A change during a change fades from what is drawn now, the earlier picture with it, which then goes at once.
   QPixmap picture = pictureAsShown(widget);
   const QString name = QStringLiteral("vornFormerLook");
-  for (QWidget* earlier : widget->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
-    earlier->hide();
-    earlier->deleteLater();
-  }
+  for (QWidget* earlier : widget->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly)) letGo(earlier);
   auto* former = new FormerLook(std::move(picture), widget, shape);
   former->show();
   former->raise();
@@ -711,21 +716,42 @@ void setTextFading(QLabel* label, const QString& text, int milliseconds) {
 void dismissPresence(QWidget* widget, const PresenceTransition& transition, int milliseconds) {
   if (!widget) return;
   widget->setProperty(kLeavingProperty, true);
-  QPointer<QWidget> guard(widget);
-  const auto remove = [guard] {
-    if (!guard) return;
-    guard->hide();
-    guard->deleteLater();
-  };
+  widget->setProperty(kLetGoProperty, true);
   if (milliseconds <= 0 || reducesMotion() || widget->isHidden() || !isOnScreen(widget)) {
-    // Hidden now, which takes its shortcuts with it; deleted from the event loop, since it may be running the
-    // handler that dismissed it.
-    remove();
+    letGo(widget);
     return;
   }
   refuseInput(widget);
   setAccessibilityHidden(widget, true);
-  playPresence(widget, false, transition, milliseconds, remove);
+  QPointer<QWidget> guard(widget);
+  // Played out, it is drawn at nothing until it goes.
+  playPresence(widget, false, transition, milliseconds, [guard] {
+    if (!guard) return;
+    if (holdsKeyboard(guard)) guard->hide();
+    guard->deleteLater();
+  });
+}
+
+void letGo(QWidget* widget) {
+  if (!widget) return;
+  widget->setProperty(kLeavingProperty, true);
+  widget->setProperty(kLetGoProperty, true);
+  if (!widget->isVisible() || holdsKeyboard(widget)) {
+    // Nothing of it is told about (it is not shown), or the hide hands the keyboard on.
+    widget->hide();
+  } else {
+    refuseInput(widget);
+    easePresence(widget, 0.0, PresenceTransition::fade(), 0);
+  }
+  widget->deleteLater();
+}
+
+bool isLetGo(const QWidget* widget) {
+  for (const QWidget* holder = widget; holder; holder = holder->parentWidget()) {
+    if (holder->property(kLetGoProperty).toBool()) return true;
+    if (holder->isWindow()) break;
+  }
+  return false;
 }
 
 }  // namespace vorn::VornFoundation

@@ -162,8 +162,20 @@ QEvent::Type presenceLeavingEventType();
 
 // Plays a widget that is going for good out and deletes it (from the event loop) once it has gone. From the call on
 // it refuses the pointer, the keyboard focus and its shortcuts, and it reads as leaving (isPresent is false); one
-// not on screen, or a length of 0, is hidden at once. The caller forgets it now: it is not its to use any more.
+// not on screen, or a length of 0, goes at once as letGo() lets it go. The caller forgets it now: it is not its to
+// use any more.
 void dismissPresence(QWidget* widget, const PresenceTransition& transition, int milliseconds);
+// Lets go of a widget for good at once (a content replaced by another, a picture laid over a change): from the call
+// on it refuses the pointer, the keyboard focus and its shortcuts and is drawn at nothing, and it is deleted from the
+// event loop, since it may be running the handler that let it go. It is hidden on its way only when it holds the
+// keyboard, which the hide hands on to the next control: a hide tells assistive technology that each part of it
+// stopped showing, and a screen reader asks at once about what it is told of, when those parts are already gone.
+// The caller forgets it now.
+void letGo(QWidget* widget);
+// Whether `widget`, or a view it lies in, was let go of for good (letGo, dismissPresence) and waits for its deletion:
+// a view that builds itself anew when what it shows changes builds nothing more then, since what it would make would
+// go with it at once.
+bool isLetGo(const QWidget* widget);
 
 // Whether `widget` is on its way out of sight at this moment: it or a view it lies in, up to its window, is in the
 // middle of being hidden (a window closing, or being destroyed while shown). No motion starts there: nothing is left

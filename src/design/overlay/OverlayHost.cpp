@@ -199,11 +199,9 @@ void OverlayHost::leave(const PresenceTransition& transition, int milliseconds) 
   // rather than staying dark on the page until the host is deleted.
   QPointer<QWidget> shadow(m_shadow);
   if (shadow) playPresence(shadow, false, transition, milliseconds);
-  playPresence(m_surface, false, transition, milliseconds, [guard, shadow] {
-    if (shadow) shadow->hide();
-    if (!guard) return;
-    guard->hide();
-    guard->deleteLater();
+  // Played out, both are drawn at nothing until the host goes, with the shadow.
+  playPresence(m_surface, false, transition, milliseconds, [guard] {
+    if (guard) letGo(guard);
   });
 }
 

@@ -81,9 +81,7 @@ void PopupPortalContainer::rebuild() {
     }
   }
   const auto letGoOfReplaced = [&replaced] {
-    if (!replaced) return;
-    replaced->hide();
-    replaced->deleteLater();
+    if (replaced) letGo(replaced);
   };
   followSurface(QRectF());
   if (!presenting || !m_layer) {

@@ -87,6 +87,8 @@ GenerationMenuRow::GenerationMenuRow(Options options, std::function<void()> perf
       this, QStringLiteral("generation-menu-item-") + VornFoundation::accessibilitySlug(m_options.title),
       m_options.title + QStringLiteral(" menu item"));
   setText(m_options.title);
+  // The keyboard comes into the menu on the choice it has now.
+  if (m_options.isSelected) setProperty("prefersInitialFocus", true);
   connect(this, &QAbstractButton::clicked, this, [perform = std::move(perform)] {
     if (perform) perform();
   });

@@ -5,6 +5,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/inputs/TagRegistryField.h"
+#include "design/interaction/FocusScope.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "editor/CanvasState.h"
@@ -633,6 +634,12 @@ void GenerationPanel::refreshMenuOverlay() {
   if (!content) return;
   m_overlayMenuID = id;
   QWidget* opener = QApplication::focusWidget();
+  // A menu opened from its trigger with the keyboard on it takes the keyboard as soon as it is on screen, on the row
+  // chosen now (else the first): its rows come after every other control of the window in Tab's order. A choice, or
+  // Escape, gives it back to the trigger as the menu goes.
+  const auto* trigger = qobject_cast<const GenerationPromptMenuTrigger*>(opener);
+  if (trigger && trigger->isOpen() && id->kind != GenerationPromptMenuID::Kind::propertyEditor)
+    VornFoundation::FocusScope::focusFirstWhenShown(content);
   m_overlayHost = new VornFoundation::OverlayHost(options, content, this);
   m_overlayHost->setFocusReturn(opener);
   m_overlayHost->setObjectName(QStringLiteral("generation-prompt-menu-overlay"));

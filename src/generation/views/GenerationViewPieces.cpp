@@ -88,7 +88,8 @@ ElidedText::ElidedText(const QString& text, const VornTypography::Role& role, co
 void ElidedText::setText(const QString& text, const std::optional<QString>& tooltip) {
   m_text = text;
   setToolTip(tooltip.value_or(text));
-  setAccessibleName(text);
+  // Told only when it changes: a screen reader asks again for a name it is told changed.
+  if (accessibleName() != text) setAccessibleName(text);
   updateGeometry();
   update();
 }

@@ -1,14 +1,19 @@
 #include "generation/views/PropertyTileGrid.h"
 
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "generation/GenerationPropertyShape.h"
 #include "generation/views/PropertyValueTile.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -145,28 +150,35 @@ void PropertyTileGrid::rebuild() {
     refresh();
     return;
   }
+  // Where the keyboard is in the grid, by the order of the tiles before the change.
+  QStringList keysBefore;
+  for (const Row& row : std::as_const(m_rows)) {
+    for (const CanonicalField& field : row.fields) keysBefore << field.key;
+  }
+  QWidget* focus = QApplication::focusWidget();
+  QString focusedKey;
+  if (focus && isAncestorOf(focus)) {
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+      if (it.value() == focus || it.value()->isAncestorOf(focus)) focusedKey = it.key();
+    }
+  }
   m_rows = laidOut;
   // Tiles are kept by key so that a refresh keeps hover and motion; tiles of fields that left, and the old rows,
   // go after the current event (a tile's own click may have led here).
   QHash<QString, PropertyValueTile*> kept;
+  QStringList keysAfter;
   for (const Row& row : m_rows) {
     for (const CanonicalField& field : row.fields) {
       PropertyValueTile* tile = m_tiles.take(field.key);
       if (!tile) tile = new PropertyValueTile({}, this);
       kept.insert(field.key, tile);
+      keysAfter << field.key;
     }
   }
-  for (PropertyValueTile* gone : std::as_const(m_tiles)) {
-    gone->hide();
-    gone->deleteLater();
-  }
+  const QList<PropertyValueTile*> gone = m_tiles.values();
+  const QList<QWidget*> oldRows = std::exchange(m_rowWidgets, {});
   m_tiles = kept;
-  for (QWidget* row : std::as_const(m_rowWidgets)) {
-    m_layout->removeWidget(row);
-    row->hide();
-    row->deleteLater();
-  }
-  m_rowWidgets.clear();
+  for (QWidget* row : oldRows) m_layout->removeWidget(row);
 
   if (m_rows.isEmpty()) {
     if (!m_emptyState) {
@@ -181,6 +193,7 @@ void PropertyTileGrid::rebuild() {
     m_emptyState = nullptr;
   }
 
+  // The kept tiles move into the new rows before the old rows go, so that none of them is hidden on the way.
   for (const Row& row : m_rows) {
     auto* rowWidget = new QWidget(this);
     auto* rowLayout = new QHBoxLayout(rowWidget);
@@ -202,6 +215,31 @@ void PropertyTileGrid::rebuild() {
     rowWidget->show();
     m_rowWidgets.append(rowWidget);
   }
+
+  // The keyboard stays in the grid: on its own control when its tile stays (moving to another row takes it off),
+  // or on the tile that takes the place of its tile when that goes (removed by its own button), else on what comes
+  // before the grid, as Shift+Tab would go. A tile going with the keyboard would hand it on down the window's focus
+  // order, which runs out of the panel.
+  if (!focusedKey.isEmpty()) {
+    QWidget* to = nullptr;
+    if (m_tiles.contains(focusedKey)) {
+      to = focus;
+    } else if (!keysAfter.isEmpty()) {
+      const qsizetype at = std::clamp<qsizetype>(keysBefore.indexOf(focusedKey), 0, keysAfter.size() - 1);
+      to = m_tiles.value(keysAfter.at(at))->face();
+    } else {
+      for (QWidget* before = previousInFocusChain(); before && before != this; before = before->previousInFocusChain()) {
+        if (isAncestorOf(before) || before->isWindow()) continue;
+        if (before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus)) {
+          to = before;
+          break;
+        }
+      }
+    }
+    if (to && !to->hasFocus() && to->isVisible() && to->isEnabled()) to->setFocus(Qt::OtherFocusReason);
+  }
+  for (PropertyValueTile* tile : gone) VornFoundation::letGo(tile);
+  for (QWidget* row : oldRows) VornFoundation::letGo(row);
   updateGeometry();
 }
 

@@ -293,7 +293,9 @@ void InspectorPaneView::selectTab(InspectorSelectionTab tab) {
 void InspectorPaneView::refresh() {
   assertMainThread();
   m_refreshQueued = false;
-  if (m_refreshing) return;
+  // A pane whose panel gave its place to another card's waits for its deletion: a content built now for the card
+  // reached next would be told to a screen reader and go at once.
+  if (m_refreshing || VornFoundation::isLetGo(this)) return;
   m_refreshing = true;
   handleTargetChange();
   const InspectorSelectionPresentation current = presentation();
@@ -606,10 +608,7 @@ void InspectorPaneView::updatePickerLayer() {
   const bool replacing = m_pickerLayer != nullptr;
   // The keyboard goes back to what opened the picker (its add button) when the picker closes with it.
   QPointer<QWidget> opener = replacing ? m_pickerLayer->focusReturn() : QApplication::focusWidget();
-  if (m_pickerLayer) {
-    m_pickerLayer->hide();
-    m_pickerLayer->deleteLater();
-  }
+  if (m_pickerLayer) VornFoundation::letGo(m_pickerLayer);
   QPointer<ModifierPickerHost> host(m_pickerHost);
   const VornFoundation::Binding<bool> presented([host] { return host && host->isPresented(); },
                                                 [host](const bool& value) {

@@ -21,13 +21,6 @@ namespace vorn {
 
 namespace {
 
-// NaN and out-of-range values become valid premultiplied values in 0...1.
-inline void clampPixel(const float* in, float* out) {
-  const float a = in[3] > 0 ? (in[3] < 1 ? in[3] : 1.0f) : 0.0f;
-  for (int c = 0; c < 3; ++c) out[c] = in[c] > 0 ? (in[c] < a ? in[c] : a) : 0.0f;
-  out[3] = a;
-}
-
 // One row of premultiplied float pixels in the layout of `native`.
 void convertRow(const float* src, int width, QImage::Format native, uchar* dst) {
   switch (native) {
@@ -37,11 +30,16 @@ void convertRow(const float* src, int width, QImage::Format native, uchar* dst) 
       break;
     }
     case QImage::Format_RGBA64_Premultiplied: {
+      // NaN and out-of-range values become valid premultiplied values in 0...1, each channel clamped and stored as it
+      // is found: gathered into a pixel on the stack first, the four stores and the wide load that read them back
+      // stalled on every pixel of every deep frame.
       auto* out = reinterpret_cast<std::uint16_t*>(dst);
-      float px[4];
+      const auto code = [](float v) { return std::uint16_t(int(v * 65535.0f + 0.5f)); };
       for (int i = 0; i < width; ++i) {
-        clampPixel(src + i * 4, px);
-        for (int c = 0; c < 4; ++c) out[i * 4 + c] = std::uint16_t(px[c] * 65535.0f + 0.5f);
+        const float* in = src + i * 4;
+        const float a = in[3] > 0 ? (in[3] < 1 ? in[3] : 1.0f) : 0.0f;
+        for (int c = 0; c < 3; ++c) out[i * 4 + c] = code(in[c] > 0 ? (in[c] < a ? in[c] : a) : 0.0f);
+        out[i * 4 + 3] = code(a);
       }
       break;
     }

@@ -1,5 +1,7 @@
 #include "platform/image/PictureProfile.h"
 
+#include "platform/image/TransferCurveTable.h"
+
 #include <QColorSpace>
 #include <QIODevice>
 #include <QMap>
@@ -312,11 +314,65 @@ IccTransform toLinearBt709(cmsHPROFILE profile, cmsUInt32Number inputType, cmsUI
       cmsCreateTransform(profile, inputType, out.get(), outputType, intentOf(profile), cmsFLAGS_COPY_ALPHA));
 }
 
+const TransferCurveTable<>& srgbSignalTable() {
+  static const TransferCurveTable<> table(
+      [](double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055; });
+  return table;
+}
+
 // Light in BT.709's primaries as the working space's floats hold it: the sRGB curve, carried on past 1 and mirrored
-// below 0, where the parts of colours outside sRGB's gamut lie.
-inline float wideSignalOf(float light) {
+// below 0, where the parts of colours outside sRGB's gamut lie. Within 0...1 from a table, as it runs over every
+// channel of every pixel of a wide picture.
+inline float wideSignalOf(const TransferCurveTable<>& curve, float light) {
   const float size = std::abs(light);
-  return std::copysign(size <= 0.0031308f ? 12.92f * size : 1.055f * std::pow(size, 1 / 2.4f) - 0.055f, light);
+  return std::copysign(size <= 1 ? curve(size) : 1.055f * std::pow(size, 1 / 2.4f) - 0.055f, light);
+}
+
+// The light each 8-bit channel value gives alone (the others 0) through `transform` from straight BGRA8 to RGBA
+// floats, less black's, 256 RGB triples a channel, then black's: what a matrix profile's colours are made of. A
+// matrix profile's transform is its curves, one a channel, and then matrices, so a colour's light is the sum of its
+// channels' and black's; LittleCMS's float transform evaluates the curves in double precision for every sample, which
+// took most of a wide picture's decode. Checked against the transform itself on colours across the cube; none when
+// the sums stray from it by more than a float's rounding (a profile of tables, which mixes its channels).
+std::optional<std::vector<float>> channelLight8(cmsHPROFILE profile, cmsHTRANSFORM transform) {
+  if (!cmsIsMatrixShaper(profile)) return std::nullopt;
+  constexpr int kValues = 256;
+  std::vector<std::uint8_t> pixels(std::size_t(3 * kValues + 1) * 4, 0);
+  for (int c = 0; c < 3; ++c) {
+    for (int v = 0; v < kValues; ++v) {
+      std::uint8_t* pixel = &pixels[std::size_t(c * kValues + v) * 4];
+      // BGRA in memory: blue, green, red.
+      pixel[2 - c] = std::uint8_t(v);
+      pixel[3] = 255;
+    }
+  }
+  pixels[std::size_t(3 * kValues) * 4 + 3] = 255;
+  std::vector<float> light(std::size_t(3 * kValues + 1) * 4);
+  cmsDoTransform(transform, pixels.data(), light.data(), cmsUInt32Number(3 * kValues + 1));
+  const float* black = &light[std::size_t(3 * kValues) * 4];
+  std::vector<float> table(std::size_t(3 * kValues) * 3 + 3);
+  for (int i = 0; i < 3 * kValues; ++i)
+    for (int k = 0; k < 3; ++k)
+      table[std::size_t(i) * 3 + std::size_t(k)] = light[std::size_t(i) * 4 + std::size_t(k)] - black[k];
+  for (int k = 0; k < 3; ++k) table[std::size_t(3 * kValues) * 3 + std::size_t(k)] = black[k];
+  // Colours over the cube, its corners among them.
+  std::vector<std::uint8_t> probe;
+  for (int r = 0; r < 256; r += 51)
+    for (int g = 0; g < 256; g += 51)
+      for (int b = 0; b < 256; b += 51)
+        probe.insert(probe.end(), {std::uint8_t(b), std::uint8_t(g), std::uint8_t(r), 255});
+  const std::size_t probes = probe.size() / 4;
+  std::vector<float> wanted(probes * 4);
+  cmsDoTransform(transform, probe.data(), wanted.data(), cmsUInt32Number(probes));
+  for (std::size_t i = 0; i < probes; ++i) {
+    const std::uint8_t* pixel = &probe[i * 4];
+    for (int k = 0; k < 3; ++k) {
+      float sum = table[std::size_t(3 * kValues) * 3 + std::size_t(k)];
+      for (int c = 0; c < 3; ++c) sum += table[std::size_t(c * kValues + pixel[2 - c]) * 3 + std::size_t(k)];
+      if (std::abs(sum - wanted[i * 4 + std::size_t(k)]) > 1e-5f) return std::nullopt;
+    }
+  }
+  return table;
 }
 
 }  // namespace
@@ -356,11 +412,28 @@ QImage PictureProfile::toWideWorkingSpace(const QImage& picture, const QByteArra
   const IccTransform transform = toLinearBt709(profile.get(), deep ? TYPE_RGBA_16 : TYPE_BGRA_8, TYPE_RGBA_FLT);
   QImage wide(picture.size(), QImage::Format_RGBA32FPx4);
   if (source.isNull() || !transform || wide.isNull()) return {};
+  const TransferCurveTable<>& curve = srgbSignalTable();
+  const std::optional<std::vector<float>> channels =
+      deep ? std::nullopt : channelLight8(profile.get(), transform.get());
   for (int y = 0; y < source.height(); ++y) {
     auto* row = reinterpret_cast<float*>(wide.scanLine(y));
+    if (channels) {
+      const float* light = channels->data();
+      const float* black = light + 3 * 256 * 3;
+      const std::uint8_t* in = source.constScanLine(y);
+      for (int x = 0; x < source.width(); ++x, in += 4, row += 4) {
+        const float* red = light + std::size_t(in[2]) * 3;
+        const float* green = light + std::size_t(256 + in[1]) * 3;
+        const float* blue = light + std::size_t(512 + in[0]) * 3;
+        const float alpha = float(in[3]) * (1.0f / 255);
+        for (int c = 0; c < 3; ++c) row[c] = wideSignalOf(curve, black[c] + red[c] + green[c] + blue[c]) * alpha;
+        row[3] = alpha;
+      }
+      continue;
+    }
     cmsDoTransform(transform.get(), source.constScanLine(y), row, cmsUInt32Number(source.width()));
     for (int x = 0; x < source.width(); ++x, row += 4) {
-      for (int c = 0; c < 3; ++c) row[c] = wideSignalOf(row[c]) * row[3];
+      for (int c = 0; c < 3; ++c) row[c] = wideSignalOf(curve, row[c]) * row[3];
     }
   }
   wide.reinterpretAsFormat(QImage::Format_RGBA32FPx4_Premultiplied);
@@ -447,8 +520,8 @@ QImage PictureProfile::cmykToWorkingSpace(const uchar* cmyk, int width, int heig
   const IccProfile out = sRgbProfile();
   IccTransform transform;
   if (profile && out && cmsGetColorSpace(profile.get()) == cmsSigCmykData) {
-    const cmsUInt32Number in = deep ? (inverted ? TYPE_CMYK_16_REV : TYPE_CMYK_16)
-                                    : (inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+    const cmsUInt32Number in =
+        deep ? (inverted ? TYPE_CMYK_16_REV : TYPE_CMYK_16) : (inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
     transform.reset(cmsCreateTransform(profile.get(), in, out.get(), deep ? TYPE_RGBA_16 : TYPE_RGB_8,
                                        intentOf(profile.get()), deep ? cmsFLAGS_HIGHRESPRECALC : 0));
   }
@@ -501,7 +574,7 @@ QImage PictureProfile::cmykToWideWorkingSpace(const uchar* cmyk, int width, int 
     cmsDoTransform(transform.get(), inks, light.data(), cmsUInt32Number(width));
     auto* row = reinterpret_cast<float*>(wide.scanLine(y));
     for (int x = 0; x < width; ++x, row += 4) {
-      for (int c = 0; c < 3; ++c) row[c] = wideSignalOf(light[std::size_t(x) * 3 + std::size_t(c)]);
+      for (int c = 0; c < 3; ++c) row[c] = wideSignalOf(srgbSignalTable(), light[std::size_t(x) * 3 + std::size_t(c)]);
       row[3] = 1.0f;
     }
   }

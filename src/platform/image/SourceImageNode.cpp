@@ -3,6 +3,8 @@
 #include "platform/image/ImageRenderer.h"
 #include "platform/image/PixelLoops.h"
 
+#include <QFloat16>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +49,7 @@ SourceImageNode::Depth SourceImageNode::depthFor(QImage::Format format) {
     case QImage::Format_RGBX16FPx4:
     case QImage::Format_RGBA16FPx4:
     case QImage::Format_RGBA16FPx4_Premultiplied:
+      return Depth::float16;
     case QImage::Format_RGBX32FPx4:
     case QImage::Format_RGBA32FPx4:
     case QImage::Format_RGBA32FPx4_Premultiplied:
@@ -73,6 +76,8 @@ QImage::Format SourceImageNode::formatFor(Depth depth, bool premultiplied) {
       return premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64;
     case Depth::float32:
       return premultiplied ? QImage::Format_RGBA32FPx4_Premultiplied : QImage::Format_RGBA32FPx4;
+    case Depth::float16:
+      return premultiplied ? QImage::Format_RGBA16FPx4_Premultiplied : QImage::Format_RGBA16FPx4;
   }
   return QImage::Format_RGBA8888_Premultiplied;
 }
@@ -111,6 +116,9 @@ void SourceImageNode::readRow(int y, int x0, int count, float* dst) const {
       std::memcpy(out, in, std::size_t(n) * sizeof(float));
       break;
     }
+    case Depth::float16:
+      qFloatFromFloat16(out, reinterpret_cast<const qfloat16*>(line) + first, n);
+      break;
   }
   if (!m_premultiplied) {
     for (int i = 0; i < n; i += 4) {

@@ -11,15 +11,16 @@
 
 namespace vorn {
 
-// Pixels held in memory: a QImage kept in one of three RGBA layouts (8-bit, 16-bit or float per
+// Pixels held in memory: a QImage kept in one of four RGBA layouts (8-bit, 16-bit, float or half float per
 // channel), extent (0, 0, width, height) with the QImage's top row at the top. Straight-alpha
 // images stay straight and are premultiplied as they are read: Qt's own conversion between the
 // 16-bit layouts premultiplies alpha with itself. Premultiplied float pixels need no conversion at
 // all; they are kept bottom row first, the renderer's own row order, so that kernels read them where
-// they lie instead of copying them.
+// they lie instead of copying them. Half floats (a wide picture held for an SDR output in half the
+// memory of floats) are widened to floats as they are read.
 class SourceImageNode final : public ImageNode {
  public:
-  enum class Depth { uint8, uint16, float32 };
+  enum class Depth { uint8, uint16, float32, float16 };
 
   // `image` must be in formatFor(depth, premultiplied), or RGBX8888 for an opaque premultiplied 8-bit
   // picture (the same bytes, every alpha 255), top row first; Image::fromQImage converts it.

@@ -1,5 +1,6 @@
 #include "render/color/ColorGradingPipeline.h"
 
+#include "platform/image/TransferCurveTable.h"
 #include "render/filters/ColorFilters.h"
 
 #include <algorithm>
@@ -16,6 +17,18 @@ Image straightPass(const Image& image, const char* name, std::function<void(cons
       PixelOperation{QString::fromLatin1(name), PixelOperation::AlphaMode::unpremultiplied, std::move(apply)});
 }
 
+// BT.2100's HLG OETF and ST 2084's inverse EOTF on 0...1, in double precision: what the tables are built from.
+double hlgFormula(double v) {
+  constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+  return v <= 1.0 / 12 ? std::sqrt(3 * v) : a * std::log(std::max(12 * v - b, 1e-6)) + c;
+}
+
+double pqFormula(double l) {
+  constexpr double m1 = 0.1593017578125, m2 = 78.84375, c1 = 0.8359375, c2 = 18.8515625, c3 = 18.6875;
+  const double lm = std::pow(l, m1);
+  return std::pow((c1 + c2 * lm) / (1 + c3 * lm), m2);
+}
+
 }  // namespace
 
 ImageColorSpace ColorGradingPipeline::defaultColorSpace() {
@@ -24,18 +37,19 @@ ImageColorSpace ColorGradingPipeline::defaultColorSpace() {
   return space;
 }
 
-float ColorGradingPipeline::hlg(float e) {
-  constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
-  const double v = unitClamp(e);
-  const double encoded = v <= 1.0 / 12 ? std::sqrt(3 * v) : a * std::log(std::max(12 * v - b, 1e-6)) + c;
-  return unitClamp(float(encoded));
+const ColorGradingPipeline::HlgCurve& ColorGradingPipeline::hlgCurve() {
+  static const HlgCurve table(hlgFormula);
+  return table;
 }
 
-float ColorGradingPipeline::pq(float l) {
-  constexpr double m1 = 0.1593017578125, m2 = 78.84375, c1 = 0.8359375, c2 = 18.8515625, c3 = 18.6875;
-  const double lm = std::pow(double(unitClamp(l)), m1);
-  return unitClamp(float(std::pow((c1 + c2 * lm) / (1 + c3 * lm), m2)));
+const ColorGradingPipeline::PqCurve& ColorGradingPipeline::pqCurve() {
+  static const PqCurve table(pqFormula);
+  return table;
 }
+
+float ColorGradingPipeline::hlg(float e) { return unitClamp(hlgCurve()(e)); }
+
+float ColorGradingPipeline::pq(float l) { return unitClamp(pqCurve()(l)); }
 
 void ColorGradingPipeline::gradePixel(const ColorGradingNode& node, float* rgb) {
   const std::array<float, 3> lift = node.lift.vector(), gamma = node.gamma.vector(), gain = node.gain.vector(),
@@ -86,16 +100,16 @@ Image ColorGradingPipeline::applyTransfer(const Image& image, TransferFunction t
     case TransferFunction::none:
       return image;
     case TransferFunction::hlg:
-      return straightPass(image, "hlgOETF", [](const PixelSpan& span) {
+      return straightPass(image, "hlgOETF", [&curve = hlgCurve()](const PixelSpan& span) {
         float* p = span.rgba;
         for (int i = 0; i < span.count; ++i, p += 4)
-          for (int c = 0; c < 3; ++c) p[c] = hlg(p[c]);
+          for (int c = 0; c < 3; ++c) p[c] = unitClamp(curve(p[c]));
       });
     case TransferFunction::pq:
-      return straightPass(image, "pqOETF", [](const PixelSpan& span) {
+      return straightPass(image, "pqOETF", [&curve = pqCurve()](const PixelSpan& span) {
         float* p = span.rgba;
         for (int i = 0; i < span.count; ++i, p += 4)
-          for (int c = 0; c < 3; ++c) p[c] = pq(p[c]);
+          for (int c = 0; c < 3; ++c) p[c] = unitClamp(curve(p[c]));
       });
   }
   return image;

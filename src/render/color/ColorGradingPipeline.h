@@ -2,6 +2,7 @@
 
 #include "platform/image/Image.h"
 #include "platform/image/ImageColorSpace.h"
+#include "platform/image/TransferCurveTable.h"
 #include "render/color/ColorGradingNode.h"
 #include "render/color/LUT3D.h"
 
@@ -39,9 +40,16 @@ class ColorGradingPipeline {
   // itself for `none`. Values are clamped to 0...1 before and after.
   static Image applyTransfer(const Image& image, TransferFunction transfer);
 
-  // The per-value curves, for tests and other callers.
+  // The per-value curves, for tests and other callers: BT.2100's HLG OETF and ST 2084's inverse EOTF on 0...1 (values
+  // outside are clamped), from tables of the formulas (TransferCurveTable).
   static float hlg(float e);
   static float pq(float l);
+  // The tables themselves, for the loops that run a curve over every channel of a frame (ExportColorEncoding); they
+  // give the curve's value unclamped. PQ's keeps to the core's nearest cache beside a frame's rows.
+  using HlgCurve = TransferCurveTable<8>;
+  using PqCurve = TransferCurveTable<6>;
+  static const HlgCurve& hlgCurve();
+  static const PqCurve& pqCurve();
   static void gradePixel(const ColorGradingNode& node, float* rgb);
 };
 

@@ -1,5 +1,6 @@
 #include "render/export/CompositionFrameSource.h"
 
+#include "render/export/RepeatedFrames.h"
 #include "render/export/VideoCompositionReader.h"
 
 #include "platform/image/SourceImageNode.h"
@@ -20,7 +21,7 @@ ExportFrameSource::Frame failedFrame(const QString& error) {
 
 CompositionFrameSource::CompositionFrameSource(CompositionResult result,
                                                std::optional<MultiTrackCompositor::ExportRenderConfig> config)
-    : m_result(std::move(result)), m_config(config) {}
+    : m_result(std::move(result)), m_config(config), m_repeatedFrames(std::make_shared<RepeatedFrames>()) {}
 
 std::optional<MultiTrackCompositor::ExportRenderConfig> CompositionFrameSource::renderConfig(
     const ExportOptions& options) {
@@ -188,6 +189,7 @@ ExportFrameSource::Frame CompositionFrameSource::frame(double seconds) {
     if (!slot) {
       slot = std::make_unique<VideoCompositionReader>(m_result, true);
       slot->compositor().setExportRenderConfig(m_config);
+      slot->compositor().setRepeatedFrames(m_repeatedFrames);
       slot->setKeepsHdrLight(m_config && isHDR(m_config->colorSpace), hdrOutputPeakNits());
       slot->setKeepsWideColour(m_config && m_config->keepsWideColour());
     }

@@ -52,6 +52,8 @@ class CompositionFrameSource : public ExportFrameSource {
  private:
   CompositionResult m_result;
   std::optional<MultiTrackCompositor::ExportRenderConfig> m_config;
+  // The frames its drawing threads drew last, which a frame drawing the same pixels (a still held on screen) reuses.
+  std::shared_ptr<RepeatedFrames> m_repeatedFrames;
   // The most light the export shows, which its sources' light is kept up to (ExportColorEncoding::outputPeakNits).
   double hdrOutputPeakNits() const { return m_config ? ExportColorEncoding::outputPeakNits(m_config->colorSpace) : 0; }
   std::mutex m_mutex;

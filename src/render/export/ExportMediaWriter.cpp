@@ -133,6 +133,19 @@ bool opaqueArgb32(const QImage& image) {
   return true;
 }
 
+// Whether every pixel of a 64-bit RGBA picture is opaque: its premultiplied channels are then its straight ones.
+bool opaqueRgba64(const QImage& image) {
+  const int width = image.width();
+  const int height = image.height();
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const std::uint64_t*>(image.constScanLine(y));
+    std::uint64_t alpha = 0xffff000000000000ull;
+    for (int x = 0; x < width; ++x) alpha &= line[x];
+    if (alpha != 0xffff000000000000ull) return false;
+  }
+  return true;
+}
+
 // The picture as the converter reads it straight, when its pixels can be: 32-bit ARGB is B, G, R, A
 // in memory on a little-endian machine. Premultiplied pictures qualify when opaque.
 std::optional<AVPixelFormat> directPixelFormat(const QImage& image) {
@@ -620,8 +633,14 @@ std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoC
   const bool deep = image.format() == QImage::Format_RGBA64 || image.format() == QImage::Format_RGBA64_Premultiplied;
   // The compositor's opaque pictures go to the converter as they are: a copy into RGBA first costs a
   // second pass over every frame for the same result.
+  // So do its deep ones (R, G, B, A in 16 bits each, little-endian): Qt's conversion to straight colour made a fresh
+  // picture of every frame, whose pages the system then zeroed, for the same pixels.
+  const bool deepAsItIs = deep && Q_BYTE_ORDER == Q_LITTLE_ENDIAN &&
+                          (image.format() == QImage::Format_RGBA64 ||
+                           (image.format() == QImage::Format_RGBA64_Premultiplied && opaqueRgba64(image)));
   const std::optional<AVPixelFormat> direct = deep ? std::nullopt : directPixelFormat(image);
-  const QImage source = direct ? image : image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+  const QImage source =
+      direct || deepAsItIs ? image : image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
   if (source.width() != s.width || source.height() != s.height) {
     return QStringLiteral("frame of %1×%2 for a %3×%4 movie")
         .arg(source.width())

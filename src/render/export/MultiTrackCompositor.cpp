@@ -7,6 +7,7 @@
 #include "render/color/ExportColorEncoding.h"
 #include "render/export/CompositeActiveClips.h"
 #include "render/export/ImageExporter.h"
+#include "render/export/RepeatedFrames.h"
 #include "render/plan/RenderGeometry.h"
 #include "render/preview/PreviewEngine.h"
 #include "render/preview/TransitionFrameRenderer.h"
@@ -55,6 +56,11 @@ void MultiTrackCompositor::updatePlan(const RenderPlan& plan) {
 void MultiTrackCompositor::setExportRenderConfig(const std::optional<ExportRenderConfig>& config) {
   std::lock_guard lock(m_queue);
   m_exportRenderConfig = config;
+}
+
+void MultiTrackCompositor::setRepeatedFrames(std::shared_ptr<RepeatedFrames> frames) {
+  std::lock_guard lock(m_queue);
+  m_repeatedFrames = std::move(frames);
 }
 
 void MultiTrackCompositor::setOnFrameStarvation(std::function<void(const MediaTime&)> callback) {
@@ -110,6 +116,21 @@ std::optional<QImage> MultiTrackCompositor::renderFrame(const VideoCompositionRe
       }
     }
     if (!showsSource) {
+      // A still frame (no still export, whose one frame is tagged below) is drawn once for every frame showing it.
+      const bool reused = !inStillProfile && m_exportRenderConfig && m_repeatedFrames;
+      if (frame.isNull() && reused) {
+        if (std::optional<QImage> repeated = m_repeatedFrames->find(stacked)) frame = std::move(*repeated);
+      }
+      if (frame.isNull() && reused) {
+        // The threads waiting for this frame hear of it however its drawing ends.
+        try {
+          frame = m_context.createQImage(output, rect, format);
+        } catch (...) {
+          m_repeatedFrames->keep(stacked, QImage());
+          throw;
+        }
+        m_repeatedFrames->keep(stacked, frame);
+      }
       if (frame.isNull()) frame = m_context.createQImage(output, rect, format);
       if (frame.isNull()) return std::nullopt;
       // Its numbers are the profile's: the still's writer tags them, without converting them again.

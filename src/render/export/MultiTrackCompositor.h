@@ -15,10 +15,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace vorn {
+
+class RepeatedFrames;
 
 // One frame asked of the compositor: its composition time and the decoded frames of the tracks the
 // covering instruction names, by composition track id.
@@ -75,6 +78,9 @@ class MultiTrackCompositor {
   // frame first shows it, so the new plan's captions need nothing more.
   void updatePlan(const RenderPlan& plan);
   void setExportRenderConfig(const std::optional<ExportRenderConfig>& config);
+  // An export's frames drawn lately, shared by its drawing threads: a frame whose stacked picture draws the same
+  // pixels as one of them is that frame (renderFrame), drawn once. Null (the default) draws every frame.
+  void setRepeatedFrames(std::shared_ptr<RepeatedFrames> frames);
   // Told the time of a delivered frame that lacked source media.
   void setOnFrameStarvation(std::function<void(const MediaTime&)> callback);
 
@@ -135,6 +141,7 @@ class MultiTrackCompositor {
   QHash<QUuid, DeliveredFrame> m_lastDeliveredFrameByTrack;
   std::function<void(const MediaTime&)> m_onFrameStarvation;
   std::optional<ExportRenderConfig> m_exportRenderConfig;
+  std::shared_ptr<RepeatedFrames> m_repeatedFrames;
   ImageContext m_context;
 };
 

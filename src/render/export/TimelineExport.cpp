@@ -1,18 +1,24 @@
 #include "render/export/TimelineExport.h"
 
 #include "platform/Logging.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/RegularFile.h"
+#include "platform/WorkPools.h"
+#include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 #include "render/color/ExportColorEncoding.h"
 #include "render/export/CompositionAudioSource.h"
 #include "render/export/CompositionFrameSource.h"
 #include "render/export/ExportError.h"
 #include "render/frame/FrameSourceIndex.h"
+#include "render/frame/StillPicture.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -82,7 +88,166 @@ bool preparationCancelled(const std::atomic<bool>* cancelled) {
   return cancelled && cancelled->load(std::memory_order_relaxed);
 }
 
+using PictureDecodeHook = std::function<void(const QString&)>;
+
+struct PictureDecodeHookSlot {
+  std::mutex mutex;
+  std::shared_ptr<const PictureDecodeHook> hook;
+};
+
+PictureDecodeHookSlot& pictureDecodeHookSlot() {
+  static PictureDecodeHookSlot slot;
+  return slot;
+}
+
+std::shared_ptr<const PictureDecodeHook> pictureDecodeHook() {
+  PictureDecodeHookSlot& slot = pictureDecodeHookSlot();
+  std::lock_guard lock(slot.mutex);
+  return slot.hook;
+}
+
+// The bytes the still cache holds of `key`'s picture once decoded, read from its file's header: its size as held, at
+// four bytes a pixel, sixteen for the floats that keep an HDR picture's light, eight for the half floats of a wide
+// one's colours for an SDR output.
+std::int64_t heldBytesOf(const StillPictureCache::Key& key) {
+  PictureReader reader(key.path);
+  reader.setAutoTransform(true);
+  const QSize upright = reader.uprightSize();
+  if (upright.isEmpty()) return 0;
+  const QSize held = StillPicture::fittedSize(upright, key.limit());
+  const std::int64_t perPixel = key.keepsHdrLight ? 16 : key.keepsWideColour ? 8 : 4;
+  return std::int64_t(held.width()) * held.height() * perPixel;
+}
+
+// The distinct pictures an export draws, decoded side by side into the still cache: each by whichever thread is free,
+// the preparing thread among them, and the quick jobs' pool's, as many at once as the pictures held at their size fit
+// the cache's budget together (one at least, whatever its size), so that a picture decoded ahead is still held when
+// its frames draw it. A decode starts only while the export is not cancelled and the process's work not ending; what
+// is under way then runs to its end (a library's decode stops at its own next look, or not at all). The preparing
+// thread alone hears what is done, in the order the decodes end.
+class PictureDecodes {
+ public:
+  // What a decode came to: whether the picture decodes, and whether it was taken into sRGB's colours (the picture
+  // itself is the cache's to keep, within its budget, and not held here), or what it threw.
+  struct Done {
+    std::size_t index = 0;
+    bool decodes = false;
+    bool narrowed = false;
+    std::exception_ptr error;
+  };
+
+  PictureDecodes(std::vector<StillPictureCache::Key> keys, const std::atomic<bool>* cancelled)
+      : m_keys(std::move(keys)), m_cancelled(cancelled) {
+    m_bytes.reserve(m_keys.size());
+    for (const StillPictureCache::Key& key : m_keys) m_bytes.push_back(heldBytesOf(key));
+    m_budget = StillPictureCache::shared().byteBudget();
+  }
+
+  // Hands the rest out to `helpers` jobs of the quick jobs' pool. The jobs share this object's state with it, so
+  // one that starts after the preparation has ended finds nothing left and ends.
+  static void startHelpers(const std::shared_ptr<PictureDecodes>& decodes, int helpers) {
+    for (int i = 0; i < helpers; ++i) {
+      workpools::quickJobs().start([decodes] {
+        while (decodes->decodeNext(false)) {
+        }
+      });
+    }
+  }
+
+  // On the preparing thread, once it has heard enough: no decode starts any more, and those under way are waited for,
+  // so that none runs on once the preparation has ended.
+  void end() {
+    std::unique_lock lock(m_mutex);
+    m_ended = true;
+    m_changed.wait(lock, [&] { return m_running == 0; });
+  }
+
+  // On the preparing thread: the next decode ended, decoding one itself while it may; none once every picture has
+  // been heard of, or none is left to start and none is under way (cancelled, or the work ending).
+  std::optional<Done> next() {
+    for (;;) {
+      {
+        std::unique_lock lock(m_mutex);
+        if (!m_done.empty()) {
+          Done done = std::move(m_done.front());
+          m_done.erase(m_done.begin());
+          return done;
+        }
+        if (m_next >= m_keys.size() || stopped()) {
+          m_changed.wait(lock, [&] { return !m_done.empty() || m_running == 0; });
+          if (m_done.empty()) return std::nullopt;
+          continue;
+        }
+      }
+      decodeNext(true);
+    }
+  }
+
+ private:
+  bool stopped() const { return m_ended || preparationCancelled(m_cancelled) || processkeeps::workIsEnding(); }
+
+  // Takes the next picture once it fits beside those under way and decodes it; false when none is left to take. The
+  // preparing thread (`preparing`; false for the helpers) waits for room rather than return, as it has nothing else to
+  // do.
+  bool decodeNext(bool preparing) {
+    std::size_t index = 0;
+    {
+      std::unique_lock lock(m_mutex);
+      const auto fits = [&] { return m_running == 0 || m_inFlight + m_bytes[m_next] <= m_budget; };
+      for (;;) {
+        if (m_next >= m_keys.size() || stopped()) return false;
+        if (fits()) break;
+        // No room: a helper leaves it to the threads decoding; the preparing thread waits for one of them to end, or
+        // for one to be heard of.
+        if (!preparing) return false;
+        m_changed.wait(lock, [&] { return m_next >= m_keys.size() || fits() || !m_done.empty(); });
+        if (!m_done.empty()) return true;
+      }
+      index = m_next++;
+      ++m_running;
+      m_inFlight += m_bytes[index];
+    }
+    Done done;
+    done.index = index;
+    try {
+      if (const std::shared_ptr<const PictureDecodeHook> hook = pictureDecodeHook()) (*hook)(m_keys[index].path);
+      const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(m_keys[index]);
+      done.decodes = picture.has_value();
+      done.narrowed = picture && picture->narrowed;
+    } catch (...) {
+      // Thrown on the preparing thread, as the decode would have thrown there.
+      done.error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(m_mutex);
+      --m_running;
+      m_inFlight -= m_bytes[index];
+      m_done.push_back(std::move(done));
+    }
+    m_changed.notify_all();
+    return true;
+  }
+
+  const std::vector<StillPictureCache::Key> m_keys;
+  const std::atomic<bool>* const m_cancelled;
+  std::vector<std::int64_t> m_bytes;
+  std::int64_t m_budget = 0;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::size_t m_next = 0;
+  int m_running = 0;
+  std::int64_t m_inFlight = 0;
+  std::vector<Done> m_done;
+  bool m_ended = false;
+};
+
 }  // namespace
+
+void TimelineExport::setPictureDecodeHook(std::function<void(const QString& path)> hook) {
+  PictureDecodeHookSlot& slot = pictureDecodeHookSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.hook = hook ? std::make_shared<const PictureDecodeHook>(std::move(hook)) : nullptr;
+}
 
 void TimelineExport::setPicturePreparedHook(std::function<void(const std::atomic<bool>* cancelled)> hook) {
   PicturePreparedHookSlot& slot = picturePreparedHookSlot();
@@ -137,7 +302,14 @@ TimelineExport::TimelineExport(const Timeline& timeline, const ExportOptions& op
   m_audio = std::make_unique<CompositionAudioSource>(m_result.composition, m_result.audioMix);
 }
 
-TimelineExport::~TimelineExport() = default;
+TimelineExport::~TimelineExport() {
+  // A picture decoded with its HDR light or its wide colours kept is drawn by exports alone, in floats of four times
+  // an 8-bit picture's bytes: kept once the export has ended, the pictures of a slide show held hundreds of megabytes
+  // that nothing would draw again.
+  for (const StillClip& still : m_stillClips) {
+    if (still.picture.keepsHdrLight || still.picture.keepsWideColour) StillPictureCache::shared().letGo(still.picture);
+  }
+}
 
 std::vector<ExportMissingMedia> TimelineExport::missingMedia(const Timeline& timeline,
                                                              const PreviewEngine::AssetURLResolver& resolveAssetURL) {
@@ -178,32 +350,54 @@ ExportRequest TimelineExport::request(const QString& outputPath, const std::atom
                                            ? std::optional<double>(ExportEngine::stillTime(m_options, request.duration))
                                            : std::nullopt;
     std::vector<const StillClip*> drawn;
-    QSet<StillPictureCache::Key> pictures;
+    std::vector<StillPictureCache::Key> pictures;
+    QSet<StillPictureCache::Key> distinct;
     for (const StillClip& still : m_stillClips) {
       if (only && !(still.named.start <= *only && *only < still.named.end)) continue;
       drawn.push_back(&still);
-      pictures.insert(still.picture);
+      if (!distinct.contains(still.picture)) {
+        distinct.insert(still.picture);
+        pictures.push_back(still.picture);
+      }
     }
+    if (preparationCancelled(cancelled)) throw ExportError::cancelled();
     const std::shared_ptr<const PicturePreparedHook> prepared = picturePreparedHook();
-    QSet<StillPictureCache::Key> decoded;
+    // What each distinct picture decoded to.
+    QHash<StillPictureCache::Key, PictureDecodes::Done> decoded;
+    std::exception_ptr failed;
+    if (!pictures.empty()) {
+      const auto decodes = std::make_shared<PictureDecodes>(pictures, cancelled);
+      PictureDecodes::startHelpers(decodes,
+                                   std::min(int(pictures.size()) - 1, workpools::quickJobs().maxThreadCount()));
+      while (const std::optional<PictureDecodes::Done> done = decodes->next()) {
+        if (preparationCancelled(cancelled)) break;
+        if (done->error) {
+          failed = done->error;
+          break;
+        }
+        decoded.insert(pictures[done->index], *done);
+        if (onProgress) onProgress(kPicturesShareOfProgress * double(decoded.size()) / double(pictures.size()));
+        if (prepared) (*prepared)(cancelled);
+        if (preparationCancelled(cancelled)) break;
+      }
+      decodes->end();
+    }
+    if (failed) std::rethrow_exception(failed);
+    if (preparationCancelled(cancelled)) throw ExportError::cancelled();
     for (const StillClip* still : drawn) {
-      if (preparationCancelled(cancelled)) throw ExportError::cancelled();
-      const bool first = !decoded.contains(still->picture);
-      const std::optional<StillPictureCache::Picture> picture = StillPictureCache::shared().picture(still->picture);
-      if (!picture) request.missingMedia.push_back(still->named);
+      const auto found = decoded.constFind(still->picture);
+      // Not decoded at all: the process's work ended first.
+      if (found == decoded.constEnd()) throw ExportError::cancelled();
+      if (!found->decodes) request.missingMedia.push_back(still->named);
       const QString file = QFileInfo(still->picture.path).fileName();
-      if (picture && picture->narrowed && !request.narrowedColours.contains(file)) request.narrowedColours.append(file);
-      if (!first) continue;
-      decoded.insert(still->picture);
-      if (onProgress) onProgress(kPicturesShareOfProgress * double(decoded.size()) / double(pictures.size()));
-      if (prepared) (*prepared)(cancelled);
+      if (found->narrowed && !request.narrowedColours.contains(file)) request.narrowedColours.append(file);
     }
     if (preparationCancelled(cancelled)) throw ExportError::cancelled();
     if (!request.narrowedColours.isEmpty()) {
       qCWarning(logMedia).noquote() << QStringLiteral("Export takes pictures into sRGB's colours → %1")
                                            .arg(request.narrowedColours.join(QStringLiteral(", ")));
     }
-    if (onProgress && !pictures.isEmpty()) {
+    if (onProgress && !pictures.empty()) {
       request.onProgress = [onProgress](double fraction) {
         onProgress(kPicturesShareOfProgress + (1 - kPicturesShareOfProgress) * fraction);
       };

@@ -27,23 +27,29 @@ class TimelineExport {
   // once `cancelled` is set (the build, its captions' drawing among it, stops at its next step).
   TimelineExport(const Timeline& timeline, const ExportOptions& options,
                  const PreviewEngine::AssetURLResolver& resolveAssetURL, const std::atomic<bool>* cancelled = nullptr);
+  // Lets go of the pictures the still cache holds for this export alone (those with their HDR light or wide colours
+  // kept).
   ~TimelineExport();
 
   // Of the export's progress, the part its still pictures' decoding takes when there are any.
   static constexpr double kPicturesShareOfProgress = 0.1;
 
   // Any thread. The still pictures the export draws are decoded here (the still cache keeps them for the frames
-  // that draw them): a picture file that reads as one but does not decode is missing media, named by its clip. A
-  // slide show of camera photos takes seconds to decode: once `cancelled` is set it stops before the next picture
-  // with ExportError::cancelled(), and `onProgress` hears each distinct picture decoded as the first part of the
-  // export's progress (kPicturesShareOfProgress); the request carries both, its own progress following on from
-  // there.
+  // that draw them), side by side on this thread and the quick jobs' pool as far as they fit the cache's budget
+  // together: a picture file that reads as one but does not decode is missing media, named by its clip. A slide show
+  // of camera photos takes seconds to decode: once `cancelled` is set (or the process's work ends) no further picture
+  // starts, and it fails with ExportError::cancelled() once those under way have ended; `onProgress` hears each
+  // distinct picture decoded as the first part of the export's progress (kPicturesShareOfProgress); the request
+  // carries both, its own progress following on from there.
   ExportRequest request(const QString& outputPath, const std::atomic<bool>* cancelled = nullptr,
                         std::function<void(double)> onProgress = {}) const;
 
   // For tests: called on the preparing thread after each distinct picture `request` decodes, with the flag that
   // cancels the preparation (null when nothing can), so that a test can hold it at a known picture. Null to remove.
   static void setPicturePreparedHook(std::function<void(const std::atomic<bool>* cancelled)> hook);
+  // For tests: called on the thread that decodes one of the pictures `request` decodes, as its decode starts, with the
+  // picture's path, so that a test can see which decodes run side by side. Null to remove.
+  static void setPictureDecodeHook(std::function<void(const QString& path)> hook);
 
   // The media clips of the timeline that an export would draw or mix whose file is not there. On the thread the
   // resolver may be called on.

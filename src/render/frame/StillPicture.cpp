@@ -111,6 +111,7 @@ QImage StillPicture::held(const QImage& decoded, const std::optional<QSizeF>& ma
     case SourceImageNode::Depth::uint8:
       return scaled.convertToFormat(QImage::Format_RGBA8888);
     case SourceImageNode::Depth::float32:
+    case SourceImageNode::Depth::float16:
       return scaled;
     case SourceImageNode::Depth::uint16:
       break;

@@ -4,6 +4,7 @@
 #include "platform/MediaFileWatch.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/image/PictureReader.h"
+#include "platform/image/SourceImageNode.h"
 #include "render/frame/StillPicture.h"
 
 #include <QSet>
@@ -18,6 +19,21 @@ namespace {
 constexpr qsizetype kMostFailuresKept = 4096;
 // Past this many paths known, those of which nothing is held are forgotten.
 constexpr qsizetype kMostPathsKnown = 4096;
+
+// The half-float layout of a float picture's.
+std::optional<QImage::Format> halfFloatFormat(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+      return QImage::Format_RGBA16FPx4_Premultiplied;
+    case QImage::Format_RGBA32FPx4:
+      return QImage::Format_RGBA16FPx4;
+    case QImage::Format_RGBX32FPx4:
+      // Opaque: premultiplied, as the renderer reads it.
+      return QImage::Format_RGBA16FPx4_Premultiplied;
+    default:
+      return std::nullopt;
+  }
+}
 
 std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
@@ -51,7 +67,19 @@ std::optional<StillPictureCache::Picture> decode(const StillPictureCache::Key& k
   picture.narrowed = narrowed;
   picture.held = StillPicture::held(decoded, scaledAsRead && decoded.size() == heldSize ? std::nullopt : key.limit());
   if (picture.held.isNull()) return std::nullopt;
+  // For an SDR output its wide colours are held in half floats, within a quarter of a 10-bit code of the floats (an
+  // HDR output's light past SDR white keeps the floats' precision): twenty photographs of a slide show took 480 MB.
+  if (key.keepsWideColour && !key.keepsHdrLight) {
+    if (const std::optional<QImage::Format> half = halfFloatFormat(picture.held.format())) {
+      QImage narrowed = picture.held.convertToFormat(*half);
+      if (!narrowed.isNull()) picture.held = std::move(narrowed);
+    }
+  }
   picture.drawn = StillPicture::withNaturalShape(picture.held, QSizeF(picture.natural));
+  picture.bytes = picture.held.sizeInBytes();
+  // Floats are drawn from a copy of their own, their rows turned over for the renderer (SourceImageNode), which is
+  // then all that needs to be kept.
+  if (SourceImageNode::depthFor(picture.held.format()) == SourceImageNode::Depth::float32) picture.held = QImage();
   return picture;
 }
 
@@ -204,9 +232,7 @@ std::optional<StillPictureCache::Picture> StillPictureCache::picture(const Key& 
 
 void StillPictureCache::storeLocked(const Key& key, const Picture& picture) {
   if (m_entries.contains(key)) return;
-  // A float picture is drawn from a converted copy of its own.
-  std::int64_t bytes = picture.held.sizeInBytes();
-  if (picture.held.depth() > 64) bytes *= 2;
+  const std::int64_t bytes = picture.bytes;
   m_uses.push_back(key);
   m_entries.insert(key, Entry{picture, bytes, std::prev(m_uses.end())});
   m_bytes += bytes;
@@ -238,6 +264,16 @@ bool StillPictureCache::isHeld(const Key& key) const {
 bool StillPictureCache::hasFailed(const Key& key) const {
   std::lock_guard lock(m_mutex);
   return m_failed.contains(key);
+}
+
+void StillPictureCache::letGo(const Key& key) {
+  std::lock_guard lock(m_mutex);
+  // Held under the key of the file now at its path, which is the asked key's once the file was looked at.
+  const auto found = m_entries.find(key);
+  if (found == m_entries.end()) return;
+  m_bytes -= found->bytes;
+  m_uses.erase(found->use);
+  m_entries.erase(found);
 }
 
 void StillPictureCache::removeAll() {

@@ -56,10 +56,14 @@ class StillPictureCache final : public VornCache {
   };
 
   struct Picture {
-    // Scaled to fit the key's limit, as StillPicture::held gives it.
+    // Scaled to fit the key's limit, as StillPicture::held gives it; null for a picture of floats (one with its HDR
+    // light or its wide colours kept), which `drawn` alone holds, its rows in the order the renderer reads them: the
+    // two copies of the same floats took four times an 8-bit picture's memory twice over.
     QImage held;
     // The same pixels with the picture's own shape, as the compositor draws it.
     Image drawn;
+    // The bytes its pixels take.
+    std::int64_t bytes = 0;
     // The decoded picture's size, upright.
     QSize natural;
     // Asked for with its light or wide colours kept, it was read as for SDR instead, taken into sRGB's gamut (and an
@@ -89,6 +93,9 @@ class StillPictureCache final : public VornCache {
   bool isHeld(const Key& key) const;
   bool hasFailed(const Key& key) const;
 
+  // Lets go of the key's picture, where it is held (a decode under way for it keeps it still). For the pictures only
+  // an export draws (with their light or their wide colours kept), which the export lets go of as it ends.
+  void letGo(const Key& key);
   // `path` names the file `onDisk` now (nothing: none is there), as the watch of the views' files found it: what is
   // held of another file or state there goes at once rather than at the next ask.
   void pathNames(const QString& path, const std::optional<FileIdentity>& onDisk);

@@ -1,5 +1,6 @@
 #include "InspectorPaneFixture.h"
 #include "design/controls/GlyphButton.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/inputs/InlineRenameField.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
@@ -190,8 +191,12 @@ TEST_F(InspectorPaneViewTest, TheOpenPickerFollowsItsButtonWithoutBeingRebuilt) 
   EXPECT_EQ(layer->options().anchor, QRectF(200, 100, 24, 24));
   EXPECT_EQ(layer->surfaceFrame().translated(0, -60), before);
 
+  // Another kind replaces the picker: the old one goes without a hide, drawn at nothing until it is deleted.
   host.setKind(InspectorKind::audio);
-  EXPECT_TRUE(content.isNull() || !content->isVisible()) << "another kind replaces the picker";
+  EXPECT_NE(view.pickerLayer(), layer.data());
+  EXPECT_TRUE(content.isNull() || VornFoundation::isLetGo(content)) << "another kind replaces the picker";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(content.isNull());
 }
 
 TEST_F(InspectorPaneViewTest, SelectingAClipEndsTransitionEditing) {

@@ -5,6 +5,7 @@
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "canvas/preview/FloatingPreviewFullscreenOverlay.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasSearchButton.h"
@@ -140,6 +141,7 @@ class PanelSwapGround final : public QWidget {
  public:
   explicit PanelSwapGround(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("editor.panel.swapGround"));
+    VornFoundation::keepOffAccessibility(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -175,13 +177,11 @@ class EditorPanelCardFrame final : public QWidget {
 
   // Another subject's content in the same panel: the frame stays where it is, a picture of the old content fades
   // out over the new one, which fades in while rising `rise` points to its place, over `milliseconds`. The old
-  // content goes at once (from the event loop, since it may be running the handler that changed the subject).
+  // content goes at once (from the event loop, since it may be running the handler that changed the subject), without
+  // a screen reader being told of each of its parts as it goes.
   void swapContent(QWidget* next, double rise, int milliseconds) {
     if (m_content) VornFoundation::crossFade(this, VornFoundation::PresenceTransition::fade(), milliseconds);
-    if (QWidget* leaving = std::exchange(m_content, next)) {
-      leaving->hide();
-      leaving->deleteLater();
-    }
+    if (QWidget* leaving = std::exchange(m_content, next)) VornFoundation::letGo(leaving);
     if (m_content) {
       m_content->setParent(this);
       placeContent();

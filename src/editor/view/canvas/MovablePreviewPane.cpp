@@ -144,9 +144,7 @@ void MovablePreviewPane::leave(int milliseconds) {
   layoutPane();
   QPointer<MovablePreviewPane> self(this);
   VornFoundation::playPresence(m_inner, false, presenceTransition(), milliseconds, [self] {
-    if (!self) return;
-    self->hide();
-    self->deleteLater();
+    if (self) VornFoundation::letGo(self);
   });
 }
 
@@ -192,9 +190,7 @@ void MovablePreviewPane::setOptions(MovablePreviewPaneOptions options) {
   if (cardChanged) {
     // A new card gets a fresh inner pane; the old one may be inside one of its own handlers, so it goes from
     // the event loop.
-    FloatingPreviewPane* old = std::exchange(m_inner, nullptr);
-    old->hide();
-    old->deleteLater();
+    VornFoundation::letGo(std::exchange(m_inner, nullptr));
     rebuildInner();
     m_moveStrip->raise();
     m_resizeHandle->raise();

@@ -104,7 +104,8 @@ void TextStudioCreditButton::apply() {
       TextStudioFigures::creditText(m_options.credits, m_options.showsPlaceholderWhenUnpriced);
   m_pill->setVisible(price.has_value());
   m_price->setText(price.value_or(QString()));
-  setAccessibleName(m_options.title);
+  // Told only when it changes: a screen reader asks again for a name it is told changed.
+  if (accessibleName() != m_options.title) setAccessibleName(m_options.title);
   setAccessibilityValue(TextStudioFigures::creditAccessibilityValue(m_options.credits));
   // A change of enabled eases the colours (see enablednessStep); a change of role shows its colours at once.
   setEnabled(m_options.isEnabled);
