@@ -1,6 +1,7 @@
 #include "editor/CanvasSearchThumbnailPreview.h"
 
 #include "editor/CanvasEnvironment.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/VideoFrameReader.h"
@@ -48,7 +49,11 @@ QImage loadPosterFrame(const QString& path) {
 }
 
 QImage load(Source source, const QString& path) {
-  return source == Source::videoFile ? loadPosterFrame(path) : loadImageFile(path);
+  // Followed from the state the load begins from, so that a change while it runs is heard too.
+  const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(path);
+  QImage image = source == Source::videoFile ? loadPosterFrame(path) : loadImageFile(path);
+  MediaFileWatch::shared().watch(path, read);
+  return image;
 }
 
 }  // namespace
@@ -59,6 +64,11 @@ CanvasSearchThumbnailPreview::CanvasSearchThumbnailPreview(CardKind kind, const 
   setAttribute(Qt::WA_TransparentForMouseEvents);
   const int pixels = static_cast<int>(std::ceil(std::max(side, 0.0)));
   setFixedSize(pixels, pixels);
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, &CanvasSearchThumbnailPreview::fileChanged);
+}
+
+void CanvasSearchThumbnailPreview::fileChanged(const QString& path) {
+  if (m_started && !m_path.isEmpty() && path == m_path) startLoading(true);
 }
 
 CanvasSearchThumbnailPreview::~CanvasSearchThumbnailPreview() {
@@ -77,15 +87,17 @@ void CanvasSearchThumbnailPreview::showEvent(QShowEvent* event) {
   if (!m_started) startLoading();
 }
 
-void CanvasSearchThumbnailPreview::startLoading() {
+void CanvasSearchThumbnailPreview::startLoading(bool keepShown) {
   m_started = true;
   if (m_watcher) {
     m_watcher->disconnect(this);
     m_watcher->deleteLater();
     m_watcher = nullptr;
   }
-  m_thumbnail.reset();
-  update();
+  if (!keepShown) {
+    m_thumbnail.reset();
+    update();
+  }
 
   const CanvasEnvironment environment = CanvasEnvironment::of(this);
   std::optional<QString> path;
@@ -104,10 +116,16 @@ void CanvasSearchThumbnailPreview::startLoading() {
       source = Source::imageFile;
     }
   }
-  if (!path || path->isEmpty()) {
+  m_path = path ? *path : QString();
+  if (m_path.isEmpty()) {
+    if (m_thumbnail) {
+      m_thumbnail.reset();
+      update();
+    }
     Q_EMIT thumbnailLoaded();
     return;
   }
+
   m_watcher = new QFutureWatcher<QImage>(this);
   QFutureWatcher<QImage>* watcher = m_watcher;
   connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
@@ -115,7 +133,12 @@ void CanvasSearchThumbnailPreview::startLoading() {
     const QImage image = watcher->result();
     m_watcher->deleteLater();
     m_watcher = nullptr;
-    if (!image.isNull()) m_thumbnail = image;
+    // The earlier picture goes with the load's end, whether the file still gives one or not.
+    if (image.isNull()) {
+      m_thumbnail.reset();
+    } else {
+      m_thumbnail = image;
+    }
     update();
     Q_EMIT thumbnailLoaded();
   });

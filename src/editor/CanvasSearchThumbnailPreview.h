@@ -16,7 +16,8 @@ namespace vorn {
 // The square media thumbnail of a search result row. Loads the asset's thumbnail file, or else a frame
 // of its media (poster frame for video, the picture for images), at most 256 pixels, off the main
 // thread; shows a placeholder glyph until an image arrives or when there is none. Finds assets and
-// files through the canvas environment's resolvers. Takes no clicks.
+// files through the canvas environment's resolvers. Takes no clicks. Once the file it shows changes on disk
+// (MediaFileWatch) it loads it again, showing the earlier picture until the new one is there.
 class CanvasSearchThumbnailPreview : public QWidget {
   Q_OBJECT
 
@@ -45,7 +46,9 @@ class CanvasSearchThumbnailPreview : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void startLoading();
+  // `keepShown`: the picture shown stays until the load ends (the same file again, after a change).
+  void startLoading(bool keepShown = false);
+  void fileChanged(const QString& path);
 
   CardKind m_kind;
   QUuid m_assetID;
@@ -53,6 +56,8 @@ class CanvasSearchThumbnailPreview : public QWidget {
   std::optional<QImage> m_thumbnail;
   QFutureWatcher<QImage>* m_watcher = nullptr;
   bool m_started = false;
+  // The local file the picture is loaded from; empty for none.
+  QString m_path;
 };
 
 }  // namespace vorn

@@ -31,10 +31,13 @@ struct EditingClipAudioSource {
 
 // One still of the inspected clip's media. `sourceKey` names the frame (asset id | URL | img or vid), so a reader
 // fetches again exactly when it changes; `fetch` may be called from any thread, finishes off the main thread and
-// gives nothing when the media is unreadable.
+// gives nothing when the media is unreadable. `mediaKey` names the media whatever state its file is in: a provider
+// under another sourceKey but the same mediaKey is of the same file changed on disk, whose earlier frame a reader
+// shows until the new one is there; empty for a provider that says nothing of it.
 struct InspectorSourceFrameProvider {
   QString sourceKey;
   std::function<QFuture<std::optional<QImage>>()> fetch;
+  QString mediaKey;
 };
 
 namespace InspectorEnvironment {

@@ -1,6 +1,7 @@
 // A photo and a movie of an open project changed on disk by another program, in the editor as the application builds
-// it: the canvas card's face, the timeline lane's filmstrip and the program monitor each show the file as it is now,
-// without the person doing anything, and what the application kept of the earlier picture goes back.
+// it: the canvas card's face, the timeline lane's filmstrip and the program monitor (the timeline, or a card or a
+// Library item shown alone) each show the file as it is now, without the person doing anything, and what the
+// application kept of the earlier picture goes back.
 
 #include "ApplicationEditorFixture.h"
 #include "app/AppState.h"
@@ -14,12 +15,14 @@
 #include "editor/view/EditorView.h"
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
+#include "editor/workspace/EditorViewerSurface.h"
 #include "editor/workspace/browser/EditorProjectItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "mediasupport/ChangingPicture.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/MediaFileWatch.h"
 #include "support/FileChange.h"
+#include "support/TempDir.h"
 #include "support/Waits.h"
 #include "timeline/panel/TimelineView.h"
 #include "timeline/tracks/TrackLaneView.h"
@@ -81,6 +84,17 @@ class ApplicationChangedMedia : public ApplicationEditorFixture {
     }
     return {};
   }
+  // What the program monitor's screen shows of a picture of `size` shown alone in it, as a person sees it drawn.
+  QImage shownAlone(QSize size) const {
+    EditorViewerSurface* viewer = workspace() ? workspace()->viewerSurface() : nullptr;
+    if (!viewer || !viewer->isVisible()) return {};
+    const QImage grabbed = viewer->grab().toImage();
+    const QRectF screen = viewer->pictureRect();
+    const QSizeF drawn = QSizeF(size).scaled(screen.size(), Qt::KeepAspectRatio);
+    const QRectF target(screen.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+    const double scale = grabbed.devicePixelRatio();
+    return grabbed.copy(QRectF(target.topLeft() * scale, target.size() * scale).toRect());
+  }
   QImage shownMonitor() const {
     const std::optional<QImage>& frame = editor()->playback().livePreviewFrame();
     return frame ? *frame : QImage();
@@ -96,16 +110,18 @@ class ApplicationChangedMedia : public ApplicationEditorFixture {
     ASSERT_EQ(test::changeFile(path, change, bytes, 10), QString());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          return std::any_of(told.cbegin(), told.cend(), [&](const QList<QVariant>& one) { return one.at(0).toString() == path; });
+          return std::any_of(told.cbegin(), told.cend(),
+                             [&](const QList<QVariant>& one) { return one.at(0).toString() == path; });
         },
         test::kHangMilliseconds))
         << "the change was not found";
     for (const auto& [name, shown] : views) {
       SCOPED_TRACE(name);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(shown()) == version % 2; },
-                                  test::kHangMilliseconds))
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return test::shownPictureVersion(shown()) == version % 2; }, test::kHangMilliseconds))
           << "still shows version " << test::shownPictureVersion(shown());
-      std::printf("%s shows the changed file %lld ms after the change\n", name, static_cast<long long>(since.elapsed()));
+      std::printf("%s shows the changed file %lld ms after the change\n", name,
+                  static_cast<long long>(since.elapsed()));
     }
   }
 };
@@ -152,8 +168,8 @@ TEST_F(ApplicationChangedMedia, EveryViewOfAChangedFileShowsItAsItIsNowWithoutAn
   ImageThumbnailCache& thumbnails = app->appState()->imageThumbnails();
   const std::int64_t thumbnailBytes = thumbnails.currentBytes();
   ASSERT_GT(thumbnailBytes, 0);
-  ASSERT_NO_FATAL_FAILURE(
-      changeAndWatch(photoPath, test::FileChange::rewrittenInPlace, photoBytes(1), 1, {{"the photo's card", photoFace}}));
+  ASSERT_NO_FATAL_FAILURE(changeAndWatch(photoPath, test::FileChange::rewrittenInPlace, photoBytes(1), 1,
+                                         {{"the photo's card", photoFace}}));
   // The new picture's thumbnails in place of the earlier one's, of the same size.
   EXPECT_TRUE(QTest::qWaitFor([&] { return thumbnails.currentBytes() == thumbnailBytes; }, test::kHangMilliseconds))
       << thumbnails.currentBytes() << " bytes held for " << thumbnailBytes << " before";
@@ -178,6 +194,43 @@ TEST_F(ApplicationChangedMedia, EveryViewOfAChangedFileShowsItAsItIsNowWithoutAn
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(monitor()) == 1; }, test::kHangMilliseconds));
   ASSERT_NO_FATAL_FAILURE(changeAndWatch(moviePath, test::FileChange::rewrittenInPlace, movieBytes(2), 2,
                                          {{"the movie's filmstrip", movieStrip}, {"the monitor", monitor}}));
+}
+
+// A photo card shown alone in the program monitor, then a picture of the Library shown alone there, each changed on
+// disk by another program: the monitor draws the file as it is now by itself. It drew the picture it first decoded
+// until another card or item was shown.
+TEST_F(ApplicationChangedMedia, ACardOrALibraryItemShownAloneInTheMonitorShowsItsFileAsItIsNow) {
+  Project project = ApplicationEditorFixture::project(QStringLiteral("Alone"), {Track::TrackType::video});
+  const Asset photo = imageAsset(QStringLiteral("photo"), test::quarteredPicture(kPhotoSize));
+  project.assets = {photo};
+  const CanvasCard photoCard = cardOf(photo, CardKind::image, 0, 0);
+  project.canvas.cards = {photoCard};
+  ASSERT_NE(open(project), nullptr);
+  EditorState& state = *editor();
+  const QString photoPath = state.assetURL(photo.id)->toLocalFile();
+  const auto photoBytes = [](int version) {
+    return test::changingPictureBytes(test::ChangingPictureKind::png, kPhotoSize, version);
+  };
+  view->selectSection(EditorSection::editor);
+  using Media = EditorPlayback::ProgramMonitorMedia;
+  state.playback().soloProgramMedia(Media{Media::Kind::canvasCard, photoCard.id});
+  const std::function<QImage()> alone = [&] { return shownAlone(kPhotoSize); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(alone()) == 0; }, test::kHangMilliseconds));
+  ASSERT_NO_FATAL_FAILURE(changeAndWatch(photoPath, test::FileChange::rewrittenInPlace, photoBytes(1), 1,
+                                         {{"the card alone in the monitor", alone}}));
+  ASSERT_NO_FATAL_FAILURE(changeAndWatch(photoPath, test::FileChange::renamedOver, photoBytes(2), 2,
+                                         {{"the card alone in the monitor", alone}}));
+
+  // The Library's picture begins as the card's other version, so that the monitor is seen to show it.
+  test::TempDir outside;
+  const std::optional<LibraryItem> still =
+      importIntoLibrary(outside.write(QStringLiteral("still.png"), photoBytes(1)), LibraryItem::Kind::image);
+  ASSERT_TRUE(still && still->url);
+  state.setSelectedLibraryItem(*still);
+  state.playback().soloProgramMedia(Media{Media::Kind::libraryItem, still->id});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(alone()) == 1; }, test::kHangMilliseconds));
+  ASSERT_NO_FATAL_FAILURE(changeAndWatch(still->url->toLocalFile(), test::FileChange::renamedOver, photoBytes(2), 2,
+                                         {{"the Library's picture alone in the monitor", alone}}));
 }
 
 }  // namespace

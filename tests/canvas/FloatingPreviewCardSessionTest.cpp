@@ -2,11 +2,15 @@
 #include "canvas/preview/CardPlayerItem.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "editor/CardPlaybackActivityRegistry.h"
+#include "mediasupport/ChangingPicture.h"
 #include "mediasupport/TestClip.h"
 #include "modifiers/clip/OpacityModifier.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/WorkPools.h"
 #include "platform/audio/NullAudioOutput.h"
+#include "support/FileChange.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,6 +69,7 @@ class FloatingPreviewCardSessionTest : public ::testing::Test {
         std::unique_lock lock(loadMutex);
         loadReleased.wait(lock, [&] { return !heldLoads.count(path); });
       }
+      ++loads;
       const double length = QFileInfo(path).completeBaseName().toDouble();
       return std::shared_ptr<const PlayerItem>(std::make_shared<FixedItem>(length, gate));
     };
@@ -101,8 +106,19 @@ class FloatingPreviewCardSessionTest : public ::testing::Test {
   std::mutex loadMutex;
   std::condition_variable loadReleased;
   std::set<QString> heldLoads;
+  std::atomic<int> loads{0};
   std::unique_ptr<FloatingPreviewCardSession> session;
 };
+
+// Changes the file at `path` as another program saves it and waits until the watch has told of it.
+bool changeAndHear(const QString& path, const QByteArray& bytes) {
+  bool told = false;
+  QObject hearing;
+  QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, &hearing,
+                   [&](const QString& changed) { told = told || changed == path; });
+  EXPECT_EQ(test::changeFile(path, test::FileChange::renamedOver, bytes, 10), QString());
+  return waitFor([&] { return told; }, test::kHangMilliseconds);
+}
 
 TEST_F(FloatingPreviewCardSessionTest, StartsEmptyLoopingAtNormalSpeed) {
   EXPECT_EQ(session->player(), nullptr);
@@ -164,6 +180,29 @@ TEST_F(FloatingPreviewCardSessionTest, TheSameCardAndFileKeepThePlayerAndAnother
   session->configure(std::nullopt, std::nullopt);
   EXPECT_FALSE(session->configuredCardID());
   EXPECT_FALSE(session->configuredURL());
+}
+
+// A played card's file changed on disk: the player is handed the file as it is now, opened anew, and keeps its place,
+// its play state and its player. It played the file first opened until another card was shown.
+TEST_F(FloatingPreviewCardSessionTest, AChangedFileIsOpenedAgainAndThePlayerKeepsItsPlace) {
+  test::TempDir dir;
+  const QString path = dir.write(QStringLiteral("10.mov"), QByteArray("first"));
+  CanvasCard card = cardOf(CardKind::video);
+  session->configure(card, QUrl::fromLocalFile(path));
+  ASSERT_TRUE(waitFor([&] { return session->player() && session->player()->isReady(); }));
+  settle();
+  PlayerController* player = session->player();
+  session->seek(4);
+  settle();
+  session->play(card);
+  const int before = loads;
+  ASSERT_TRUE(changeAndHear(path, QByteArray("second")));
+  EXPECT_TRUE(waitFor([&] { return loads > before; }, test::kHangMilliseconds))
+      << "the changed file was not opened again";
+  EXPECT_EQ(session->player(), player);
+  EXPECT_TRUE(session->isPlaying());
+  EXPECT_GE(session->currentTime(), 4);
+  EXPECT_EQ(session->duration(), 10);
 }
 
 TEST_F(FloatingPreviewCardSessionTest, ALengthReadForACardLeftBehindIsDropped) {
@@ -400,7 +439,10 @@ TEST_F(FloatingPreviewStillTest, AnImageCardsStillIsDecodedFilteredAndShownByIts
 
   rebuild(card);
   ASSERT_TRUE(session.filteredCardImage());
-  EXPECT_EQ(session.lastCardImageFilterKey(), FloatingPreviewCardSession::filterKey(card, QSize(6, 4)));
+  // Keyed by the state of the file too, so that a copy made from the file's earlier state is never taken for it.
+  EXPECT_NE(session.cardImageSourceState(), 0u);
+  EXPECT_EQ(session.lastCardImageFilterKey(),
+            FloatingPreviewCardSession::filterKey(card, QSize(6, 4), session.cardImageSourceState()));
   EXPECT_LT(qAlpha(session.filteredCardImage()->pixel(0, 0)), 200);
   EXPECT_EQ(session.displayedImage(source, card).cacheKey(), session.filteredCardImage()->cacheKey());
 
@@ -410,7 +452,8 @@ TEST_F(FloatingPreviewStillTest, AnImageCardsStillIsDecodedFilteredAndShownByIts
   EXPECT_EQ(session.displayedImage(source, renamed).cacheKey(), source.cacheKey());
   // Once something rendered the new content, the shared cache serves it.
   const QImage rendered = ModifierPreviewPipeline::render(
-      source, renamed.modifiers, renamed.id, FloatingPreviewCardSession::filterKey(renamed, source.size()).content);
+      source, renamed.modifiers, renamed.id,
+      FloatingPreviewCardSession::filterKey(renamed, source.size(), session.cardImageSourceState()).content);
   EXPECT_EQ(session.displayedImage(source, renamed).cacheKey(), rendered.cacheKey());
 
   // A card whose modifiers are all off gets no filtered still.
@@ -420,6 +463,37 @@ TEST_F(FloatingPreviewStillTest, AnImageCardsStillIsDecodedFilteredAndShownByIts
   EXPECT_FALSE(session.filteredCardImage());
   EXPECT_FALSE(session.lastCardImageFilterKey());
   EXPECT_EQ(session.displayedImage(source, plain).cacheKey(), source.cacheKey());
+}
+
+// An image card's file changed on disk: the still is decoded again by itself, the earlier one shown until the new one
+// is there, and its filtered copy is made of the new still, never taken from the earlier one's. The session kept the
+// still first decoded, and a new still of the same size would have been shown through the earlier one's copy.
+TEST_F(FloatingPreviewStillTest, AChangedFilesStillIsDecodedAgainAndFilteredAnew) {
+  const QSize size(64, 48);
+  const QString path =
+      dir.write(QStringLiteral("changing.png"), test::changingPictureBytes(test::ChangingPictureKind::png, size, 0));
+  const CanvasCard card = cardOf(CardKind::image, {halfOpacity()});
+  load(card, QUrl::fromLocalFile(path));
+  const auto shown = [&] {
+    return session.cardImageSource() ? test::shownPictureVersion(*session.cardImageSource()) : -1;
+  };
+  ASSERT_EQ(shown(), 0);
+  rebuild(card);
+  ASSERT_TRUE(session.filteredCardImage());
+  const qint64 earlierCopy = session.filteredCardImage()->cacheKey();
+  std::optional<int> shownAtTheTell;
+  QObject hearing;
+  QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, &hearing, [&](const QString& changed) {
+    if (changed == path && !shownAtTheTell) shownAtTheTell = shown();
+  });
+  ASSERT_TRUE(changeAndHear(path, test::changingPictureBytes(test::ChangingPictureKind::png, size, 1)));
+  ASSERT_TRUE(shownAtTheTell);
+  EXPECT_EQ(*shownAtTheTell, 0) << "the earlier still went before the new one came";
+  ASSERT_TRUE(waitFor([&] { return shown() == 1; }, test::kHangMilliseconds)) << "shows " << shown();
+  rebuild(card);
+  ASSERT_TRUE(session.filteredCardImage());
+  EXPECT_NE(session.filteredCardImage()->cacheKey(), earlierCopy);
+  EXPECT_NE(session.displayedImage(*session.cardImageSource(), card).cacheKey(), earlierCopy);
 }
 
 TEST_F(FloatingPreviewStillTest, MissingOrUnreadableStillsLeaveNoImageAndSupersededLoadsAreDropped) {

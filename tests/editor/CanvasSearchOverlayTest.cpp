@@ -3,7 +3,11 @@
 #include "editor/CanvasSearchOverlay.h"
 #include "editor/CanvasSearchState.h"
 #include "editor/CanvasSearchThumbnailPreview.h"
+#include "mediasupport/ChangingPicture.h"
+#include "platform/MediaFileWatch.h"
+#include "support/FileChange.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -196,6 +200,39 @@ TEST(CanvasSearchThumbnailPreviewTest, LoadsThroughTheEnvironmentOrShowsThePlace
   EXPECT_EQ(CanvasSearchThumbnailPreview::drawnImageSize(QSize(400, 200), 32), QSizeF(64, 32));
   EXPECT_EQ(CanvasSearchThumbnailPreview::drawnImageSize(QSize(0, 200), 32), QSizeF(32, 32));
   EXPECT_EQ(CanvasSearchThumbnailPreview::drawnImageSize(QSize(10, 10), -3), QSizeF(0, 0));
+}
+
+// A result's thumbnail shows its file as it is now: once another program has written the picture anew, the preview
+// loads it again by itself, showing the earlier picture meanwhile. It kept the picture it first loaded.
+TEST(CanvasSearchThumbnailPreviewTest, AChangedFileIsLoadedAgainTheEarlierPictureShownUntilThen) {
+  const QSize size(64, 48);
+  test::TempDir dir;
+  const QString path =
+      dir.write(QStringLiteral("found.png"), test::changingPictureBytes(test::ChangingPictureKind::png, size, 0));
+  const QUuid assetID = QUuid::createUuid();
+  QWidget host;
+  CanvasEnvironment environment;
+  environment.assetURLResolver = [&](const QUuid& id) -> std::optional<QUrl> {
+    return id == assetID ? std::optional<QUrl>(QUrl::fromLocalFile(path)) : std::nullopt;
+  };
+  CanvasEnvironment::install(&host, environment);
+  auto* preview = new CanvasSearchThumbnailPreview(CardKind::image, assetID, 32, &host);
+  host.show();
+  const auto shown = [&] { return preview->thumbnail() ? test::shownPictureVersion(*preview->thumbnail()) : -1; };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == 0; }, test::kHangMilliseconds));
+  std::optional<int> shownAtTheTell;
+  QObject hearing;
+  QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, &hearing, [&](const QString& changed) {
+    if (changed == path && !shownAtTheTell) shownAtTheTell = shown();
+  });
+  ASSERT_EQ(test::changeFile(path, test::FileChange::rewrittenInPlace,
+                             test::changingPictureBytes(test::ChangingPictureKind::png, size, 1), 10),
+            QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownAtTheTell.has_value(); }, test::kHangMilliseconds))
+      << "the change was not found";
+  EXPECT_EQ(*shownAtTheTell, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == 1; }, test::kHangMilliseconds)) << "shows " << shown();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->isLoading(); }, test::kHangMilliseconds));
 }
 
 }  // namespace

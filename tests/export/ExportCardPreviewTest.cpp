@@ -122,8 +122,10 @@ TEST_F(ExportCardPreviewTest, AnImageCardsStillIsLoadedAndShownThroughItsModifie
   renamed.label = QStringLiteral("Quay");
   renamed.modifiers.append(halfOpacity(false));
   shown.setPreviewCard(renamed);
-  ASSERT_TRUE(waitFor(
-      [&] { return session.lastCardImageFilterKey() == FloatingPreviewCardSession::filterKey(renamed, QSize(8, 6)); }));
+  ASSERT_TRUE(waitFor([&] {
+    return session.lastCardImageFilterKey() ==
+           FloatingPreviewCardSession::filterKey(renamed, QSize(8, 6), session.cardImageSourceState());
+  }));
   EXPECT_LT(shownColor().red(), 150);
   EXPECT_EQ(preview()->accessibleName(), QStringLiteral("Quay")) << "the preview draws the card as it is now";
   CanvasCard plain = card;

@@ -5,6 +5,7 @@
 #include "editor/ContentHash.h"
 #include "model/Hasher.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 #include "render/preview/AudioEnvironmentTap.h"
@@ -77,6 +78,16 @@ FloatingPreviewCardSession::FloatingPreviewCardSession(Options options, QObject*
   if (!m_options.itemLoader) m_options.itemLoader = &loadCardItem;
   m_tick.setInterval(kTickIntervalMs);
   connect(&m_tick, &QTimer::timeout, this, &FloatingPreviewCardSession::tick);
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, &FloatingPreviewCardSession::fileChanged);
+}
+
+void FloatingPreviewCardSession::fileChanged(const QString& path) {
+  assertMainThread();
+  if (!m_configuredURL || MediaFileWatch::pathOf(*m_configuredURL) != path) return;
+  // The still shown stays until the new decode replaces it.
+  if (m_stillCard && m_stillURL == m_configuredURL) loadCardImage(CanvasCard(*m_stillCard), QUrl(*m_stillURL));
+  // The player keeps its place and its play state, and is handed the file as it is now once it is open.
+  if (m_player && m_playedCard) loadItem(m_playerGeneration, CanvasCard(*m_playedCard), QUrl(*m_configuredURL));
 }
 
 FloatingPreviewCardSession::~FloatingPreviewCardSession() = default;
@@ -120,10 +131,11 @@ void FloatingPreviewCardSession::setDuration(double seconds) {
   Q_EMIT changed();
 }
 
-void FloatingPreviewCardSession::setCardImageSource(std::optional<QImage> image) {
+void FloatingPreviewCardSession::setCardImageSource(std::optional<QImage> image, std::uint64_t state) {
   const bool sourceChanged = !sameImage(m_cardImageSource, image);
   if (sourceChanged) ++m_cardImageSourceGeneration;
   m_cardImageSource = std::move(image);
+  m_cardImageSourceState = m_cardImageSource ? state : 0;
   // The filtered copy belongs to the source it was made from.
   setFilteredImage(std::nullopt, std::nullopt);
   if (sourceChanged) Q_EMIT changed();
@@ -156,9 +168,11 @@ float FloatingPreviewCardSession::audioMixVolume(const CanvasCard& card) {
   return static_cast<float>(std::min(linear, kMaximumMixVolume));
 }
 
-ModifierPreviewPipeline::Key FloatingPreviewCardSession::filterKey(const CanvasCard& card, const QSize& sourceSize) {
+ModifierPreviewPipeline::Key FloatingPreviewCardSession::filterKey(const CanvasCard& card, const QSize& sourceSize,
+                                                                   std::uint64_t sourceState) {
   Hasher hasher;
   ContentHash(card).hash(hasher);
+  if (sourceState != 0) hasher.addWord(sourceState);
   return ModifierPreviewPipeline::Key{card.id, hasher.finalize(), sourceSize.width(), sourceSize.height()};
 }
 
@@ -189,6 +203,7 @@ void FloatingPreviewCardSession::configure(const std::optional<CanvasCard>& card
     applyCardModifiers(card);
     return;
   }
+  m_playedCard = card;
   teardown();
   m_configuredCardID = card->id;
   m_configuredURL = url;
@@ -209,17 +224,25 @@ void FloatingPreviewCardSession::makePlayer(const CanvasCard& card, const QUrl& 
       if (self->m_playerGeneration == generation) self->endOfItem(card);
     });
   };
+  loadItem(generation, card, url);
+  m_tick.start();
+  setPlayingState(false);
+  Q_EMIT changed();
+}
+
+void FloatingPreviewCardSession::loadItem(std::uint64_t generation, const CanvasCard& card, const QUrl& url) {
   // The file is opened off the main thread; what it holds arrives as the item and its duration.
   const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  const QPointer<FloatingPreviewCardSession> self(this);
   workpools::quickJobs().start([self, generation, card, path, loader = m_options.itemLoader] {
+    // Followed from the state the open begins from, so that a change while it runs is heard too.
+    const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(path);
     ItemResult result = loader(path, card);
+    MediaFileWatch::shared().watch(path, read);
     postToSession(self, [self, generation, card, result = std::move(result)]() mutable {
       self->itemDidLoad(generation, card, std::move(result));
     });
   });
-  m_tick.start();
-  setPlayingState(false);
-  Q_EMIT changed();
 }
 
 void FloatingPreviewCardSession::itemDidLoad(std::uint64_t generation, const CanvasCard& card, ItemResult result) {
@@ -257,6 +280,7 @@ void FloatingPreviewCardSession::teardown() {
 void FloatingPreviewCardSession::applyCardModifiers(const std::optional<CanvasCard>& card) {
   assertMainThread();
   if (!card || !m_player) return;
+  m_playedCard = card;
   // Our player swaps items without losing its own place; a new item carries the new processing.
   if (auto current = std::dynamic_pointer_cast<const CardPlayerItem>(m_item)) {
     const CardPlayerItem::Processing processing = processingFor(*card);
@@ -374,6 +398,8 @@ void FloatingPreviewCardSession::tick() {
 // --- Stills ---
 
 void FloatingPreviewCardSession::cancelImageWork() {
+  m_stillCard.reset();
+  m_stillURL.reset();
   ++m_imageLoadToken;
   ++m_filterToken;
 }
@@ -383,19 +409,27 @@ void FloatingPreviewCardSession::loadCardImage(const std::optional<CanvasCard>& 
   assertMainThread();
   const std::uint64_t token = ++m_imageLoadToken;
   if (!card || card->kind != CardKind::image || !url) {
+    m_stillCard.reset();
+    m_stillURL.reset();
     clearStills();
     if (done) done();
     return;
   }
+  m_stillCard = card;
+  m_stillURL = url;
   const QString path = url->isLocalFile() ? url->toLocalFile() : url->toString();
   const QPointer<FloatingPreviewCardSession> self(this);
   workpools::quickJobs().start([self, token, path, done = std::move(done)] {
+    // Followed from the state the decode begins from, so that a change while it runs is heard too.
+    const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(path);
     PictureReader reader(path);
     reader.setAutoTransform(true);
     QImage decoded = reader.read();
-    postToSession(self, [self, token, decoded = std::move(decoded), done] {
+    // None when the file changed meanwhile: the load made again at the change reads it as it is now.
+    const std::uint64_t state = MediaFileWatch::shared().watch(path, read).value_or(0);
+    postToSession(self, [self, token, state, decoded = std::move(decoded), done] {
       if (token != self->m_imageLoadToken) return;
-      self->setCardImageSource(decoded.isNull() ? std::nullopt : std::optional<QImage>(decoded));
+      self->setCardImageSource(decoded.isNull() ? std::nullopt : std::optional<QImage>(decoded), state);
       if (done) done();
     });
   });
@@ -410,7 +444,7 @@ void FloatingPreviewCardSession::rebuildFilteredImage(const std::optional<Canvas
     return;
   }
   const QList<Modifier> previewable = ModifierPreviewPipeline::previewableModifiers(card->modifiers);
-  const ModifierPreviewPipeline::Key key = filterKey(*card, m_cardImageSource->size());
+  const ModifierPreviewPipeline::Key key = filterKey(*card, m_cardImageSource->size(), m_cardImageSourceState);
   if (previewable.isEmpty()) {
     setFilteredImage(std::nullopt, std::nullopt);
     if (done) done();
@@ -437,7 +471,7 @@ QImage FloatingPreviewCardSession::displayedImage(const QImage& source, const st
   if (!card) return source;
   const QList<Modifier> previewable = ModifierPreviewPipeline::previewableModifiers(card->modifiers);
   if (previewable.isEmpty()) return source;
-  const ModifierPreviewPipeline::Key key = filterKey(*card, source.size());
+  const ModifierPreviewPipeline::Key key = filterKey(*card, source.size(), m_cardImageSourceState);
   if (m_filteredCardImage && m_lastFilterKey == key) return *m_filteredCardImage;
   if (auto cached = ModifierPreviewPipeline::cachedPreview(source, previewable, key.cardID, key.content))
     return *cached;

@@ -26,7 +26,9 @@ class CardPlaybackActivityRegistry;
 // and the export screen's card preview: a player of the card's media file with the card's modifiers
 // applied live (pictures through the playback modifiers, sound at the card's gain through its audio
 // environment, audio and music sped up by their speed modifier), looping, speed, mute and exact seeks
-// that coalesce while the user scrubs; for an image card the decoded still and its filtered copy.
+// that coalesce while the user scrubs; for an image card the decoded still and its filtered copy. The card's file is
+// followed on disk (MediaFileWatch): once it changed, the still is decoded again and the player is handed the file
+// as it is now, keeping its place, the earlier picture shown until the new one is there.
 // Observable state confined to the main thread: every change of a field emits changed().
 class FloatingPreviewCardSession : public QObject {
   Q_OBJECT
@@ -72,6 +74,8 @@ class FloatingPreviewCardSession : public QObject {
   // Changes whenever the source still is replaced (cleared, or a new decode arrives), even by one of
   // the same size and pixels; an image's address cannot serve, as a freed one may come back.
   std::uint64_t cardImageSourceGeneration() const { return m_cardImageSourceGeneration; }
+  // The state of the file the still was read from, which its filtered copy is keyed by (filterKey).
+  std::uint64_t cardImageSourceState() const { return m_cardImageSourceState; }
   const std::optional<QImage>& filteredCardImage() const { return m_filteredCardImage; }
   const std::optional<ModifierPreviewPipeline::Key>& lastCardImageFilterKey() const { return m_lastFilterKey; }
   const std::optional<QUuid>& configuredCardID() const { return m_configuredCardID; }
@@ -114,8 +118,11 @@ class FloatingPreviewCardSession : public QObject {
   static float cardRateFactor(const std::optional<CanvasCard>& card);
   // The linear gain of the card's enabled gain modifier within [0, +36 dB]; 1 without one.
   static float audioMixVolume(const CanvasCard& card);
-  // The key a filtered still of `card` with a source of this size is kept under.
-  static ModifierPreviewPipeline::Key filterKey(const CanvasCard& card, const QSize& sourceSize);
+  // The key a filtered still of `card` with a source of this size is kept under; `sourceState`, the state of the
+  // file the source was read from (MediaFileWatch::changesOf; 0 when not known), so that the filtered still of a
+  // file's earlier state is never taken for the new one's.
+  static ModifierPreviewPipeline::Key filterKey(const CanvasCard& card, const QSize& sourceSize,
+                                                std::uint64_t sourceState = 0);
 
  Q_SIGNALS:
   void changed();
@@ -129,9 +136,12 @@ class FloatingPreviewCardSession : public QObject {
   void setPlayingState(bool playing);
   void setCurrentTime(double seconds);
   void setDuration(double seconds);
-  void setCardImageSource(std::optional<QImage> image);
+  void setCardImageSource(std::optional<QImage> image, std::uint64_t state = 0);
   void setFilteredImage(std::optional<QImage> image, std::optional<ModifierPreviewPipeline::Key> key);
   void clearStills();
+  void fileChanged(const QString& path);
+  // Opens the card's file off the main thread for the player of `generation`.
+  void loadItem(std::uint64_t generation, const CanvasCard& card, const QUrl& url);
   float rateFor(const std::optional<CanvasCard>& card) const;
 
   Options m_options;
@@ -151,9 +161,16 @@ class FloatingPreviewCardSession : public QObject {
   bool m_isMuted = false;
   std::optional<QImage> m_cardImageSource;
   std::uint64_t m_cardImageSourceGeneration = 0;
+  // The state of the file the still was read from (MediaFileWatch::changesOf); 0 when not known.
+  std::uint64_t m_cardImageSourceState = 0;
   std::optional<QImage> m_filteredCardImage;
   std::optional<ModifierPreviewPipeline::Key> m_lastFilterKey;
   std::optional<QUuid> m_configuredCardID;
+  // The card the player plays, as last configured or given its modifiers.
+  std::optional<CanvasCard> m_playedCard;
+  // The still's last load, made again once its file changed; none once its work was cancelled.
+  std::optional<CanvasCard> m_stillCard;
+  std::optional<QUrl> m_stillURL;
   std::optional<QUrl> m_configuredURL;
   std::optional<double> m_pendingSeekTime;
   bool m_isSeekInFlight = false;

@@ -3,25 +3,41 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/cards/VideoThumbnailExtractor.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 
 #include <QFutureWatcher>
 
 namespace vorn {
 
-ReferenceThumbnailSlot::ReferenceThumbnailSlot(QObject* parent) : QObject(parent) {}
+ReferenceThumbnailSlot::ReferenceThumbnailSlot(QObject* parent) : QObject(parent) {
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, &ReferenceThumbnailSlot::fileChanged);
+}
 
 void ReferenceThumbnailSlot::clear() {
   assertMainThread();
   ++m_generation;
+  m_load = {};
   setLoading(false);
   if (!m_image) return;
   m_image.reset();
   Q_EMIT imageChanged();
 }
 
-void ReferenceThumbnailSlot::load(QList<ReferenceThumbnailAttempt> attempts) {
+void ReferenceThumbnailSlot::load(ReferenceThumbnailAttempts attempts) {
   clear();
-  attempt(m_generation, std::move(attempts));
+  m_load = std::move(attempts);
+  attempt(m_generation, m_load.attempts, false);
+}
+
+void ReferenceThumbnailSlot::load(QList<ReferenceThumbnailAttempt> attempts) {
+  load(ReferenceThumbnailAttempts{std::move(attempts), {}});
+}
+
+void ReferenceThumbnailSlot::fileChanged(const QString& path) {
+  if (!m_load.files.contains(path)) return;
+  // The shared caches have let go of the file's earlier state: the attempts give it as it is now.
+  ++m_generation;
+  attempt(m_generation, m_load.attempts, true);
 }
 
 void ReferenceThumbnailSlot::setLoading(bool loading) {
@@ -30,13 +46,22 @@ void ReferenceThumbnailSlot::setLoading(bool loading) {
   Q_EMIT loadingChanged();
 }
 
-void ReferenceThumbnailSlot::attempt(std::uint64_t generation, QList<ReferenceThumbnailAttempt> remaining) {
+void ReferenceThumbnailSlot::attempt(std::uint64_t generation, QList<ReferenceThumbnailAttempt> remaining, bool again) {
   if (generation != m_generation) return;
-  if (remaining.isEmpty()) return setLoading(false);
-  setLoading(true);
+  if (remaining.isEmpty()) {
+    setLoading(false);
+    // The file no longer gives a picture: the earlier one goes too.
+    if (again && m_image) {
+      m_image.reset();
+      Q_EMIT imageChanged();
+    }
+    return;
+  }
+  // Again after a change, the earlier picture stands for the new one, with nothing shown as under way.
+  if (!again) setLoading(true);
   const ReferenceThumbnailAttempt next = remaining.takeFirst();
   auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, remaining] {
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, remaining, again] {
     watcher->deleteLater();
     if (generation != m_generation) return;
     const QFuture<std::optional<QImage>> future = watcher->future();
@@ -48,30 +73,34 @@ void ReferenceThumbnailSlot::attempt(std::uint64_t generation, QList<ReferenceTh
       Q_EMIT imageChanged();
       return;
     }
-    attempt(generation, remaining);
+    attempt(generation, remaining, again);
   });
   watcher->setFuture(next ? next() : QFuture<std::optional<QImage>>());
 }
 
-QList<ReferenceThumbnailAttempt> imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID, int maxPixels,
-                                                            ImageThumbnailCache* thumbnails) {
-  return {[url, assetID, maxPixels, thumbnails] {
+ReferenceThumbnailAttempts imageFileThumbnailAttempts(const QUrl& url, const QUuid& assetID, int maxPixels,
+                                                      ImageThumbnailCache* thumbnails) {
+  ReferenceThumbnailAttempts attempts;
+  attempts.attempts.append([url, assetID, maxPixels, thumbnails] {
     ImageThumbnailCache& cache = ImageThumbnailCache::orShared(thumbnails);
     return cache.thumbnail(url, assetID, std::nullopt, maxPixels);
-  }};
+  });
+  if (const QString path = MediaFileWatch::pathOf(url); !path.isEmpty()) attempts.files.append(path);
+  return attempts;
 }
 
-QList<ReferenceThumbnailAttempt> recipeReferenceThumbnailAttempts(const Asset& asset, ImageThumbnailCache* thumbnails) {
+ReferenceThumbnailAttempts recipeReferenceThumbnailAttempts(const Asset& asset, ImageThumbnailCache* thumbnails) {
   switch (asset.type) {
     case Asset::AssetType::video: {
-      QList<ReferenceThumbnailAttempt> attempts;
+      ReferenceThumbnailAttempts attempts;
       if (asset.thumbnailURL) {
-        attempts += imageFileThumbnailAttempts(*asset.thumbnailURL, asset.id, kReferenceThumbnailMaxPixels, thumbnails);
+        attempts = imageFileThumbnailAttempts(*asset.thumbnailURL, asset.id, kReferenceThumbnailMaxPixels, thumbnails);
       }
       if (asset.url) {
-        attempts.append([url = *asset.url, id = asset.id] {
+        attempts.attempts.append([url = *asset.url, id = asset.id] {
           return VideoThumbnailExtractor::shared().thumbnail(url, id, VideoThumbnailTier::standard);
         });
+        if (const QString path = MediaFileWatch::pathOf(*asset.url); !path.isEmpty()) attempts.files.append(path);
       }
       return attempts;
     }

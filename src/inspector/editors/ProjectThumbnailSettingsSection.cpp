@@ -6,6 +6,7 @@
 #include "editor/EditorState.h"
 #include "platform/FutureHandOff.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -189,6 +190,11 @@ ProjectThumbnailSettingsSection::ProjectThumbnailSettingsSection(EditorState& st
 
   connect(&state, &EditorState::thumbnailTokenChanged, this, [this] {
     if (m_started) load();
+  });
+  // The thumbnail's file changed on disk: the cache gives it as it is now, the earlier picture shown until then.
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, [this](const QString& path) {
+    const std::optional<QUrl>& url = m_state.projectThumbnailURL();
+    if (m_started && url && MediaFileWatch::pathOf(*url) == path) load();
   });
   present(std::nullopt);
   playerReadinessChanged();

@@ -30,7 +30,8 @@ class ProjectThumbnailUseFrameButton final : public VornFoundation::ActionButton
 
 // The project's thumbnail with hover buttons to replace it from the playhead or clear it, or a dashed placeholder
 // when there is none. The image is loaded afresh whenever the editor's thumbnail token changes, keyed by that
-// token, and a load that a newer one superseded is dropped.
+// token, and whenever its file changes on disk (MediaFileWatch); a load that a newer one superseded is dropped, and
+// the image shown stays until the new one is there.
 class ProjectThumbnailSettingsSection final : public QWidget {
   Q_OBJECT
 

@@ -18,7 +18,7 @@ constexpr int kSourceFrameMaxPixels = 480;
 }  // namespace
 
 QString InspectorClipEnvironment::sourceKey(const QUuid& assetID, const QUrl& url, bool isImage,
-                                           std::uint64_t fileChanges) {
+                                            std::uint64_t fileChanges) {
   QString key = assetID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('|') + url.toString() +
                 QLatin1Char('|') + (isImage ? QStringLiteral("img") : QStringLiteral("vid"));
   if (fileChanges != 0) key += QLatin1Char('|') + QString::number(fileChanges);
@@ -48,7 +48,8 @@ InspectorClipEnvironment InspectorClipEnvironment::make(EditorState& editor, con
                 .thumbnail(file, assetID, std::nullopt, kSourceFrameMaxPixels);
           }
           return VideoThumbnailExtractor::shared().thumbnail(file, assetID, VideoThumbnailTier::standard);
-        }};
+        },
+        sourceKey(assetID, file, isImage)};
   }
   return values;
 }
@@ -65,8 +66,8 @@ void InspectorClipEnvironment::install(QWidget* widget, EditorState& editor, con
     QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, widget,
                      [widget, provider = *sourceFrameProvider, file = *sourceFile](const QString& path) mutable {
                        if (MediaFileWatch::pathOf(file.url) != path) return;
-                       provider.sourceKey = sourceKey(file.assetID, file.url, file.isImage,
-                                                      MediaFileWatch::shared().changesOf(path));
+                       provider.sourceKey =
+                           sourceKey(file.assetID, file.url, file.isImage, MediaFileWatch::shared().changesOf(path));
                        ViewEnvironment::set(widget, Env::inspectorSourceFrameProvider,
                                             std::optional<inspector::InspectorSourceFrameProvider>(provider));
                      });

@@ -443,7 +443,7 @@ void LibraryItemCard::paintKindContent(QPainter& painter, const QRectF& area) {
                          QStringLiteral("Missing"));
         return;
       }
-      const QImage image = LibraryThumbnails::fitted(file->toLocalFile(), pixels);
+      const QImage image = m_picture.of(file->toLocalFile(), pixels);
       if (image.isNull()) {
         placeholder(QStringLiteral("exclamationmark.triangle"));
       } else {
@@ -457,7 +457,7 @@ void LibraryItemCard::paintKindContent(QPainter& painter, const QRectF& area) {
         painter.fillRect(area, Qt::black);
         picture = m_service->videoPreviewer().player()->frame();
       } else if (const std::optional<QUrl> poster = existingThumbnailURL(m_options.item)) {
-        picture = LibraryThumbnails::fitted(poster->toLocalFile(), pixels);
+        picture = m_picture.of(poster->toLocalFile(), pixels);
         if (picture.isNull()) placeholder(QStringLiteral("film"));
       } else {
         placeholder(QStringLiteral("film"));

@@ -2,6 +2,7 @@
 
 #include "library/views/LibraryItemViewSupport.h"
 #include "library/views/LibraryRowAccessibility.h"
+#include "library/views/LibraryViewParts.h"
 #include "model/LibraryItem.h"
 
 #include <QPointer>
@@ -123,6 +124,7 @@ class LibraryItemCard : public LibraryAccessibleItem {
   QPointer<QWidget> m_overlay;
   std::optional<QPoint> m_pressAt;
   LibraryItemFile::SaveTargetChooser m_chooser = LibraryItemFile::chooseSaveTarget;
+  LibraryThumbnails::FittedPicture m_picture{this};
 };
 
 }  // namespace vorn

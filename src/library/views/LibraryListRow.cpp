@@ -338,11 +338,11 @@ void LibraryStandardRow::paintLeading(QPainter& painter, const QRect& box) {
     picture = service().videoPreviewer().player()->frame();
   } else if (m_options.item.kind == LibraryItem::Kind::image) {
     if (const std::optional<QUrl> file = existingFileURL(m_options.item)) {
-      picture = LibraryThumbnails::fitted(file->toLocalFile(), pixels);
+      picture = m_picture.of(file->toLocalFile(), pixels);
     }
   } else if (m_options.item.kind == LibraryItem::Kind::video) {
     if (const std::optional<QUrl> file = existingThumbnailURL(m_options.item)) {
-      picture = LibraryThumbnails::fitted(file->toLocalFile(), pixels);
+      picture = m_picture.of(file->toLocalFile(), pixels);
     }
   }
   if (picture.isNull()) {

@@ -2,6 +2,7 @@
 
 #include "library/views/LibraryItemViewSupport.h"
 #include "library/views/LibraryRowAccessibility.h"
+#include "library/views/LibraryViewParts.h"
 #include "model/LibraryItem.h"
 
 #include <functional>
@@ -82,6 +83,7 @@ class LibraryListRow : public LibraryAccessibleItem {
   std::optional<int> m_listPosition;
   LibraryGlyphButton* m_favorite;
   LibraryGlyphButton* m_delete;
+  LibraryThumbnails::FittedPicture m_picture{this};
 
  private:
   std::optional<QPoint> m_pressAt;

@@ -256,7 +256,7 @@ void LibraryPanelRow::paintEvent(QPaintEvent*) {
   if (item.kind == LibraryItem::Kind::video) picture = existingThumbnailURL(item);
   const double ratio = devicePixelRatioF();
   const QImage image =
-      picture ? LibraryThumbnails::fitted(picture->toLocalFile(), QSize(int(28 * ratio), int(28 * ratio))) : QImage();
+      picture ? m_picture.of(picture->toLocalFile(), QSize(int(28 * ratio), int(28 * ratio))) : QImage();
   if (!image.isNull()) {
     LibraryPaint::fittedImage(painter, image, tile);
   } else {

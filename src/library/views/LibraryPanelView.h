@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/views/LibraryRowAccessibility.h"
+#include "library/views/LibraryViewParts.h"
 #include "model/LibraryItem.h"
 
 #include <QHash>
@@ -71,6 +72,7 @@ class LibraryPanelRow : public LibraryAccessibleItem {
 
   Options m_options;
   LibraryGlyphButton* m_add;
+  LibraryThumbnails::FittedPicture m_picture{this};
   bool m_isHovered = false;
   std::optional<QPoint> m_pressAt;
 };

@@ -2,13 +2,21 @@
 
 #include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
+#include "platform/FutureHandOff.h"
+#include "platform/MainThread.h"
 #include "platform/MediaFileWatch.h"
+#include "platform/ProcessKeeps.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vorn {
 
@@ -81,9 +89,39 @@ QString fittedKey(const QString& path, QSize box, std::uint64_t fileChanges) {
          QLatin1Char('#') + QString::number(fileChanges);
 }
 
+// A picture read on a quick job, with the count of the state it is kept under (none: the file changed meanwhile).
+struct Decoded {
+  QImage image;
+  std::optional<std::uint64_t> kept;
+};
+
+Decoded decodeFitted(const QString& path, QSize box) {
+  if (processkeeps::workIsEnding()) return {};
+  // The state the decode begins from, which the picture is kept under.
+  const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(path);
+  PictureReader reader(path);
+  reader.setAutoTransform(true);
+  reader.setAllowsHalfSizeDevelop(true);
+  const QSize full = reader.size();
+  if (full.isValid() && (full.width() > box.width() || full.height() > box.height())) {
+    reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  }
+  Decoded decoded;
+  decoded.image = reader.read();
+  decoded.kept = MediaFileWatch::shared().watch(path, read);
+  return decoded;
+}
+
+// The decodes under way, by the key their picture is asked for under.
+QHash<QString, QFuture<QImage>>& decoding() {
+  static QHash<QString, QFuture<QImage>> underWay;
+  return underWay;
+}
+
 }  // namespace
 
-QImage fitted(const QString& path, QSize box) {
+QFuture<QImage> fitted(const QString& path, QSize box) {
+  assertMainThread();
   QCache<QString, QImage>& cache = fittedPictures();
   static const std::shared_ptr<void> hearing =
       MediaFileWatch::shared().whenChanged([](const QString& changed, const auto&) {
@@ -93,22 +131,57 @@ QImage fitted(const QString& path, QSize box) {
           if (key.startsWith(earlier) && !key.endsWith(now)) fittedPictures().remove(key);
         }
       });
-  if (const QImage* hit = cache.object(fittedKey(path, box, MediaFileWatch::shared().changesOf(path)))) return *hit;
-  // The state the decode begins from, which the picture is kept under.
-  const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(path);
-  PictureReader reader(path);
-  reader.setAutoTransform(true);
-  reader.setAllowsHalfSizeDevelop(true);
-  const QSize full = reader.size();
-  if (full.isValid() && !full.isEmpty()) {
-    reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  const QString key = fittedKey(path, box, MediaFileWatch::shared().changesOf(path));
+  if (const QImage* hit = cache.object(key)) return QtFuture::makeReadyFuture(QImage(*hit));
+  if (const auto running = decoding().constFind(key); running != decoding().constEnd()) return *running;
+  QFuture<Decoded> decoded =
+      QtConcurrent::run(&workpools::quickJobs(), [path, box] { return decodeFitted(path, box); });
+  auto promise = std::make_shared<QPromise<QImage>>();
+  promise->start();
+  const QFuture<QImage> handed = promise->future();
+  // Answered on every end of the decode, the pool's quit among them.
+  whenFinished(decoded, QCoreApplication::instance(), [key, path, box, promise](QFuture<Decoded> done) {
+    decoding().remove(key);
+    Decoded result;
+    if (!failureOf(done) && !done.isCanceled() && done.resultCount() > 0) result = done.result();
+    // Kept under the state the decode began from, unless the file has changed since; the askers have it anyway.
+    if (result.kept) {
+      const qsizetype cost = std::max<qsizetype>(1, result.image.sizeInBytes() / 4);
+      fittedPictures().insert(fittedKey(path, box, *result.kept), new QImage(result.image), cost);
+    }
+    promise->addResult(result.image);
+    promise->finish();
+  });
+  if (!handed.isFinished()) decoding().insert(key, handed);
+  return handed;
+}
+
+QImage FittedPicture::of(const QString& path, QSize box) {
+  if (path != m_path || box != m_box) {
+    m_path = path;
+    m_box = box;
+    m_shown = QImage();
+    m_awaiting = false;
   }
-  QImage image = reader.read();
-  if (const std::optional<std::uint64_t> kept = MediaFileWatch::shared().watch(path, read)) {
-    const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 4);
-    cache.insert(fittedKey(path, box, *kept), new QImage(image), cost);
+  if (path.isEmpty()) return {};
+  const QFuture<QImage> asked = fitted(path, box);
+  if (asked.isFinished()) {
+    if (asked.resultCount() > 0) m_shown = asked.result();
+    m_awaiting = false;
+    return m_shown;
   }
-  return image;
+  const std::uint64_t changes = MediaFileWatch::shared().changesOf(path);
+  if (!m_awaiting || m_awaited != changes) {
+    m_awaiting = true;
+    m_awaited = changes;
+    whenFinished(asked, m_tile, [this, path, box, changes](QFuture<QImage> done) {
+      if (path != m_path || box != m_box || !m_awaiting || m_awaited != changes) return;
+      m_awaiting = false;
+      if (done.resultCount() > 0) m_shown = done.result();
+      m_tile->update();
+    });
+  }
+  return m_shown;
 }
 
 void repaintWhenFilesChange(QWidget* tile, std::function<const LibraryItem&()> item) {

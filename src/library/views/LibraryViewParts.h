@@ -4,10 +4,12 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFuture>
 #include <QImage>
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QPainter;
@@ -59,13 +61,35 @@ struct LibraryListColumns {
   static LibraryListColumns forWidth(int width, int top, int height);
 };
 
-// Thumbnails decoded at the size they are shown, shared by every view and kept while they are in use, each of the
-// state its file is in (MediaFileWatch): what is kept of a file's earlier state goes once it is found changed.
+// Thumbnails decoded at the size they are shown, off the main thread on the quick jobs' pool, shared by every view and
+// kept while they are in use, each of the state its file is in (MediaFileWatch): what is kept of a file's earlier
+// state goes once it is found changed. Main thread.
 namespace LibraryThumbnails {
-// The picture of the file, as it is now, fitted into `box` device pixels; null when it cannot be read.
-QImage fitted(const QString& path, QSize box);
+// The picture of the file, as it is now, fitted into `box` device pixels; null when it cannot be read. Finished at
+// once when it is kept; one decode for every view that asks while it runs.
+QFuture<QImage> fitted(const QString& path, QSize box);
 // Repaints `tile` whenever the file or the poster its item shows changes on disk, so that it draws them as they are.
 void repaintWhenFilesChange(QWidget* tile, std::function<const LibraryItem&()> item);
+
+// What one tile draws of its file: the picture of the file as it is now once it is decoded, and until then the one
+// the tile drew before (of the file's earlier state, after a change), so that a tile never waits on a decode nor
+// flashes empty while the file's new state decodes; the tile paints again once the picture is there. The earlier
+// picture goes as the new one comes.
+class FittedPicture {
+ public:
+  explicit FittedPicture(QWidget* tile) : m_tile(tile) {}
+  // Null while the file's first picture decodes, and when it cannot be read.
+  QImage of(const QString& path, QSize box);
+
+ private:
+  QWidget* m_tile;
+  QString m_path;
+  QSize m_box;
+  QImage m_shown;
+  // The state of the file (MediaFileWatch::changesOf) whose decode the tile waits for; 0 for none.
+  std::uint64_t m_awaited = 0;
+  bool m_awaiting = false;
+};
 }  // namespace LibraryThumbnails
 
 namespace LibraryPaint {

@@ -5,7 +5,11 @@
 #include "generation/views/GenerationRecipeRules.h"
 #include "generation/views/GenerationReferenceThumbnails.h"
 #include "generation/views/GenerationStatusRules.h"
+#include "mediasupport/ChangingPicture.h"
 #include "model/ModelDisplayName.h"
+#include "platform/MediaFileWatch.h"
+#include "support/FileChange.h"
+#include "support/TempDir.h"
 #include "support/TestUuid.h"
 #include "support/Waits.h"
 
@@ -246,7 +250,8 @@ TEST(GenerationRecipeRulesTest, DockButtonsFollowThePhaseAndTheFailureCode) {
   };
   const QString failedShot =
       QStringLiteral(" [This shot's generation failed \u2014 retry or refine it before continuing.]");
-  EXPECT_EQ(dockButtons(options(Phase::complete(), std::nullopt)), (QStringList{"refine*", "regenerate", "continue-shot"}));
+  EXPECT_EQ(dockButtons(options(Phase::complete(), std::nullopt)),
+            (QStringList{"refine*", "regenerate", "continue-shot"}));
   EXPECT_EQ(dockButtons(options(std::nullopt, std::nullopt, CardKind::image)), (QStringList{"refine*", "regenerate"}));
   EXPECT_EQ(dockButtons(options(Phase::failed("x"), QStringLiteral("  model-unavailable "))),
             (QStringList{"refine*", "continue-shot" + failedShot}));
@@ -327,8 +332,8 @@ TEST(GenerationStatusRulesTest, LedgerTakesTheSettledFigureBeforeTheEstimate) {
     std::optional<qint64> settled;
     const char* label;
   } cases[] = {
-      {1, std::nullopt, "1 credit used"},     {0, std::nullopt, "0 credits used"},
-      {std::nullopt, 12, "12 credits used"},  {8, 3, "3 credits used"},
+      {1, std::nullopt, "1 credit used"},           {0, std::nullopt, "0 credits used"},
+      {std::nullopt, 12, "12 credits used"},        {8, 3, "3 credits used"},
       {std::nullopt, std::nullopt, "Credits used"}, {1500, std::nullopt, "1500 credits used"},
   };
   for (const auto& each : cases) {
@@ -441,6 +446,40 @@ TEST(ReferenceThumbnailSlotTest, OnlyTheLatestLoadDeliversAndAnEmptyAttemptFalls
   late.finish();
   QCoreApplication::processEvents();
   EXPECT_FALSE(slot.image().has_value());
+}
+
+// A reference tile shows its file as it is now: once another program has written the picture anew, the tile's
+// attempts run again by themselves and it shows the new picture, the earlier one shown meanwhile with nothing shown as
+// under way. It kept the picture it first read.
+TEST(ReferenceThumbnailSlotTest, AChangedFileIsShownAnewTheEarlierPictureStandingUntilThen) {
+  const QSize size(64, 48);
+  test::TempDir dir;
+  const QString path =
+      dir.write(QStringLiteral("reference.png"), test::changingPictureBytes(test::ChangingPictureKind::png, size, 0));
+  ReferenceThumbnailSlot slot;
+  slot.load(imageFileThumbnailAttempts(QUrl::fromLocalFile(path), QUuid::createUuid()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slot.image() && test::shownPictureVersion(*slot.image()) == 0; },
+                              test::kHangMilliseconds));
+  // What the tile shows as the change is told, once the slot has heard it.
+  std::optional<int> shownAtTheTell;
+  bool loadingAtTheTell = false;
+  QObject hearing;
+  QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, &hearing, [&](const QString& changed) {
+    if (changed != path || shownAtTheTell) return;
+    shownAtTheTell = slot.image() ? test::shownPictureVersion(*slot.image()) : -1;
+    loadingAtTheTell = slot.isLoading();
+  });
+  ASSERT_EQ(test::changeFile(path, test::FileChange::renamedOver,
+                             test::changingPictureBytes(test::ChangingPictureKind::png, size, 1), 10),
+            QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownAtTheTell.has_value(); }, test::kHangMilliseconds))
+      << "the change was not found";
+  EXPECT_EQ(*shownAtTheTell, 0);
+  EXPECT_FALSE(loadingAtTheTell);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return slot.image() && test::shownPictureVersion(*slot.image()) == 1; },
+                              test::kHangMilliseconds))
+      << "the tile still shows the earlier picture";
+  EXPECT_FALSE(slot.isLoading());
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "InspectorPaneFixture.h"
 #include "../VisualEditorTestSupport.h"
+#include "InspectorPaneFixture.h"
 #include "design/tokens/Palette.h"
 #include "editor/TimelineState.h"
 #include "inspector/InspectorEnvironment.h"
+#include "inspector/modifiers/clip/LUTModifierView.h"
 #include "inspector/pane/InspectorClipEnvironment.h"
 #include "inspector/pane/InspectorSelectionTabStrip.h"
-#include "inspector/modifiers/clip/LUTModifierView.h"
 #include "inspector/pane/ModifierPickerHost.h"
 #include "inspector/sections/ShortTimecode.h"
 #include "mediasupport/ChangingPicture.h"
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace vorn::test {
 namespace {
@@ -239,8 +240,9 @@ TEST_F(InspectorClipEnvironmentTest, InstalledValuesAndRequestersReachTheEditors
 }
 
 // The inspector's look previews grade the clip's frame as its file is now: once another program has written the
-// clip's movie anew, the previews fetch its frame again by themselves and grade the new picture. They kept grading
-// the frame first fetched, its key naming the asset and the file alone.
+// clip's movie anew, the previews fetch its frame again by themselves and grade the new picture, grading the earlier
+// frame under its own key until then. They kept grading the frame first fetched, its key naming the asset and the
+// file alone; and then, fetching again, fell back to the reference picture until the frame came, a flash.
 TEST_F(InspectorClipEnvironmentTest, TheLookPreviewsGradeTheClipsFileAsItIsNow) {
   const QSize size(64, 48);
   {
@@ -258,6 +260,15 @@ TEST_F(InspectorClipEnvironmentTest, TheLookPreviewsGradeTheClipsFileAsItIsNow) 
   const QString firstKey = looks.view->sourceKey();
 
   QSignalSpy told(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged);
+  // What the previews grade as the change is told, once the inspector has handed them the new key.
+  std::optional<int> gradedAtTheTell;
+  QString keyAtTheTell;
+  QObject hearing;
+  QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, &hearing, [&](const QString& path) {
+    if (path != mediaPath || gradedAtTheTell) return;
+    gradedAtTheTell = test::shownPictureVersion(looks.view->sourceFrame());
+    keyAtTheTell = looks.view->sourceKey();
+  });
   ASSERT_EQ(test::changeFile(mediaPath, test::FileChange::renamedOver,
                              test::changingPictureBytes(test::ChangingPictureKind::movie, size, 1), 10),
             QString());
@@ -272,6 +283,9 @@ TEST_F(InspectorClipEnvironmentTest, TheLookPreviewsGradeTheClipsFileAsItIsNow) 
                               test::kHangMilliseconds))
       << "the previews grade version " << test::shownPictureVersion(looks.view->sourceFrame());
   EXPECT_NE(looks.view->sourceKey(), firstKey);
+  ASSERT_TRUE(gradedAtTheTell);
+  EXPECT_EQ(*gradedAtTheTell, 0) << "the previews dropped the earlier frame before the new one came";
+  EXPECT_EQ(keyAtTheTell, firstKey) << "the earlier frame is graded under its own key";
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "inspector/editors/ProjectSettingsView.h"
 #include "inspector/editors/ProjectThumbnailSettingsSection.h"
+#include "mediasupport/ChangingPicture.h"
+#include "platform/MediaFileWatch.h"
+#include "support/FileChange.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -163,6 +167,48 @@ TEST_F(ProjectThumbnailSectionTest, ThumbnailFileIsDecodedThroughTheCacheAndADel
     window.reset();
     editor.reset();
   }
+}
+
+// The thumbnail shows its file as it is now: once another program has written the project's thumbnail file anew,
+// the section loads it again through the cache by itself, the earlier picture shown until the new one is there. It
+// kept the picture it first loaded.
+TEST_F(ProjectThumbnailSectionTest, AThumbnailFileChangedOnDiskIsShownAnew) {
+  const QSize size(64, 48);
+  Project project = sampleProject();
+  writeBundle(project);
+  const QString thumbnail = bundlePath + QStringLiteral("/thumbnail.jpg");
+  {
+    QFile file(thumbnail);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(vorn::test::changingPictureBytes(vorn::test::ChangingPictureKind::jpeg, size, 0));
+  }
+  openEditor(project);
+  ASSERT_TRUE(editor->projectThumbnailURL());
+  auto cache =
+      ImageThumbnailCache::create({2, [] { return std::int64_t(64) << 20; }, &ImageThumbnailCache::decodeThumbnail});
+  const auto cachedLoader = [cache](const QUrl& url, const QUuid& assetID, const QString& version, int maxPixels) {
+    return cache->thumbnail(url, assetID, version, maxPixels);
+  };
+  auto* section = show<ProjectThumbnailSettingsSection>(*editor, cachedLoader, [] { return true; });
+  const auto shown = [&] {
+    return section->thumbnailImage() ? vorn::test::shownPictureVersion(*section->thumbnailImage()) : -1;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == 0; }, vorn::test::kHangMilliseconds));
+  const QString path = editor->projectThumbnailURL()->toLocalFile();
+  std::optional<int> shownAtTheTell;
+  QObject hearing;
+  QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, &hearing, [&](const QString& changed) {
+    if (changed == path && !shownAtTheTell) shownAtTheTell = shown();
+  });
+  ASSERT_EQ(
+      vorn::test::changeFile(path, vorn::test::FileChange::renamedOver,
+                             vorn::test::changingPictureBytes(vorn::test::ChangingPictureKind::jpeg, size, 1), 10),
+      QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownAtTheTell.has_value(); }, vorn::test::kHangMilliseconds))
+      << "the change was not found";
+  EXPECT_EQ(*shownAtTheTell, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == 1; }, vorn::test::kHangMilliseconds)) << "shows " << shown();
+  EXPECT_TRUE(section->thumbnailView()->isVisible());
 }
 
 TEST_F(ProjectThumbnailSectionTest, HoverUseFrameFollowsThePlayerReadiness) {

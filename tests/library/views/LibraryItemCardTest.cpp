@@ -6,6 +6,7 @@
 #include "library/views/LibraryViewParts.h"
 #include "mediasupport/ChangingPicture.h"
 #include "platform/MediaFileWatch.h"
+#include "platform/WorkPools.h"
 #include "support/FileChange.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
@@ -16,7 +17,14 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace vorn::test {
 namespace {
@@ -156,7 +164,7 @@ TEST_F(LibraryCards, APicturesTileShowsItsFileAsItIsNowAfterEachKindOfChange) {
       const double scale = grabbed.devicePixelRatio();
       return test::shownPictureVersion(grabbed.copy(QRectF(target.topLeft() * scale, target.size() * scale).toRect()));
     };
-    ASSERT_EQ(tileShows(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileShows() == 0; }, test::kHangMilliseconds));
     // The paints the tile receives from the window, as it draws itself again.
     struct PaintCount : QObject {
       int paints = 0;
@@ -183,11 +191,85 @@ TEST_F(LibraryCards, APicturesTileShowsItsFileAsItIsNowAfterEachKindOfChange) {
           << "the change was not found";
       EXPECT_TRUE(QTest::qWaitFor([&] { return painted.paints > paintsBefore; }, test::kHangMilliseconds))
           << "the tile did not draw itself again";
-      EXPECT_EQ(tileShows(), version % 2);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return tileShows() == version % 2; }, test::kHangMilliseconds))
+          << "shows version " << tileShows();
     }
     shown->removeEventFilter(&painted);
     delete shown;
   }
+}
+
+// Every thread of the quick jobs' pool held until let go (or the case ends): work handed there waits, and what the
+// main thread shows meanwhile is what it has without decoding anything itself.
+class HeldQuickJobs {
+ public:
+  // Queues the holds at once, ahead of any work asked for after this.
+  HeldQuickJobs() : m_threads(workpools::quickJobs().maxThreadCount()) {
+    for (int i = 0; i < m_threads; ++i) {
+      workpools::quickJobs().start([released = m_released, holding = m_holding] {
+        ++*holding;
+        released.wait();
+      });
+    }
+  }
+  ~HeldQuickJobs() { letGo(); }
+  // Waits until every thread holds.
+  bool allHeld() const {
+    return QTest::qWaitFor([&] { return *m_holding == m_threads; }, test::kHangMilliseconds);
+  }
+  void letGo() {
+    if (!std::exchange(m_let, true)) m_release.set_value();
+  }
+
+ private:
+  std::promise<void> m_release;
+  std::shared_future<void> m_released = m_release.get_future().share();
+  std::shared_ptr<std::atomic<int>> m_holding = std::make_shared<std::atomic<int>>(0);
+  int m_threads;
+  bool m_let = false;
+};
+
+// A tile never decodes on the main thread: with the pool of quick jobs busy, a tile asking for its picture the first
+// time draws its placeholder, and after its file changed it draws the picture it had, not an empty tile, until the new
+// state's decode has run there. It decoded its file inside its paint, on the main thread, which waited for it.
+TEST_F(LibraryCards, ATilesPictureDecodesOffTheMainThreadAndTheEarlierOneStaysUntilTheNewOneIsThere) {
+  const QSize size(128, 96);
+  test::TempDir dir;
+  LibraryItem picture = item(QStringLiteral("Changing"));
+  const QString path =
+      dir.write(QStringLiteral("changing.png"), test::changingPictureBytes(test::ChangingPictureKind::png, size, 0));
+  picture.url = QUrl::fromLocalFile(path);
+  std::optional<HeldQuickJobs> held(std::in_place);
+  ASSERT_TRUE(held->allHeld());
+  auto* shown = card(picture);
+  const auto tileShows = [&] {
+    const QImage grabbed = shown->grab().toImage();
+    const QRectF area = shown->thumbnailRect();
+    const QSizeF drawn = QSizeF(size).scaled(area.size(), Qt::KeepAspectRatio);
+    const QRectF target(area.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+    const double scale = grabbed.devicePixelRatio();
+    return test::shownPictureVersion(grabbed.copy(QRectF(target.topLeft() * scale, target.size() * scale).toRect()));
+  };
+  EXPECT_EQ(tileShows(), -1) << "the tile decoded its picture on the main thread";
+  held->letGo();
+  held.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tileShows() == 0; }, test::kHangMilliseconds)) << tileShows();
+
+  // The pool is held from the moment the change is told (the watch's look has ended by then), before the tile, which
+  // heard first, has painted again.
+  QObject hearing;
+  QObject::connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, &hearing, [&](const QString& changed) {
+    if (changed == path && !held) held.emplace();
+  });
+  ASSERT_EQ(test::changeFile(path, test::FileChange::rewrittenInPlace,
+                             test::changingPictureBytes(test::ChangingPictureKind::png, size, 1), 10),
+            QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.has_value(); }, test::kHangMilliseconds)) << "the change was not found";
+  ASSERT_TRUE(held->allHeld());
+  EXPECT_EQ(tileShows(), 0) << "the tile did not keep its earlier picture while the new one decodes";
+  held.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tileShows() == 1; }, test::kHangMilliseconds)) << tileShows();
+  delete shown;
 }
 
 TEST_F(LibraryCards, TextPreviewShowsAtMostItsFirstCharactersInFourLines) {

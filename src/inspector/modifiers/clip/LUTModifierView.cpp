@@ -161,7 +161,7 @@ QString LUTModifierView::lookText() const { return m_lookName->text(); }
 
 QString LUTModifierView::sourceKey() const {
   const auto& provider = m_provider->get();
-  return m_hasFrame && provider ? provider->sourceKey : kLookReferenceKey;
+  return m_hasFrame && provider ? m_frameKey : kLookReferenceKey;
 }
 
 void LUTModifierView::refresh() {
@@ -189,13 +189,20 @@ void LUTModifierView::providerChanged() {
   const std::optional<QString> key = provider ? std::optional<QString>(provider->sourceKey) : std::nullopt;
   if (m_loadStarted && key == m_loadKey) return;
   // A new load: the tiles fall back to the reference picture until its frame arrives, and anything still in
-  // flight for the previous key is dropped when it lands.
+  // flight for the previous key is dropped when it lands. The same media whose file changed keeps its earlier frame
+  // until the new one arrives, so that the tiles do not flash the reference picture.
+  const bool sameMedia =
+      m_hasFrame && provider && !provider->mediaKey.isEmpty() && provider->mediaKey == m_loadMediaKey;
   m_loadStarted = true;
   m_loadKey = key;
+  m_loadMediaKey = provider ? provider->mediaKey : QString();
   const quint64 generation = ++m_generation;
-  m_sourceFrame = QImage();
-  m_hasFrame = false;
-  applySource();
+  if (!sameMedia) {
+    m_sourceFrame = QImage();
+    m_hasFrame = false;
+    m_frameKey.clear();
+    applySource();
+  }
   if (!provider || !provider->fetch) return;
   // The provider answers off the main thread; the watcher brings the result back here, and it is dropped there
   // unless it still belongs to the newest load.
@@ -217,6 +224,7 @@ void LUTModifierView::deliverFrame(quint64 generation, const QString& key, const
   if (kept) {
     m_sourceFrame = frame;
     m_hasFrame = !frame.isNull();
+    m_frameKey = m_hasFrame ? key : QString();
     applySource();
   }
   Q_EMIT sourceFrameSettled(kept);

@@ -81,8 +81,11 @@ class LUTModifierView final : public QWidget {
   std::unique_ptr<VornFoundation::EnvironmentValue<std::optional<InspectorSourceFrameProvider>>> m_provider;
   bool m_loadStarted = false;
   std::optional<QString> m_loadKey;
+  QString m_loadMediaKey;
   quint64 m_generation = 0;
   QImage m_sourceFrame;
+  // The sourceKey of the frame held, which may be of the media's earlier state while its new one loads.
+  QString m_frameKey;
   bool m_hasFrame = false;
   QLabel* m_lookName = nullptr;
   QList<LUTLookTile*> m_tiles;
