@@ -865,6 +865,8 @@ TEST_P(ApplicationMotionPicture, MidwayWhatComesAndWhatGoesIsDrawnWholeAndNothin
     ASSERT_FALSE(atOnce.isEmpty()) << "what comes with it is there at once";
   }
   events();
+  // What went for good at once goes at the event loop's next turn, before the window system asks for a frame.
+  if (animationsOff) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const QImage first = onScreen();
   keep(name + QStringLiteral(" 1 first frame"), first);
   QList<QPointer<QWidget>> moving;

@@ -1,5 +1,6 @@
 #include "design/surfaces/NoticeColumn.h"
 
+#include "design/foundation/PresenceTransition.h"
 #include "platform/MainThread.h"
 
 #include <QEvent>
@@ -38,6 +39,8 @@ QList<QRect> NoticeColumn::shownRects() const {
   for (const QPointer<QWidget>& notice : m_notices) {
     // One taken to another window no longer stands in this one.
     if (!notice || !notice->isVisible() || notice->window() != m_window) continue;
+    // One let go of at once is drawn at nothing until the event loop deletes it; one fading out stands until then.
+    if (isLetGo(notice) && !isPresenceAnimating(notice)) continue;
     rects.append(QRect(notice->mapTo(m_window, QPoint()), notice->size()));
   }
   return rects;
@@ -53,6 +56,10 @@ std::optional<int> NoticeColumn::topAcross(int left, int right) const {
 }
 
 bool NoticeColumn::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == presenceLeavingEventType()) {
+    Q_EMIT changed();
+    return QObject::eventFilter(watched, event);
+  }
   switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:

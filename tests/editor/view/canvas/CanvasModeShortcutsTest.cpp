@@ -148,7 +148,8 @@ TEST_F(CanvasModeShortcutsTest, TheChipSlidesInAndOutFromTheBottomEdgeUnlessMoti
     // Leaving, its Escape stops at once; the row goes when it is out of sight.
     row->dismiss();
     EXPECT_FALSE(press(Qt::Key_Escape)) << c.reduced;
-    EXPECT_EQ(!row->isVisible(), !c.animates) << c.reduced;
+    // Without motion it is drawn at nothing at once, until the event loop deletes it.
+    EXPECT_EQ(VornFoundation::presenceProgress(row) == 0.0, !c.animates) << c.reduced;
     EXPECT_TRUE(QTest::qWaitFor([&] { return row.isNull(); }, test::kHangMilliseconds)) << c.reduced;
   }
   setReduceMotionProvider({});
