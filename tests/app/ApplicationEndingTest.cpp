@@ -47,7 +47,6 @@
 #include <memory>
 #include <thread>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -273,14 +272,7 @@ TEST_F(ApplicationLibraryEnding, AChangeThatShowsIsInTheLibraryOnceASignalHasEnd
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setChildProcessModifier([] {
-      // As a terminal's shell starts it, whatever this test program inherited (a run under nohup ignores hang-ups).
-      struct sigaction hangUp = {};
-      hangUp.sa_handler = SIG_DFL;
-      sigemptyset(&hangUp.sa_mask);
-      ::sigaction(SIGHUP, &hangUp, nullptr);
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
+    startAsATerminalDoes(child);
     child.start(QCoreApplication::applicationFilePath(), {currentTestFilter()});
     struct Stop {
       QProcess& process;

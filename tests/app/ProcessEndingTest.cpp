@@ -220,18 +220,6 @@ QString showOnDisplayUnlessTheTerminalCloses(Ending ending, std::optional<Virtua
   return {};
 }
 
-// As a terminal's shell starts it, whatever this test program inherited (a run under nohup ignores hang-ups), and
-// gone with this test program.
-void startAsATerminalDoes(QProcess& program) {
-  program.setChildProcessModifier([] {
-    struct sigaction hangUp = {};
-    hangUp.sa_handler = SIG_DFL;
-    sigemptyset(&hangUp.sa_mask);
-    ::sigaction(SIGHUP, &hangUp, nullptr);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  });
-}
-
 class ProcessEnding : public testing::TestWithParam<Ending> {};
 
 // An agent adds a text card and is answered; before the autosave's quiet window has passed, the display goes away
@@ -597,18 +585,7 @@ TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   QProcess program;
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::MergedChannels);
-  program.setChildProcessModifier([processor] {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    ::sched_setaffinity(0, sizeof(one), &one);
-    // Hang-ups end it as a terminal's shell leaves them, whatever this test program inherited (a run under nohup).
-    struct sigaction hangUp = {};
-    hangUp.sa_handler = SIG_DFL;
-    sigemptyset(&hangUp.sa_mask);
-    ::sigaction(SIGHUP, &hangUp, nullptr);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  });
+  startAsATerminalDoes(program, processor);
   program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
   struct Stop {
     QProcess& process;
@@ -878,17 +855,7 @@ TEST_P(ProcessEndingAfterARenderedFrame, NothingIsLeftInTheTemporaryFolder) {
   QProcess program;
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::MergedChannels);
-  program.setChildProcessModifier([processor] {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    ::sched_setaffinity(0, sizeof(one), &one);
-    struct sigaction hangUp = {};
-    hangUp.sa_handler = SIG_DFL;
-    sigemptyset(&hangUp.sa_mask);
-    ::sigaction(SIGHUP, &hangUp, nullptr);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  });
+  startAsATerminalDoes(program, processor);
   program.start(QStringLiteral(VORN_STUDIO_BINARY), {QStringLiteral("--vorn-verification-mode"), bundle});
   struct Stop {
     QProcess& process;

@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -31,6 +32,24 @@ inline int firstAllowedProcessor() {
     if (CPU_ISSET(cpu, &allowed)) return cpu;
   }
   return -1;
+}
+
+// Starts `program` as a terminal's shell does, whatever this test program inherited (a run under nohup ignores
+// hang-ups), gone with this test program; given a `processor`, on that one alone, as on the smallest machine.
+inline void startAsATerminalDoes(QProcess& program, int processor = -1) {
+  program.setChildProcessModifier([processor] {
+    if (processor >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(processor, &one);
+      ::sched_setaffinity(0, sizeof(one), &one);
+    }
+    struct sigaction hangUp = {};
+    hangUp.sa_handler = SIG_DFL;
+    sigemptyset(&hangUp.sa_mask);
+    ::sigaction(SIGHUP, &hangUp, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
 }
 
 // Runs `program` (which runs one test) with `environment` and fails the calling test unless it ends well within
