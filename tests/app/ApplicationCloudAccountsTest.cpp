@@ -6,10 +6,7 @@
 #include "ApplicationEditorFixture.h"
 #include "EditorCloseSettled.h"
 
-#include "agent/AgentAccessCoordinator.h"
-#include "agent/AgentMCPServer.h"
 #include "agent/AgentToolRegistry.h"
-#include "agent/DiscoveryFile.h"
 #include "app/AppCommands.h"
 #include "app/AppNotification.h"
 #include "app/AppNotificationCenter.h"
@@ -49,7 +46,6 @@
 #include "support/AccessibilityBus.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
-#include "support/HttpAnswer.h"
 #include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
@@ -60,12 +56,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -354,42 +348,8 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     }
     ASSERT_FALSE(copy.isEmpty()) << "no copy on this computer";
   }
-  // Calls a tool of the agent endpoint of the application running, answering its result.
-  QJsonObject callAgent(const QString& name, const QJsonObject& arguments) {
-    AgentMCPServer* server = app->appState()->agentAccess()->server();
-    EXPECT_TRUE(server && server->port());
-    if (!server || !server->port()) return {};
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                  {"id", ++m_agentCalls},
-                                  {"method", "tools/call"},
-                                  {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}})
-            .toJson(QJsonDocument::Compact);
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, *server->port());
-    EXPECT_TRUE(socket.waitForConnected(2000));
-    socket.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + server->token().toUtf8() +
-                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QByteArray received;
-    std::optional<QByteArray> answer;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          received += socket.readAll();
-          answer = test::httpAnswerBody(received);
-          return answer.has_value();
-        },
-        120'000));
-    return QJsonDocument::fromJson(answer.value_or(QByteArray())).object().value("result").toObject();
-  }
   static QString agentText(const QJsonObject& result) {
     return result.value("content").toArray().at(0).toObject().value("text").toString();
-  }
-  // The agent endpoint on for the launches to come, its discovery file in the test's home.
-  void enableTheAgent() {
-    QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
-    settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
-    discovery::setDiscoveryBaseOverride(home.path("data"));
-    m_discoveryBack = std::shared_ptr<void>(nullptr, [](void*) { discovery::setDiscoveryBaseOverride(std::nullopt); });
   }
   // What the other account's session sent since `from` that writes to or about the owner's cloud project: any
   // request but a read that names the project in its path or its body (a removal, a move's reservation, a push).
@@ -491,8 +451,6 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
   QUuid cloudID;
   QUuid firstHead;
   QString bundle;
-  int m_agentCalls = 0;
-  std::shared_ptr<void> m_discoveryBack;
 };
 
 // The link names its owner (as this computer writes it once the owner has opened or moved it): another account
