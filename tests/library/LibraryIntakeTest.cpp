@@ -410,5 +410,158 @@ TEST_F(LibraryIntake, CanvasMediaIsCopiedEachTimeAndAnsweredOnceWritten) {
   EXPECT_EQ(onDisk[1].id, second.id);
 }
 
+// A change whose write of library.json fails (its folder full, while the media folders still have room) leaves no
+// trace, whichever change it is: the list is what the file last held, in its order; a file copied in for it is gone
+// and no file of a listed item went; the failure names the disk; and once there is room again, the next write stores
+// nothing of it, so a person or agent who tries again gets one item, not two.
+TEST_F(LibraryIntake, AChangeWhoseWriteFailsLeavesNoTraceAndIsNotWrittenLater) {
+  const QString still = writeImage(QStringLiteral("first.jpg"), QSize(8, 8));
+  const QString movie = writeVideo(QStringLiteral("first.mov"));
+  const QUuid project = QUuid::createUuid();
+  struct Listed {
+    LibraryItem picture;
+    LibraryItem favourite;
+    LibraryItem preset;
+  };
+  struct Case {
+    const char* what;
+    std::function<QFuture<void>(LibraryService&, const Listed&)> change;
+  };
+  const auto done = [](auto future) {
+    QPromise<void> answer;
+    QFuture<void> answered = answer.future();
+    answer.start();
+    try {
+      future.waitForFinished();
+    } catch (...) {
+      answer.setException(std::current_exception());
+    }
+    answer.finish();
+    return answered;
+  };
+  CanvasCard generatedPicture = generatedCard(CardKind::image);
+  generatedPicture.label = QStringLiteral("first");
+  CanvasCard generatedText = generatedCard(CardKind::text);
+  generatedText.label = QStringLiteral("first");
+  generatedText.metadata.scriptText = QStringLiteral("A generated line");
+  LibraryItem newPreset = item(QStringLiteral("New preset"), Kind::audio, Origin::vornPreset);
+  newPreset.url = QUrl::fromLocalFile(dir.path(QStringLiteral("Library/media/new-preset.wav")));
+  const std::vector<Case> cases = {
+      {"import a picture",
+       [&](LibraryService& library, const Listed&) {
+         return done(library.importFile(QUrl::fromLocalFile(still), Kind::image));
+       }},
+      {"import a movie, which gets a poster frame",
+       [&](LibraryService& library, const Listed&) {
+         return done(library.importFile(QUrl::fromLocalFile(movie), Kind::video));
+       }},
+      {"save a card's media",
+       [&](LibraryService& library, const Listed&) {
+         return done(
+             library.saveCanvasMedia(asset(QStringLiteral("first")), Kind::image, project, QUrl::fromLocalFile(still)));
+       }},
+      {"save a generated picture",
+       [&](LibraryService& library, const Listed&) {
+         return done(library.saveGeneratedContent(generatedPicture, asset(QStringLiteral("first")), project,
+                                                  QUrl::fromLocalFile(still)));
+       }},
+      {"save a generated text",
+       [&](LibraryService& library, const Listed&) {
+         return done(library.saveGeneratedContent(generatedText, std::nullopt, project, std::nullopt));
+       }},
+      {"add a text snippet",
+       [&](LibraryService& library, const Listed&) {
+         return done(library.addTextSnippet(QStringLiteral("first"), QStringLiteral("Body")));
+       }},
+      {"mark a favourite",
+       [&](LibraryService& library, const Listed& listed) { return library.toggleFavorite(listed.picture); }},
+      {"unmark a favourite",
+       [&](LibraryService& library, const Listed& listed) { return library.toggleFavorite(listed.favourite); }},
+      {"delete an item",
+       [&](LibraryService& library, const Listed& listed) { return library.deleteItem(listed.picture); }},
+      {"install presets over the last ones",
+       [&](LibraryService& library, const Listed& listed) {
+         return library.installPresetItems({newPreset}, {listed.preset.id});
+       }},
+  };
+  const auto joined = [](const QStringList& list) { return list.join(QStringLiteral(", ")).toStdString(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.reset();
+    written.clear();
+    failWrites = false;
+    ASSERT_TRUE(QDir(root()).removeRecursively());
+    Listed listed{item(QStringLiteral("Picture")), item(QStringLiteral("Favourite"), Kind::audio),
+                  item(QStringLiteral("Old preset"), Kind::audio, Origin::vornPreset)};
+    listed.picture.url = libraryFileAt(QStringLiteral("media/picture.png"));
+    listed.picture.thumbnailURL = libraryFileAt(QStringLiteral("thumbnails/picture.jpg"));
+    listed.favourite.url = libraryFileAt(QStringLiteral("media/favourite.wav"));
+    listed.preset.url = libraryFileAt(QStringLiteral("media/old-preset.wav"));
+    const QList<LibraryItem> before = {listed.picture, listed.favourite, listed.preset};
+    store(before, {listed.favourite.id});
+    const LibrarySnapshot storedBefore = stored();
+    loaded();
+    const std::string mediaBefore = joined(mediaFiles()), thumbnailsBefore = joined(thumbnailFiles());
+
+    failWrites = true;
+    QFuture<void> changed = c.change(*service, listed);
+    ASSERT_TRUE(changed.isFinished());
+    std::exception_ptr failure;
+    try {
+      changed.waitForFinished();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure) << "answered as written";
+    EXPECT_EQ(LibraryService::intakeFailureText(QStringLiteral("first"), failure),
+              QStringLiteral("Couldn\u2019t add \u201cfirst\u201d to the Library: the disk is full."));
+    EXPECT_TRUE(service->items() == before) << joined(names(service->items()));
+    EXPECT_EQ(service->favoriteIDs(), QSet<QUuid>{listed.favourite.id});
+    EXPECT_EQ(joined(mediaFiles()), mediaBefore);
+    EXPECT_EQ(joined(thumbnailFiles()), thumbnailsBefore);
+    EXPECT_TRUE(stored() == storedBefore);
+
+    // Room again: the next change stores itself alone.
+    failWrites = false;
+    const LibraryItem after = service->addTextSnippet(QStringLiteral("After"), QStringLiteral("Body")).result();
+    const LibrarySnapshot onDisk = stored();
+    EXPECT_EQ(joined(names(onDisk.items)), "Picture, Favourite, Old preset, After");
+    EXPECT_EQ(onDisk.favoriteIDs, QList<QUuid>{listed.favourite.id});
+    EXPECT_EQ(joined(names(service->items())), joined(names(onDisk.items)));
+    EXPECT_EQ(joined(mediaFiles()), mediaBefore);
+    EXPECT_EQ(joined(thumbnailFiles()), thumbnailsBefore);
+  }
+}
+
+// Changes made while a write that then fails runs are kept and go into the write after it; only what the failed
+// write held is taken back, and a deletion it held puts its item back in its own place.
+TEST_F(LibraryIntake, ChangesMadeWhileAWriteFailsAreKeptAndWrittenNext) {
+  const LibraryItem a = item(QStringLiteral("A")), b = item(QStringLiteral("B")), c = item(QStringLiteral("C"));
+  store({a, b, c});
+  loaded();
+  scheduler->holdBackground = true;
+  failWrites = true;
+  QFuture<void> deleted = service->deleteItem(b);
+  QFuture<LibraryItem> snippet = service->addTextSnippet(QStringLiteral("Later"), QStringLiteral("Body"));
+  QFuture<void> favourite = service->toggleFavorite(c);
+  EXPECT_EQ(names(service->items()).join(",").toStdString(), "A,C,Later");
+
+  ASSERT_TRUE(scheduler->runNextBackground());
+  ASSERT_TRUE(deleted.isFinished());
+  EXPECT_THROW(deleted.waitForFinished(), FileError);
+  EXPECT_FALSE(snippet.isFinished());
+  EXPECT_EQ(names(service->items()).join(",").toStdString(), "A,B,C,Later");
+  EXPECT_EQ(service->favoriteIDs(), QSet<QUuid>{c.id});
+
+  failWrites = false;
+  ASSERT_TRUE(scheduler->runNextBackground());
+  ASSERT_TRUE(snippet.isFinished() && favourite.isFinished());
+  EXPECT_EQ(snippet.result().name, QStringLiteral("Later"));
+  EXPECT_EQ(names(stored().items).join(",").toStdString(), "A,B,C,Later");
+  EXPECT_EQ(stored().favoriteIDs, QList<QUuid>{c.id});
+  EXPECT_EQ(names(service->items()), names(stored().items));
+  EXPECT_EQ(scheduler->runBackground(), 0);
+}
+
 }  // namespace
 }  // namespace vorn::test

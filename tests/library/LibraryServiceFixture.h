@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 
@@ -121,7 +122,8 @@ class LibraryServiceFixture : public ::testing::Test {
       return LibrarySnapshot::load(QString());
     };
     environment.updateSnapshot = [this](const std::function<void(LibrarySnapshot&)>& change) {
-      if (failWrites) throw FileError(FileError::kFileWriteUnknown, QStringLiteral("disk full"));
+      // As library.json's folder answers when it has no room left, while the media folders may still have some.
+      if (failWrites) throw FileError(FileError::kFileWriteUnknown, QStringLiteral("disk full"), ENOSPC);
       LibrarySnapshot snapshot = LibrarySnapshot::update(QString(), change);
       written.push_back(snapshot);
       return snapshot;
@@ -181,6 +183,9 @@ class LibraryServiceFixture : public ::testing::Test {
   }
   QStringList mediaFiles() const {
     return QDir(dir.path(QStringLiteral("Library/media"))).entryList(QDir::Files | QDir::Hidden);
+  }
+  QStringList thumbnailFiles() const {
+    return QDir(dir.path(QStringLiteral("Library/thumbnails"))).entryList(QDir::Files | QDir::Hidden);
   }
 
   static LibraryItem item(const QString& name, LibraryItem::Kind kind = LibraryItem::Kind::image,

@@ -317,13 +317,16 @@ TEST_F(LibraryServicePresets, AReinstallReplacesPresetsBehindTheUsersItems) {
   EXPECT_EQ(written.size(), 1u);
 }
 
-TEST_F(LibraryServicePresets, AFailingWriteIsThrownWhileTheListHoldsTheNewPresets) {
+// The new presets leave the list again, so the pack's install removes the media it copied for them.
+TEST_F(LibraryServicePresets, AFailingWriteIsThrownAndTakesTheNewPresetsBack) {
   loaded();
   failWrites = true;
-  QFuture<void> installed =
-      service->installPresetItems({item(QStringLiteral("P1"), Kind::image, Origin::vornPreset)}, {});
+  LibraryItem preset = item(QStringLiteral("P1"), Kind::image, Origin::vornPreset);
+  preset.url = libraryFileAt(QStringLiteral("media/p1.png"));
+  QFuture<void> installed = service->installPresetItems({preset}, {});
   EXPECT_THROW(installed.waitForFinished(), FileError);
-  EXPECT_EQ(names(service->items()), QStringList{"P1"});
+  EXPECT_TRUE(service->items().isEmpty());
+  EXPECT_FALSE(service->refersToFile(*preset.url));
   EXPECT_TRUE(reports.empty());
 }
 

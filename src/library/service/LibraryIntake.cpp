@@ -195,9 +195,17 @@ void LibraryService::copyIntoLibrary(const QUrl& source, LibraryItem::Kind kind,
 void LibraryService::appendAndSaveNow(const LibraryItem& item, const std::shared_ptr<QPromise<LibraryItem>>& promise) {
   m_items.append(item);
   Q_EMIT itemsChanged();
-  saveNow([promise, item](std::exception_ptr error) {
-    if (error) return failPromise(promise, error);
-    fulfilPromise(promise, item);
+  QPointer<LibraryService> self(this);
+  saveNow([self, promise, item](std::exception_ptr error) {
+    if (!error) return fulfilPromise(promise, item);
+    if (!self) return failPromise(promise, error);
+    // The write took the item back; the files copied in for it go too, before the failure is answered, so that a
+    // second try finds no trace of the first.
+    QList<QUrl> copied;
+    for (const std::optional<QUrl>& file : {item.url, item.thumbnailURL}) {
+      if (file && !self->refersToFile(*file)) copied.append(*file);
+    }
+    self->removeFiles(copied, true, [promise, error] { failPromise(promise, error); });
   });
 }
 

@@ -276,9 +276,21 @@ void LibraryService::write(LibrarySnapshot snapshot, std::function<void(std::exc
         if (self && !error) {
           if (setAsideFirst) self->m_storedFileUnread = false;
           self->adoptStored(*written, snapshot);
+        } else if (self) {
+          self->takeBackUnwritten(snapshot);
         }
         done(error);
       });
+}
+
+void LibraryService::takeBackUnwritten(const LibrarySnapshot& wrote) {
+  // Undoing what the failed write held on the list as it is now gives the file's last state back in its own order,
+  // with only the changes made since that write began on top: those go into the next write, and nothing answered as
+  // failed is kept to be written later (a retry would store it twice).
+  LibrarySnapshot now = currentSnapshot();
+  LibrarySnapshot::applyChange(wrote, m_stored, now);
+  setItems(std::move(now.items));
+  setFavoriteIDs(QSet<QUuid>(now.favoriteIDs.begin(), now.favoriteIDs.end()));
 }
 
 void LibraryService::adoptStored(const LibrarySnapshot& written, const LibrarySnapshot& wrote) {
@@ -447,20 +459,20 @@ QFuture<void> LibraryService::installPresetItems(const QList<LibraryItem>& newIt
       if (stale->url) staleFiles.append(*stale->url);
       if (stale->thumbnailURL) staleFiles.append(*stale->thumbnailURL);
     }
-    self->removeFiles(staleFiles, false, [self, newItems, newIDs, staleIDs, promise] {
-      if (!self) return promise->finish();
-      // Applied to the list as it is now, after the wait for the files.
-      QList<LibraryItem> items = self->m_items;
-      QSet<QUuid> favorites = self->m_favoriteIDs;
-      for (const QUuid& id : staleIDs) favorites.remove(id);
-      items.removeIf([&](const LibraryItem& item) { return staleIDs.contains(item.id) || newIDs.contains(item.id); });
-      items.append(newItems);
-      self->setItems(std::move(items));
-      self->setFavoriteIDs(std::move(favorites));
-      self->saveNow([promise](std::exception_ptr error) {
-        if (error) return failPromise(promise, error);
-        promise->finish();
-      });
+    QList<LibraryItem> items = self->m_items;
+    QSet<QUuid> favorites = self->m_favoriteIDs;
+    for (const QUuid& id : staleIDs) favorites.remove(id);
+    items.removeIf([&](const LibraryItem& item) { return staleIDs.contains(item.id) || newIDs.contains(item.id); });
+    items.append(newItems);
+    self->setItems(std::move(items));
+    self->setFavoriteIDs(std::move(favorites));
+    // The stale presets' files go once library.json no longer lists them, as a deletion's do: a failed write gives
+    // the old presets back, and they keep their files.
+    self->saveNow([self, staleFiles, promise](std::exception_ptr error) {
+      if (error || !self) return error ? failPromise(promise, error) : promise->finish();
+      QList<QUrl> unlisted = staleFiles;
+      unlisted.removeIf([&self](const QUrl& file) { return self->refersToFile(file); });
+      self->removeFiles(unlisted, false, [promise] { promise->finish(); });
     });
   });
   return promise->future();

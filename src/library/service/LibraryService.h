@@ -60,11 +60,13 @@ struct LibraryServiceEnvironment {
 // library.json and written back at every change, and the two preview players all library views
 // share. A change shows at once and is answered (its future finishes) once library.json holds it, so that an
 // answered change is on disk however the process ends; the write is under way from the change on, and the end of the
-// application waits for it. A write stores what changed since the library was last read or written, made to the file as
-// it is then, so the items and favourites another process stored meanwhile are kept and come into view. Every view,
-// editor action and agent tool that shows or changes the library uses `shared()`. Main thread; the file work runs off
-// it, and the asynchronous operations finish there. Every operation that changes the library waits for the first load
-// (and its thumbnail repair) first.
+// application waits for it. A change whose write fails is taken back before it is answered: the library shows what
+// library.json last held (with the changes made since, which the next write holds), and a media file copied in for it
+// is removed, so that nothing answered as failed is written later. A write stores what changed since the library was
+// last read or written, made to the file as it is then, so the items and favourites another process stored meanwhile
+// are kept and come into view. Every view, editor action and agent tool that shows or changes the library uses
+// `shared()`. Main thread; the file work runs off it, and the asynchronous operations finish there. Every operation
+// that changes the library waits for the first load (and its thumbnail repair) first.
 class LibraryService : public QObject, public AssetPackLibrarySink {
   Q_OBJECT
 
@@ -158,6 +160,8 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   // Takes what a write stored as the library as it now is, keeping the changes made here since the write
   // began.
   void adoptStored(const LibrarySnapshot& written, const LibrarySnapshot& wrote);
+  // After a write of `wrote` failed: the library as last stored, with the changes made here since the write began.
+  void takeBackUnwritten(const LibrarySnapshot& wrote);
   // Writes the library as it is now, one write at a time: a change made while a write runs goes into the next one,
   // which holds every change made meanwhile. `done` hears the write that holds the state of this call.
   void saveNow(std::function<void(std::exception_ptr)> done);
