@@ -24,6 +24,8 @@ QString AgentToolError::code() const {
       return QStringLiteral("no_project_open");
     case Kind::cancelled:
       return QStringLiteral("cancelled");
+    case Kind::storage:
+      return QStringLiteral("storage_error");
   }
   return QStringLiteral("internal_error");
 }
@@ -46,6 +48,8 @@ QString AgentToolError::message() const {
       return QStringLiteral("No project is open in the editor.");
     case Kind::cancelled:
       return QStringLiteral("Cancelled: ") + m_text;
+    case Kind::storage:
+      return m_text;
   }
   return m_text;
 }

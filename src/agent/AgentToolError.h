@@ -12,7 +12,17 @@ namespace vorn {
 // "internal_error" with its what() text.
 class AgentToolError : public std::exception {
  public:
-  enum class Kind { notFound, invalidParams, gated, busy, toolNotFound, internalError, noProjectOpen, cancelled };
+  enum class Kind {
+    notFound,
+    invalidParams,
+    gated,
+    busy,
+    toolNotFound,
+    internalError,
+    noProjectOpen,
+    cancelled,
+    storage,
+  };
 
   static AgentToolError notFound(const QString& text) { return {Kind::notFound, text}; }
   static AgentToolError invalidParams(const QString& text) { return {Kind::invalidParams, text}; }
@@ -23,6 +33,10 @@ class AgentToolError : public std::exception {
   static AgentToolError noProjectOpen() { return {Kind::noProjectOpen, QString()}; }
   // The work the call started was stopped before it finished (the application quitting); `text` says why.
   static AgentToolError cancelled(const QString& text) { return {Kind::cancelled, text}; }
+  // The work failed for a condition of the disk the person can mend (full, read-only, a folder that takes no
+  // writes), not a fault of the system: trying again helps once they have. `text` is a whole sentence in their
+  // words, and the message as it is.
+  static AgentToolError storage(const QString& text) { return {Kind::storage, text}; }
 
   Kind kind() const { return m_kind; }
   // The case's own text (the tool name for toolNotFound; empty for noProjectOpen).

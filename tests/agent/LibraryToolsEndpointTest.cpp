@@ -12,6 +12,7 @@
 #include "mediasupport/TestPicture.h"
 #include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
+#include "storage/StorageError.h"
 #include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 #include "support/TestUuid.h"
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -51,7 +54,11 @@ class LibraryToolsEndpoint : public test::EditorEndpointFixture {
     environment.scheduler = libraryScheduler;
     // Without the starter media: the Library holds only what a case puts there.
     environment.loadSnapshot = [] { return LibrarySnapshot::load(QString()); };
-    environment.updateSnapshot = [](const std::function<void(LibrarySnapshot&)>& change) {
+    environment.updateSnapshot = [this](const std::function<void(LibrarySnapshot&)>& change) {
+      if (failLibraryWritesWith) {
+        throw FileError(FileError::kFileWriteUnknown, QStringLiteral("write failed for library.json"),
+                        failLibraryWritesWith);
+      }
       return LibrarySnapshot::update(QString(), change);
     };
     environment.writeVideoThumbnail = [](const QString&, const QString&, int) {};
@@ -141,6 +148,8 @@ class LibraryToolsEndpoint : public test::EditorEndpointFixture {
     return card.value_or(CanvasCard{});
   }
 
+  // The error number library.json's writes fail with (its folder full, say); none while they succeed.
+  int failLibraryWritesWith = 0;
   std::shared_ptr<test::ManualScheduler> libraryScheduler = std::make_shared<test::ManualScheduler>();
   std::unique_ptr<LibraryService> library;
   std::unique_ptr<LibraryTools> tools;
@@ -634,6 +643,57 @@ TEST_F(LibraryToolsEndpoint, SavingCardsFollowsTheirGenerationAndMedia) {
   ASSERT_TRUE(QFile::remove(photo));
   EXPECT_EQ(failure("library_save_card", {{"cardID", idText(43)}}),
             "Invalid parameters: card " + idText(43) + "'s source file could not be found");
+}
+
+// library.json's folder is full while the media folder still has room: the copy goes in and the index write fails.
+// Both intake tools answer in the person's words and as the disk's fault, the list holds nothing of either, and once
+// there is room the next import stores itself alone, beside no file the failed calls copied.
+TEST_F(LibraryToolsEndpoint, AnImportOrSaveWhoseWriteFailsForRoomIsNotListedNorWrittenLater) {
+  storeAndLoad({});
+  const QString first = writeImage("files/first.png", 40, 30);
+  const QString second = writeImage("files/second.png", 40, 30);
+  Asset asset;
+  asset.id = uuid(700);
+  asset.type = Asset::AssetType::image;
+  asset.name = QStringLiteral("first");
+  asset.url = QUrl::fromLocalFile(first);
+  asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+  CanvasCard card;
+  card.id = uuid(43);
+  card.assetID = asset.id;
+  card.kind = CardKind::image;
+  card.label = QStringLiteral("Card");
+  card.worldSize = {400, 448};
+  open({card}, {}, {asset});
+  const QDir media(dir.path(QStringLiteral("home/Library/media")));
+  // The code and the message of a call that must fail.
+  const auto refusal = [&](const QString& name, const QJsonObject& arguments) {
+    const QJsonObject result = rpc(QStringLiteral("tools/call"), {{"name", name}, {"arguments", arguments}});
+    EXPECT_TRUE(result.value("isError").toBool()) << qPrintable(name);
+    const QJsonObject error =
+        QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+            .object();
+    return (error.value("code").toString() + QStringLiteral(": ") + error.value("message").toString()).toStdString();
+  };
+  const auto listed = [&] { return call("library_list").value("items").toArray(); };
+
+  failLibraryWritesWith = ENOSPC;
+  EXPECT_EQ(refusal("library_import_file", {{"path", first}}),
+            "storage_error: Couldn\u2019t add \u201cfirst.png\u201d to the Library: the disk is full.");
+  EXPECT_EQ(refusal("library_save_card", {{"cardID", idText(43)}}),
+            "storage_error: Couldn\u2019t add \u201cfirst\u201d to the Library: the disk is full.");
+  EXPECT_EQ(listed().size(), 0);
+  EXPECT_EQ(media.entryList(QDir::Files | QDir::Hidden).size(), 0) << "a failed call's copy stays";
+
+  failLibraryWritesWith = 0;
+  const QJsonObject added = call("library_import_file", {{"path", second}});
+  const QJsonArray after = listed();
+  ASSERT_EQ(after.size(), 1);
+  EXPECT_EQ(after.at(0).toObject().value("id"), added.value("id"));
+  const LibrarySnapshot onDisk = LibrarySnapshot::load(QString());
+  ASSERT_EQ(onDisk.items.size(), 1);
+  EXPECT_EQ(onDisk.items.at(0).name, QStringLiteral("second"));
+  EXPECT_EQ(media.entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(LibraryToolsEndpoint, ProviderListsItsFiveToolsInOrderWithTheirHints) {

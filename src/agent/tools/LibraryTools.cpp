@@ -29,7 +29,6 @@
 #include <array>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 
 namespace vorn {
 namespace {
@@ -60,12 +59,12 @@ QString failureDescription(const std::exception_ptr& error) {
   }
 }
 
-// A failure whose cause is the person's to mend (a full or read-only disk) is told in their words, not as a fault
-// of the system; every other failure is `otherwise`'s.
+// A failure whose cause is the person's to mend (a full or read-only disk) is told in their words and as the disk's,
+// not as a fault of the system; every other failure is `otherwise`'s.
 std::exception_ptr intakeFailure(const QString& fileName, const std::exception_ptr& error,
                                  const std::function<AgentToolError(const std::exception_ptr&)>& otherwise) {
   if (const std::optional<QString> words = LibraryService::intakeFailureText(fileName, error)) {
-    return std::make_exception_ptr(std::runtime_error(words->toStdString()));
+    return std::make_exception_ptr(AgentToolError::storage(*words));
   }
   return std::make_exception_ptr(otherwise(error));
 }
