@@ -138,7 +138,7 @@ QList<SystemPrompt> SystemPromptsStore::filteredPrompts(const QString& query) co
   return result;
 }
 
-void SystemPromptsStore::update(const SystemPrompt& prompt) {
+bool SystemPromptsStore::update(const SystemPrompt& prompt) {
   assertMainThread();
   QList<SystemPrompt> next = m_prompts;
   for (SystemPrompt& element : next) {
@@ -146,10 +146,9 @@ void SystemPromptsStore::update(const SystemPrompt& prompt) {
     element =
         SystemPrompt{prompt.id, SystemPrompt::normalizedName(prompt.name, QStringLiteral("Untitled System Prompt")),
                      prompt.prompt, SystemPrompt::normalizedCategory(prompt.category), now()};
-    setPrompts(next);
-    save();
-    return;
+    return adoptOnceWritten(next);
   }
+  return false;
 }
 
 std::optional<SystemPrompt> SystemPromptsStore::duplicate(const QUuid& id) {
@@ -160,31 +159,37 @@ std::optional<SystemPrompt> SystemPromptsStore::duplicate(const QUuid& id) {
                             now()};
     QList<SystemPrompt> next = m_prompts;
     next.append(copy);
-    setPrompts(next);
-    save();
+    if (!adoptOnceWritten(next)) return std::nullopt;
     return copy;
   }
   return std::nullopt;
 }
 
-SystemPrompt SystemPromptsStore::create(const QString& name, const QString& prompt, const QString& category) {
+std::optional<SystemPrompt> SystemPromptsStore::create(const QString& name, const QString& prompt,
+                                                       const QString& category) {
   assertMainThread();
   const SystemPrompt created{QUuid::createUuid(), SystemPrompt::normalizedName(name, QStringLiteral("New Prompt")),
                              prompt, SystemPrompt::normalizedCategory(category), now()};
   QList<SystemPrompt> next = m_prompts;
   next.append(created);
-  setPrompts(next);
-  save();
+  if (!adoptOnceWritten(next)) return std::nullopt;
   return created;
 }
 
-void SystemPromptsStore::remove(const QUuid& id) {
+bool SystemPromptsStore::remove(const QUuid& id) {
   assertMainThread();
   QList<SystemPrompt> next = m_prompts;
   next.removeIf([&id](const SystemPrompt& prompt) { return prompt.id == id; });
+  if (!write(next)) return false;
   m_prompts = next;
   Q_EMIT promptsChanged();
-  save();
+  return true;
+}
+
+bool SystemPromptsStore::adoptOnceWritten(const QList<SystemPrompt>& next) {
+  if (!write(next)) return false;
+  setPrompts(next);
+  return true;
 }
 
 bool SystemPromptsStore::setRejectedFileAside() {
@@ -210,7 +215,11 @@ bool SystemPromptsStore::setRejectedFileAside() {
 
 bool SystemPromptsStore::save() {
   assertMainThread();
-  const QByteArray data = encode(m_prompts);
+  return write(m_prompts);
+}
+
+bool SystemPromptsStore::write(const QList<SystemPrompt>& prompts) {
+  const QByteArray data = encode(prompts);
   QDir().mkpath(QFileInfo(m_storageFile).absolutePath());
   if (m_fileRejected) {
     // Writing now would replace prompts that may still be recoverable by hand.
@@ -218,9 +227,12 @@ bool SystemPromptsStore::save() {
     m_fileRejected = false;
   }
   QSaveFile file(m_storageFile);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(data);
-  return file.commit();
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    logNonFatal(logPersistence(), QStringLiteral("Could not save the system prompts at ") + m_storageFile,
+                file.errorString());
+    return false;
+  }
+  return true;
 }
 
 QByteArray SystemPromptsStore::encode(const QList<SystemPrompt>& prompts) {

@@ -15,8 +15,9 @@
 namespace vorn {
 
 // The user's saved system prompts, in the order they were made, kept in one JSON file that is rewritten
-// whole after every change. The application makes one at launch and shares it with the System Prompts
-// pane and the generation panels. Main thread only.
+// whole at every change. A change is made on a copy and taken up once the file holds it: one whose write fails
+// leaves the list as the file last held it, so nothing shown is lost at the next launch. The application makes one at
+// launch and shares it with the System Prompts pane and the generation panels. Main thread only.
 //
 // The file is a compact JSON array of objects with "id" (upper-case UUID), "name", "prompt",
 // "category" and "updatedAt" (seconds since 2001-01-01 UTC). A missing "category" or "updatedAt"
@@ -43,15 +44,18 @@ class SystemPromptsStore : public QObject {
   // query, ignoring case, in list order.
   QList<SystemPrompt> filteredPrompts(const QString& query) const;
   // Rewrites the prompt with the same id (names and categories normalised, stamped now) and saves;
-  // an unknown id changes nothing and saves nothing.
-  void update(const SystemPrompt& prompt);
-  // Appends a copy named "<name> Copy" with a fresh id and saves; nothing for an unknown id.
+  // an unknown id changes nothing and saves nothing. Whether the file now holds the change.
+  bool update(const SystemPrompt& prompt);
+  // Appends a copy named "<name> Copy" with a fresh id and saves; nothing for an unknown id, or when the copy could
+  // not be written.
   std::optional<SystemPrompt> duplicate(const QUuid& id);
   // Appends a prompt with a fresh id (the name trimmed, "New Prompt" when blank; the category trimmed, "General"
-  // when blank; the body as given), stamped now, and saves. Returns what was stored.
-  SystemPrompt create(const QString& name, const QString& prompt, const QString& category);
-  // Removes every prompt with that id, then signals and saves even when none matched.
-  void remove(const QUuid& id);
+  // when blank; the body as given), stamped now, and saves. Returns what was stored; nothing when it could not be
+  // written.
+  std::optional<SystemPrompt> create(const QString& name, const QString& prompt, const QString& category);
+  // Removes every prompt with that id and saves, then signals even when none matched. Whether the file now holds
+  // the change.
+  bool remove(const QUuid& id);
   // Writes the whole list atomically. Returns whether the file now holds it.
   bool save();
 
@@ -67,6 +71,10 @@ class SystemPromptsStore : public QObject {
  private:
   void load();
   bool setRejectedFileAside();
+  // Writes `prompts` atomically; a failure is logged. Whether the file now holds them.
+  bool write(const QList<SystemPrompt>& prompts);
+  // Takes `next` as the list once it is written; the list stays as it was otherwise.
+  bool adoptOnceWritten(const QList<SystemPrompt>& next);
 
   QString m_storageFile;
   Clock m_clock;

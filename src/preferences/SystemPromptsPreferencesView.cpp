@@ -298,13 +298,15 @@ void SystemPromptsPreferencesView::loadSelectedPrompt() {
 }
 
 void SystemPromptsPreferencesView::addPrompt() {
-  const SystemPrompt prompt = m_store.create(QStringLiteral("New Prompt"), QString(), SystemPrompt::kDefaultCategory);
-  setSelectedID(prompt.id);
+  const std::optional<SystemPrompt> prompt =
+      m_store.create(QStringLiteral("New Prompt"), QString(), SystemPrompt::kDefaultCategory);
+  if (prompt) setSelectedID(prompt->id);
 }
 
 void SystemPromptsPreferencesView::deleteSelected() {
   if (!m_selectedID) return;
-  m_store.remove(*m_selectedID);
+  // A prompt that could not be removed stays listed, and stays chosen.
+  if (!m_store.remove(*m_selectedID)) return;
   // The first of the whole list, even when the search hides it.
   const QList<SystemPrompt>& prompts = m_store.prompts();
   setSelectedID(prompts.isEmpty() ? std::nullopt : std::optional<QUuid>(prompts.first().id));

@@ -178,7 +178,9 @@ TEST_F(ApplicationGeneration, RefineAndARetryHandedToRefineInTheInspectorKeepThe
   retired.metadata.generationFailureCode = QStringLiteral("PROVIDER_TIMEOUT");
   ASSERT_NE(openWith({shot, retired}), nullptr);
   const SystemPrompt saved =
-      app->systemPrompts()->create(QStringLiteral("Moody"), QStringLiteral("Keep it moody."), QStringLiteral("Style"));
+      app->systemPrompts()
+          ->create(QStringLiteral("Moody"), QStringLiteral("Keep it moody."), QStringLiteral("Style"))
+          .value();
   payForAPlan();
   // A model the catalog no longer offers is handed over to Refine once the catalog is known.
   ASSERT_TRUE(QTest::qWaitFor(

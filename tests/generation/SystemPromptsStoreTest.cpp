@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace vorn {
 namespace {
 
@@ -179,15 +182,15 @@ TEST_F(SystemPromptsStoreFixture, DuplicateAppendsACopyWithAFreshIdentity) {
 
 TEST_F(SystemPromptsStoreFixture, CreateTrimsNamesAppendsAndSaves) {
   auto store = storeWithThree();
-  const SystemPrompt made = store->create(QStringLiteral("  Noir \n"), QStringLiteral("  keep as typed\n"),
-                                          QStringLiteral(" Film "));
+  const SystemPrompt made =
+      store->create(QStringLiteral("  Noir \n"), QStringLiteral("  keep as typed\n"), QStringLiteral(" Film ")).value();
   ASSERT_EQ(store->prompts().size(), 4);
   EXPECT_EQ(store->prompts()[3], made);
   EXPECT_EQ(made.name, "Noir");
   EXPECT_EQ(made.prompt, "  keep as typed\n");
   EXPECT_EQ(made.category, "Film");
   EXPECT_EQ(made.updatedAt, clock);
-  const SystemPrompt blank = store->create(QStringLiteral(" "), QString(), QString());
+  const SystemPrompt blank = store->create(QStringLiteral(" "), QString(), QString()).value();
   EXPECT_EQ(blank.name, "New Prompt");
   EXPECT_EQ(blank.category, "General");
   EXPECT_NE(blank.id, made.id);
@@ -216,6 +219,50 @@ TEST_F(SystemPromptsStoreFixture, AssigningAnEqualListIsSilent) {
   store->setPrompts(edited);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_FALSE(QFile::exists(file())) << "assigning does not save";
+}
+
+// A change whose write fails (the store's folder cannot be written: here a file stands where it should be) leaves the
+// list as the file last held it, says nothing changed, and is not written with the next change once the folder is
+// back: what the person sees is what the next launch reads.
+TEST_F(SystemPromptsStoreFixture, AChangeWhoseWriteFailsLeavesTheListAsStoredAndIsNotWrittenLater) {
+  struct Case {
+    const char* what;
+    std::function<bool(SystemPromptsStore&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"update",
+       [](SystemPromptsStore& store) {
+         return store.update({kSecond, "Renamed", "New text", "Voice", {}});
+       }},
+      {"duplicate", [](SystemPromptsStore& store) { return store.duplicate(kFirst).has_value(); }},
+      {"create", [](SystemPromptsStore& store) { return store.create("Made", "Body", "Film").has_value(); }},
+      {"remove", [](SystemPromptsStore& store) { return store.remove(kThird); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(QDir(folder.path(QStringLiteral("Vorn"))).removeRecursively());
+    QFile::remove(folder.path(QStringLiteral("Vorn")));
+    auto store = storeWithThree();
+    ASSERT_TRUE(store->save());
+    const QList<SystemPrompt> stored = store->prompts();
+    const QByteArray bytes = fileBytes(file());
+    ASSERT_TRUE(QDir(folder.path(QStringLiteral("Vorn"))).removeRecursively());
+    folder.write(QStringLiteral("Vorn"), "not a folder");
+
+    test::LogCapture log;
+    QSignalSpy changed(store.get(), &SystemPromptsStore::promptsChanged);
+    EXPECT_FALSE(c.change(*store)) << "answered as stored";
+    EXPECT_EQ(store->prompts(), stored);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(log.texts(QStringLiteral("studio.vorn.editor.persistence")).size(), 1);
+
+    // The folder is back, with the file as it was: the next change stores itself alone.
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("Vorn"))));
+    folder.write(QStringLiteral("Vorn/system-prompts.json"), bytes);
+    ASSERT_TRUE(store->create("After", "Body", "General").has_value());
+    EXPECT_EQ(names(makeStore()->prompts()).join(", ").toStdString(), "Storyboard, Narrator, LOUD TITLES, After");
+    EXPECT_EQ(names(store->prompts()), names(makeStore()->prompts()));
+  }
 }
 
 }  // namespace

@@ -393,10 +393,14 @@ void GenerationSystemPromptOverlay::createPrompt() {
   assertMainThread();
   if (!m_store) return;
   m_settling = true;
-  const SystemPrompt created =
+  const std::optional<SystemPrompt> created =
       m_store->create(QStringLiteral("New System Prompt"), QString(), SystemPrompt::kDefaultCategory);
+  if (!created) {
+    m_settling = false;
+    return;
+  }
   m_searchText.clear();
-  m_focusedPromptID = created.id;
+  m_focusedPromptID = created->id;
   m_loadedPromptID.reset();
   loadCurrentPromptIntoEditor();
   m_settling = false;

@@ -69,8 +69,10 @@ class GenerationPanelGalleryHost : public QWidget {
     m_catalog->refresh();
     for (int i = 0; i < 20 && m_catalog->allModels().isEmpty(); ++i) QCoreApplication::processEvents();
     m_store = std::make_unique<SystemPromptsStore>(m_folder.filePath(QStringLiteral("prompts.json")));
-    m_noir = m_store->create(QStringLiteral("Film noir"), QStringLiteral("High contrast, hard shadows, rain."),
-                             QStringLiteral("Cinematic"));
+    m_noir = m_store
+                 ->create(QStringLiteral("Film noir"), QStringLiteral("High contrast, hard shadows, rain."),
+                          QStringLiteral("Cinematic"))
+                 .value();
     m_store->create(QStringLiteral("Product shot"), QStringLiteral("Clean studio light on white."),
                     QStringLiteral("Commercial"));
     m_store->create(QStringLiteral("Storyboard"), QStringLiteral("Rough pencil frames."), QStringLiteral("Drafts"));

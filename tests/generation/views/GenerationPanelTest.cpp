@@ -277,7 +277,8 @@ TEST_F(GenerationPanelTest, ChoosingAModelResetsValuesAndAddingAPropertyUsesItsD
 }
 
 TEST_F(GenerationPanelTest, TheSystemPromptPickerShowsThroughThePortalAndSelectsForTheDraft) {
-  const SystemPrompt saved = store->create(QStringLiteral("Noir"), QStringLiteral("Moody."), QStringLiteral("Film"));
+  const SystemPrompt saved =
+      store->create(QStringLiteral("Noir"), QStringLiteral("Moody."), QStringLiteral("Film")).value();
   const PromptDraft draft = openDraft(CardKind::image);
   GenerationPanel* panel = show(draft.id);
   clickOn(panel->systemPromptTrigger());
@@ -315,9 +316,10 @@ class GenerationSystemPromptOverlayTest : public GenerationPanelTest {
 };
 
 TEST_F(GenerationSystemPromptOverlayTest, SearchFiltersAndMovesTheFocus) {
-  const SystemPrompt a = store->create(QStringLiteral("Alpha"), QStringLiteral("calm"), QStringLiteral("docs"));
-  const SystemPrompt b = store->create(QStringLiteral("Beta"), QStringLiteral("loud"), QStringLiteral("Film"));
-  const SystemPrompt c = store->create(QStringLiteral("Gamma"), QStringLiteral("FILM grain"), QStringLiteral("x"));
+  const SystemPrompt a = store->create(QStringLiteral("Alpha"), QStringLiteral("calm"), QStringLiteral("docs")).value();
+  const SystemPrompt b = store->create(QStringLiteral("Beta"), QStringLiteral("loud"), QStringLiteral("Film")).value();
+  const SystemPrompt c =
+      store->create(QStringLiteral("Gamma"), QStringLiteral("FILM grain"), QStringLiteral("x")).value();
   const PromptDraft draft = openDraft(CardKind::image);
   GenerationSystemPromptOverlay* picker = overlay(draft.id);
   EXPECT_EQ(picker->focusedPromptID(), a.id);
@@ -342,7 +344,7 @@ TEST_F(GenerationSystemPromptOverlayTest, SearchFiltersAndMovesTheFocus) {
 }
 
 TEST_F(GenerationSystemPromptOverlayTest, SaveTrimsRevertRestoresAndDuplicateSelectsTheCopy) {
-  const SystemPrompt a = store->create(QStringLiteral("Alpha"), QStringLiteral("calm"), QStringLiteral("docs"));
+  const SystemPrompt a = store->create(QStringLiteral("Alpha"), QStringLiteral("calm"), QStringLiteral("docs")).value();
   const PromptDraft draft = openDraft(CardKind::image);
   GenerationSystemPromptOverlay* picker = overlay(draft.id);
 
@@ -386,7 +388,7 @@ TEST_F(GenerationSystemPromptOverlayTest, SaveTrimsRevertRestoresAndDuplicateSel
 }
 
 TEST_F(GenerationSystemPromptOverlayTest, UseAndNoPromptChooseForTheDraftAndClose) {
-  const SystemPrompt a = store->create(QStringLiteral("Alpha"), QStringLiteral("calm"), QStringLiteral("docs"));
+  const SystemPrompt a = store->create(QStringLiteral("Alpha"), QStringLiteral("calm"), QStringLiteral("docs")).value();
   const PromptDraft draft = openDraft(CardKind::image);
   GenerationSystemPromptOverlay* picker = overlay(draft.id);
 
