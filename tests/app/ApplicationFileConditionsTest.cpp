@@ -228,6 +228,109 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
     EXPECT_TRUE(window->rect().contains(kept));
   }
 
+  // What the notice of a Library file action that failed says; empty while there is none.
+  QString fileActionNotice() const {
+    const QString noticeID = QString::fromLatin1(LibraryFileNotices::kFileActionFailedNotificationID);
+    for (const auto& stored : app->notificationCenter()->storedNotifications()) {
+      if (stored.notification.id() == noticeID) return stored.notification.message;
+    }
+    return QString();
+  }
+
+  // The Library screen, shown as the person asks for it; null when it never came up.
+  LibraryView* showTheLibraryScreen() {
+    app->commands()->action(QStringLiteral("viewLibrary"))->trigger();
+    LibraryView* screen = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] { return (screen = app->mainWindow()->findChild<LibraryView*>()) != nullptr && screen->isVisible(); },
+        test::kHangMilliseconds);
+    return shown ? screen : nullptr;
+  }
+
+  // The screen's "Import from disk…", the person choosing `file` in the file dialog.
+  void importFromDiskOnTheLibraryScreen(LibraryView* screen, const QString& file) {
+    screen->toolbar()->setAddMenuShown(true);
+    QAbstractButton* importFromDisk = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          importFromDisk = app->mainWindow()->findChild<QAbstractButton*>(QStringLiteral("library.toolbar.add.import"));
+          return importFromDisk && importFromDisk->isVisible();
+        },
+        test::kHangMilliseconds));
+    test::FileDialogVisit visit;
+    test::NextFileDialog dialog(visit, file);
+    QTest::mouseClick(importFromDisk, Qt::LeftButton, {}, importFromDisk->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visit.seen; }, test::kHangMilliseconds)) << "no file dialog came up";
+  }
+
+  static QJsonObject errorOf(const QJsonObject& result) {
+    return QJsonDocument::fromJson(result.value("content").toArray().at(0).toObject().value("text").toString().toUtf8())
+        .object();
+  }
+
+  // How many of the items the screen shows, and of those the agent lists, are named `name`.
+  static int shownNamed(LibraryView* screen, const QString& name) {
+    int count = 0;
+    for (const LibraryItem& item : screen->filteredItems()) count += item.name == name ? 1 : 0;
+    return count;
+  }
+  int listedNamed(const QString& name) {
+    int count = 0;
+    const QJsonObject listed = toolCall(QStringLiteral("library_list"), {});
+    EXPECT_FALSE(listed.value("isError").toBool());
+    for (const QJsonValue& item : listed.value("structuredContent").toObject().value("items").toArray()) {
+      count += item.toObject().value("name").toString() == name ? 1 : 0;
+    }
+    return count;
+  }
+
+  // In the child: the Library's folder, where library.json lies, is a full disk, while its media folder is a disk of
+  // its own with room. The file is copied in, library.json cannot take it: the agent and the person are told the
+  // disk is full, and neither they nor library.json, once there is room again, find anything of what failed.
+  void importWhileTheLibraryFileCannotBeWritten() {
+    const QString disk = qEnvironmentVariable(kMountVariable);
+    ASSERT_FALSE(disk.isEmpty());
+    test::ScopedEnvironmentVariable library("VORN_LIBRARY_ROOT_FOR_TESTS", disk);
+    const Asset tone = audioAsset(QStringLiteral("tone"));
+    const QString file = tone.url->toLocalFile();
+    enableAgentAccess();
+    ASSERT_NE(open(project(QStringLiteral("Conditions"), {Track::TrackType::audio})), nullptr);
+    // The Library loads, and writes its file, while there is room.
+    EXPECT_EQ(listedNamed(QStringLiteral("tone")), 0);
+    const QString filler = disk + QStringLiteral("/filler");
+    fillTheDiskWith(filler);
+    const QDir media(disk + QStringLiteral("/Library/media"));
+    const QString expected = QStringLiteral("Couldn\u2019t add \u201ctone.wav\u201d to the Library: the disk is full.");
+
+    const QJsonObject result = toolCall(QStringLiteral("library_import_file"), {{"path", file}});
+    EXPECT_TRUE(result.value("isError").toBool());
+    EXPECT_EQ(errorOf(result).value("code").toString(), QStringLiteral("storage_error"));
+    EXPECT_EQ(errorOf(result).value("message").toString(), expected);
+    EXPECT_EQ(listedNamed(QStringLiteral("tone")), 0);
+
+    LibraryView* screen = showTheLibraryScreen();
+    ASSERT_NE(screen, nullptr);
+    importFromDiskOnTheLibraryScreen(screen, file);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fileActionNotice().isEmpty(); }, 60000)) << "the person was told nothing";
+    EXPECT_EQ(fileActionNotice(), expected);
+    EXPECT_EQ(shownNamed(screen, QStringLiteral("tone")), 0);
+    EXPECT_EQ(media.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << "a refused copy stays";
+
+    // Room again: the person's next import is the one item, shown, listed and stored.
+    ASSERT_TRUE(QFile::remove(filler));
+    importFromDiskOnTheLibraryScreen(screen, file);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNamed(screen, QStringLiteral("tone")) == 1; }, 60000));
+    EXPECT_EQ(listedNamed(QStringLiteral("tone")), 1);
+    QFile stored(disk + QStringLiteral("/Library/library.json"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    int storedTones = 0;
+    for (const QJsonValue& item : QJsonDocument::fromJson(stored.readAll()).object().value("items").toArray()) {
+      storedTones += item.toObject().value("name").toString() == QLatin1String("tone") ? 1 : 0;
+    }
+    EXPECT_EQ(storedTones, 1);
+    EXPECT_EQ(media.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+  }
+
   void enableAgentAccess() {
     QSettings settings(home.path("settings.ini"), QSettings::IniFormat);
     settings.setValue(AgentAccessCoordinator::kEnabledKey, true);
@@ -258,32 +361,12 @@ class ApplicationFileConditions : public ApplicationEditorFixture {
     EXPECT_EQ(error.value("message").toString(), expected);
 
     // The Library screen's "Import from disk…", as a person chooses the file.
-    app->commands()->action(QStringLiteral("viewLibrary"))->trigger();
-    LibraryView* screen = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (screen = app->mainWindow()->findChild<LibraryView*>()) != nullptr && screen->isVisible(); },
-        test::kHangMilliseconds));
-    screen->toolbar()->setAddMenuShown(true);
-    QAbstractButton* importFromDisk = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          importFromDisk =
-              app->mainWindow()->findChild<QAbstractButton*>(QStringLiteral("library.toolbar.add.import"));
-          return importFromDisk && importFromDisk->isVisible();
-        },
-        test::kHangMilliseconds));
-    test::FileDialogVisit visit;
-    test::NextFileDialog dialog(visit, file);
-    QTest::mouseClick(importFromDisk, Qt::LeftButton, {}, importFromDisk->rect().center());
+    LibraryView* screen = showTheLibraryScreen();
+    ASSERT_NE(screen, nullptr);
+    importFromDiskOnTheLibraryScreen(screen, file);
     const QString noticeID = QString::fromLatin1(LibraryFileNotices::kFileActionFailedNotificationID);
-    const auto told = [&] {
-      for (const auto& stored : app->notificationCenter()->storedNotifications()) {
-        if (stored.notification.id() == noticeID) return stored.notification.message;
-      }
-      return QString();
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !told().isEmpty(); }, 60000)) << "the person was told nothing";
-    EXPECT_EQ(told(), expected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fileActionNotice().isEmpty(); }, 60000)) << "the person was told nothing";
+    EXPECT_EQ(fileActionNotice(), expected);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           auto* toast = app->mainWindow()->findChild<VornFoundation::Surface::ActivityToast*>(noticeID);
@@ -314,6 +397,23 @@ TEST_F(ApplicationFileConditions, ALibraryOnAFullOrReadOnlyDiskSaysSoInWordsWher
     }
     runWithASmallDisk(each, home.path(QStringLiteral("disk-") + each), script);
   }
+}
+
+TEST_F(ApplicationFileConditions, ALibraryWhoseFileCannotBeWrittenKeepsNothingOfWhatItRefused) {
+  if (qEnvironmentVariable(kConditionVariable) == QLatin1String("library-file-full")) {
+    importWhileTheLibraryFileCannotBeWritten();
+    return;
+  }
+  if (!makesMountNamespaces()) {
+    GTEST_SKIP() << "this machine makes no mount namespaces, in which the test mounts its small disks";
+  }
+  // 128 KiB for the Library's folder, which the test fills; its media and thumbnails folders are disks with room.
+  const QString mount = QStringLiteral(
+                            "mount -t tmpfs -o size=128k tmpfs \"$%1\" && mkdir -p \"$%1/Library/media\" "
+                            "\"$%1/Library/thumbnails\" && mount -t tmpfs -o size=8m tmpfs \"$%1/Library/media\" && "
+                            "mount -t tmpfs -o size=1m tmpfs \"$%1/Library/thumbnails\"")
+                            .arg(QLatin1String(kMountVariable));
+  runWithASmallDisk(QStringLiteral("library-file-full"), home.path(QStringLiteral("disk-library-file")), mount);
 }
 
 // A bundle whose "assets" is a file (a sync conflict's copy, an unzip gone wrong) opens and saves its document all
