@@ -253,6 +253,8 @@ void LibraryService::repairThumbnail(QList<QUuid> pending, bool changed) {
   QPointer<LibraryService> self(this);
   saveNow([self](std::exception_ptr error) {
     if (!self) return;
+    // A failed write takes the new thumbnails back with it; their items still lack one, so the next launch makes
+    // them again.
     if (error) {
       logNonFatal(logLibrary(), QStringLiteral("Could not save backfilled library video thumbnails"), errorText(error));
     }
