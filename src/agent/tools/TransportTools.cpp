@@ -32,7 +32,6 @@
 #include <QMimeDatabase>
 #include <QTimer>
 #include <QUrl>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
@@ -61,10 +60,7 @@ QString renderFrameFilePath() {
   // Qt names the working folder for a temporary folder that is not there; the frame is written where it was asked
   // for, and fails there with the reason, never left in whatever folder the application was started in.
   const QString asked = qEnvironmentVariable("TMPDIR");
-  return QDir(asked.isEmpty() ? QDir::tempPath() : asked)
-      .filePath(QStringLiteral("vorn-agent-render-frame-%1-%2.png")
-                    .arg(QCoreApplication::applicationPid())
-                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+  return temporaryfiles::newPath(temporaryfiles::Kind::agentFrame, asked.isEmpty() ? QDir::tempPath() : asked);
 }
 
 QString elapsedText(qint64 milliseconds) { return QStringLiteral("%1 s").arg(milliseconds / 1000.0); }
