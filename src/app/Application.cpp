@@ -81,7 +81,9 @@
 #include "platform/MainThread.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/SoftwareUpdater.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/UnixSignalQuitter.h"
+#include "platform/WorkPools.h"
 #include "platform/image/PictureDecodeCache.h"
 #include "render/export/ModifierPreviewPipeline.h"
 #include "render/frame/StillPictureCache.h"
@@ -95,6 +97,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
 
@@ -129,6 +132,18 @@ std::optional<QString> projectFileRefusal(const QString& path) {
   }
   return QStringLiteral("\u201c%1\u201d could not be opened: there is no project folder at %2.")
       .arg(info.fileName(), QDir::toNativeSeparators(info.absoluteFilePath()));
+}
+
+// What a process of ours that was killed or crashed left in the temporary folder (its work never ended, so nothing
+// removed it) goes as the next one starts; the files of an instance still running (another data folder's, another
+// user's) stay. The folder is read off the main thread.
+void sweepTemporaryLeftovers() {
+  (void)QtConcurrent::run(&workpools::quickJobs(), [] {
+    if (processkeeps::workIsEnding()) return;
+    if (const int swept = temporaryfiles::sweepLeftovers(); swept > 0) {
+      qCInfo(logRuntime).noquote() << QStringLiteral("Temporary files of ended processes removed → %1").arg(swept);
+    }
+  });
 }
 
 // This computer's name as the cloud revisions it pushes carry it.
@@ -207,6 +222,7 @@ Application::Application(const LaunchInputs& inputs, std::unique_ptr<InstanceHan
   startCrashReporting(m_launchConfiguration.sentry, CrashReporter::shared());
 
   startCacheBudget();
+  sweepTemporaryLeftovers();
 
   m_defaults = inputs.settingsFile.isEmpty() ? std::make_unique<QSettings>()
                                              : std::make_unique<QSettings>(inputs.settingsFile, QSettings::IniFormat);

@@ -49,22 +49,19 @@ bool carriesSound(const Track& track, const Clip& clip) {
   return track.type != Track::TrackType::text && clip.kind == ClipKind::media && clip.mediaKind != CardKind::image;
 }
 
-// Whether the timeline holds clips with sound and yet none of them reaches the mix, by the switches the export reads:
-// a track's mute and solo (with a solo anywhere only solo tracks sound), a clip's own enable and mute. A timeline
-// without such clips has nothing to lose.
+// Whether no clip's sound reaches the mix, by the switches the export reads: a track's mute and solo (with a solo
+// anywhere only solo tracks sound), a clip's own enable and mute. A timeline of pictures and titles alone has no sound
+// either: its file gets no sound stream just the same. Whether a clip's file holds sound is for the media check.
 bool mixIsEmpty(const Timeline& timeline) {
   const bool anySolo =
       std::any_of(timeline.tracks.begin(), timeline.tracks.end(), [](const Track& track) { return track.isSolo; });
-  bool holdsSound = false;
   for (const Track& track : timeline.tracks) {
     const bool trackSounds = !track.isMuted && (!anySolo || track.isSolo);
     for (const Clip& clip : track.clips) {
-      if (!carriesSound(track, clip)) continue;
-      holdsSound = true;
-      if (trackSounds && clip.isEnabled && !clip.audioMuted) return false;
+      if (carriesSound(track, clip) && trackSounds && clip.isEnabled && !clip.audioMuted) return false;
     }
   }
-  return holdsSound;
+  return true;
 }
 
 QString outputTypeName(ExportOutputType type) {
@@ -525,27 +522,45 @@ void EditorExport::startExportMediaCheck(std::uint64_t generation, const Timelin
   // The check judges the file of every clip, a photo's by reading it whole the first time it is judged: a worker
   // makes it, with the asset files resolved here, from the live editor.
   const AssetURLResolver resolve = TimelineExport::resolvedNow(timeline, m_editor.assetURLResolver());
-  const QFuture<QStringList> check = QtConcurrent::run(
-      &workpools::quickJobs(), [timeline, options, resolve] { return missingMediaGaps(timeline, options, resolve); });
-  whenFinished(check, this, [this, generation](const QFuture<QStringList>& ended) {
-    finishExportMediaCheck(generation, failureOf(ended) || ended.resultCount() == 0 ? QStringList() : ended.result());
-  });
+  std::function<ExportMediaFindings()> check = [timeline, options, resolve] {
+    return ExportMediaFindings{missingMediaGaps(timeline, options, resolve),
+                               TimelineExport::anyClipSounds(timeline, resolve)};
+  };
+  const QFuture<ExportMediaFindings> checked =
+      m_env.mediaChecker ? m_env.mediaChecker(std::move(check)) : QtConcurrent::run(&workpools::quickJobs(), check);
+  // A check that is back before this call returns would otherwise be taken up inside it (a finished future is handed
+  // over at once): the answer of whoever started the export would then hang on how busy the machine is.
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation, checked] {
+        whenFinished(checked, this, [this, generation](const QFuture<ExportMediaFindings>& ended) {
+          finishExportMediaCheck(generation, failureOf(ended) || ended.resultCount() == 0
+                                                 ? std::nullopt
+                                                 : std::optional<ExportMediaFindings>(ended.result()));
+        });
+      },
+      Qt::QueuedConnection);
 }
 
-void EditorExport::finishExportMediaCheck(std::uint64_t generation, const QStringList& names) {
+void EditorExport::finishExportMediaCheck(std::uint64_t generation, const std::optional<ExportMediaFindings>& found) {
   ExportTask* task = exportTaskFor(generation);
   if (!task) return;
   task->mediaChecked = true;
-  if (!task->exporterNamedGaps && names != task->missingMedia) {
+  const QStringList names = found ? found->gaps : QStringList();
+  // A clip whose file holds no sound, or is gone, adds none to the mix: with no other, the file has no sound stream.
+  const bool silentNow = found && !found->anySound && !task->mixIsEmpty;
+  const bool gapsNow = !task->exporterNamedGaps && names != task->missingMedia;
+  if (silentNow) task->mixIsEmpty = true;
+  if (gapsNow) {
     if (!names.isEmpty()) {
       qCWarning(logEditor).noquote()
           << QStringLiteral("Export starts with missing media → %1").arg(names.join(QStringLiteral(", ")));
     }
     task->missingMedia = names;
-    // An export that ended before its check came back still names its gaps; a forgotten one is nobody's to show.
-    if (task == m_exportTask.get() && m_exportState.kind != ExportState::Kind::idle) {
-      setExportState(m_exportState.withMissingMedia(names));
-    }
+  }
+  // An export that ended before its check came back still says what it found; a forgotten one is nobody's to show.
+  if ((silentNow || gapsNow) && task == m_exportTask.get() && m_exportState.kind != ExportState::Kind::idle) {
+    setExportState(m_exportState.withMissingMedia(task->missingMedia).withMixIsEmpty(task->mixIsEmpty));
   }
   Q_EMIT exportMissingMediaCheckEnded();
 }

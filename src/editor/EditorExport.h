@@ -45,6 +45,8 @@ class EditorExport : public QObject {
     // Counts the source channels of a timeline's master audio mix for the export dialog's hint; none means the
     // export engine's mix.
     ExportChannelCounter exportChannelCounter;
+    // Runs the check of an export's media; none means the quick jobs' pool.
+    ExportMediaChecker mediaChecker;
     // Wall-clock seconds: when an export started and how long it took.
     std::function<double()> wallClock;
     // Paused when an export starts; may be absent.
@@ -78,8 +80,9 @@ class EditorExport : public QObject {
     // The files of the pictures the export takes into sRGB's colours though it holds wider ones, once it has read
     // them (ExportRequest::narrowedColours), until it is dismissed.
     QStringList narrowedColours;
-    // Nothing on the export's timeline sounds, so the file it writes has no sound stream: judged as it starts, and
-    // said until it is dismissed.
+    // Nothing on the export's timeline sounds, so the file it writes has no sound stream: judged as it starts from
+    // the timeline's switches (a timeline without sound among them), and from the clips' files once its check of
+    // them is back (none holds sound that reaches the mix), and said until it is dismissed.
     bool mixIsEmpty = false;
 
     static ExportState idle() { return {}; }
@@ -140,8 +143,10 @@ class EditorExport : public QObject {
   // Whether an export task is held (running, or ended and not yet dismissed).
   bool hasExportTask() const { return m_exportTask != nullptr; }
   // Whether the last started export's check of its media is still under way: every clip's file is judged (a photo's
-  // is walked whole the first time) off the main thread, and the export's state names the clips it leaves as gaps
-  // once the check is back (exportMissingMediaCheckEnded).
+  // is walked whole the first time) off the main thread, and the export's state names the clips it leaves as gaps,
+  // and whether its file gets sound, once the check is back (exportMissingMediaCheckEnded). What it finds is taken
+  // up from the event loop, never inside beginExport, so that a caller that answers at once answers the same before
+  // a quick check as before a slow one.
   bool isCheckingExportMedia() const;
   // Why an export may not write to this file, in words for the user: not a local file, a name longer than its
   // folder takes, a file inside the open project's bundle (the project's own document, history and media live
@@ -240,7 +245,7 @@ class EditorExport : public QObject {
   void reportExportFailure(const ExportOptions& options, const QDateTime& startedAt) const;
   // Judges the export's media off the main thread and names its gaps once back.
   void startExportMediaCheck(std::uint64_t generation, const Timeline& timeline, const ExportOptions& options);
-  void finishExportMediaCheck(std::uint64_t generation, const QStringList& names);
+  void finishExportMediaCheck(std::uint64_t generation, const std::optional<ExportMediaFindings>& found);
   // The current or a held export's task with that number; none when a later export replaced it.
   ExportTask* exportTaskFor(std::uint64_t generation) const;
   void finishHeldExport(std::uint64_t generation, const std::optional<QUrl>& file, std::exception_ptr error);

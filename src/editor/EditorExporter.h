@@ -4,6 +4,8 @@
 #include "model/Timeline.h"
 #include "render/export/ExportOptions.h"
 
+#include <QFuture>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
@@ -53,5 +55,16 @@ using ExportChannelCounter = std::function<int(const Timeline& timeline, const A
 
 // The export engine's mix of the timeline, built as an audio export would build it.
 ExportChannelCounter timelineEngineChannelCounter();
+
+// What the check before an export finds of the timeline's media: the names of the clips it leaves as gaps, and
+// whether the sound of any clip reaches the mix (when none does, the file has no sound stream).
+struct ExportMediaFindings {
+  QStringList gaps;
+  bool anySound = false;
+};
+
+// Runs an export's check of its media (`check` reads the file of every clip, a photo's whole the first time it is
+// judged) off the main thread, and returns its future, which may finish on any thread.
+using ExportMediaChecker = std::function<QFuture<ExportMediaFindings>(std::function<ExportMediaFindings()> check)>;
 
 }  // namespace vorn

@@ -98,8 +98,9 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
 
   m_interfaceFlags = std::make_unique<EditorInterfaceFlags>();
   m_export = std::make_unique<EditorExport>(
-      *this, EditorExport::Environment{m_env.exporter, m_env.exportChannelCounter, m_env.wallClock, m_env.player,
-                                       m_env.eventSink, m_env.moreApplicationFiles, m_env.receiveOutlivingExport});
+      *this, EditorExport::Environment{m_env.exporter, m_env.exportChannelCounter, m_env.exportMediaChecker,
+                                       m_env.wallClock, m_env.player, m_env.eventSink, m_env.moreApplicationFiles,
+                                       m_env.receiveOutlivingExport});
   m_canvasState = std::make_unique<CanvasState>();
   m_canvasSearch = std::make_unique<CanvasSearchState>();
   m_historyStore = std::make_shared<HistoryStore>(m_env.historyDepth, m_env.scheduler);

@@ -120,6 +120,8 @@ class EditorState : public QObject {
     // Counts the source channels of a timeline's master audio mix for the export dialog's hint; none
     // means the export engine's mix.
     ExportChannelCounter exportChannelCounter;
+    // Runs the check of an export's media; none means the quick jobs' pool (EditorExport).
+    ExportMediaChecker exportMediaChecker;
     // The application's own files outside its standard folders, which no export writes over (EditorExport).
     std::function<QStringList()> moreApplicationFiles;
     // Takes the running exports the editor lets go of (put away, or still running as it closes), which then go on

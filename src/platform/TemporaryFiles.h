@@ -17,4 +17,27 @@ void hold(const QString& path);
 // Removes what is at `path` and forgets it; false when it was there and stays.
 bool remove(const QString& path);
 
+// The kinds of file of ours in a temporary folder that a process killed or crashed leaves behind, its work never
+// ended: each is named "<stem>-<process id>-<UUID><suffix>", so that a later launch can tell those of a process that is
+// gone from those of one still running (another instance, another user's).
+enum class Kind {
+  // render_frame's frame for the agent: "vorn-agent-render-frame-….png".
+  agentFrame,
+  // A generation's output as it downloads: "vorn-download-….part".
+  generationDownload,
+  // An asset pack's archive as it downloads: "vorn-pack-dl-….zip".
+  assetPackDownload,
+  // The blank filler movie as it is written, before it moves into its cache: "vorn-blank-filler-….mov".
+  blankFiller,
+};
+
+// A new path for a file of `kind` in `folder` (the system's temporary folder when empty), named by this process.
+QString newPath(Kind kind, const QString& folder = {});
+
+// Removes the files of ours in `folder` (the system's temporary folder when empty) whose process is gone: regular
+// files only (never a link, a folder, a pipe), this user's, named exactly as newPath names one of the kinds, with a
+// process id that no process has now. A process id taken again since keeps its file, which a later sweep takes.
+// Reads the folder, so never on the main thread. Returns how many went.
+int sweepLeftovers(const QString& folder = {});
+
 }  // namespace vorn::temporaryfiles

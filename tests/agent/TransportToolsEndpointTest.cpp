@@ -8,8 +8,10 @@
 #include "agent/tools/TransportTools.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorState.h"
+#include "mediasupport/TestAudio.h"
 #include "mediasupport/TestClip.h"
 #include "platform/WorkPools.h"
+#include "render/export/ExportEngine.h"
 #include "render/export/ExportError.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ManualScheduler.h"
@@ -22,10 +24,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QPromise>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTcpSocket>
@@ -35,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -124,6 +129,7 @@ class TransportToolsEndpoint : public test::EditorEndpointFixture {
     EditorState::Environment env = editorEnvironment();
     // Exports are recorded, and their progress and end reported by the test.
     env.exporter = [this](EditorExportJob job) { exportJobs.push_back(std::move(job)); };
+    env.exportMediaChecker = mediaChecker;
     openServedEditor(project, bundle, env);
     scheduler->advance(400ms);
     EXPECT_FALSE(editor->isLoadingProject());
@@ -180,6 +186,28 @@ class TransportToolsEndpoint : public test::EditorEndpointFixture {
     return busy;
   }
 
+  // Lets the check of the last started export's media come back to the editor.
+  void waitForTheMediaCheck() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->exports().isCheckingExportMedia(); }, test::kHangMilliseconds));
+  }
+
+  // A sound file of `seconds` of a quiet tone under media/, and the music asset that points at it.
+  Asset makeSongAsset(int n, const QString& fileName, double seconds) {
+    const QString path = dir.path(QStringLiteral("media/") + fileName);
+    QDir().mkpath(QFileInfo(path).path());
+    std::vector<float> samples(static_cast<std::size_t>(seconds * 48000) * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.1f * float(std::sin(double(i / 2) * 0.05));
+    EXPECT_EQ(test::writeTestAudio(path, samples, 2, 48000), QString());
+    Asset asset;
+    asset.id = uuid(n);
+    asset.type = Asset::AssetType::audio;
+    asset.name = fileName;
+    asset.url = QUrl::fromLocalFile(path);
+    asset.duration = seconds;
+    asset.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 45), Qt::UTC);
+    return asset;
+  }
+
   // Ends the last recorded export and lets its report reach the editor.
   void endExport(std::optional<QUrl> file, std::exception_ptr error = nullptr) {
     exportJobs.back().onFinished(std::move(file), error);
@@ -191,7 +219,15 @@ class TransportToolsEndpoint : public test::EditorEndpointFixture {
   TimelineTools timeline;
   TransportTools transport;
   std::vector<EditorExportJob> exportJobs;
+  // How the editor opened next runs its exports' checks of their media; none: on the quick jobs' pool.
+  ExportMediaChecker mediaChecker;
 };
+
+// What export_start and export_status say of an export whose file gets no sound stream.
+const QString kNothingAudible = QStringLiteral(
+    "Nothing on the timeline is audible (it holds no clip with sound, or every clip with sound is muted, disabled, on a "
+    "muted track or left out by a solo, or its file holds no sound or is missing), so the exported file has no sound "
+    "stream.");
 
 TEST_F(TransportToolsEndpoint, MovesThePlayheadAndRunsTheTransport) {
   open();
@@ -300,10 +336,13 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
   EXPECT_FALSE(startHints.value("idempotentHint").toBool());
   EXPECT_EQ(status.value("description").toString(),
             QStringLiteral("Current export state: idle, preparing, exporting (with progress), finished (with the "
-                           "written path), or failed (with a message). Once an export has started: `missingMedia` "
-                           "lists the files of the clips it leaves as gaps (black and silent), from the moment its "
-                           "check of the timeline's media is back; `mixIsEmpty` is true when nothing on the timeline "
-                           "was audible as the export started, so the file has no sound stream; and `warning` says either in words, and names "
+                           "written path), or failed (with a message). Once an export has started: `checkingMedia` "
+                           "is true while its check of the timeline's media is under way; `missingMedia` lists the "
+                           "files of the clips it leaves as gaps (black and silent), from the moment that check is "
+                           "back; `mixIsEmpty` is true when nothing on the timeline was audible as the export started "
+                           "(no clip with sound, all of it switched off, or, once the check is back, no clip's file "
+                           "holding sound that is heard), so the file has no sound stream; and `warning` says either "
+                           "in words, and names "
                            "the pictures the export takes into sRGB's colours though it holds wider ones (those too "
                            "large to keep them in memory at the size they are drawn); a failed export's missing files "
                            "are named in `missingMedia` only. The last export started with export_start is reported "
@@ -466,58 +505,172 @@ TEST_F(TransportToolsEndpoint, ExportStatusFollowsTheExportOfTheWholeTimeline) {
   open({}, {card});
   EXPECT_EQ(call("export_status"), QJsonObject({{"state", "idle"}}));
 
+  // The timeline is empty, so the file has no sound, which every answer says from the start.
+  const auto silent = [](QJsonObject status) {
+    status.insert("mixIsEmpty", true);
+    status.insert("warning", kNothingAudible);
+    return status;
+  };
   editor->exports().setPendingExportScope(ExportScope::canvasCard(card.id));
   const QString target = dir.path("cut.mp4");
-  EXPECT_EQ(call("export_start", {{"path", target}}), QJsonObject({{"state", "preparing"}}));
+  EXPECT_EQ(call("export_start", {{"path", target}}), silent({{"state", "preparing"}, {"checkingMedia", true}}));
   EXPECT_EQ(editor->exports().pendingExportScope(), ExportScope::canvasCard(card.id)) << "the dialog's scope is kept";
   ASSERT_EQ(exportJobs.size(), 1u);
   EXPECT_EQ(exportJobs[0].timeline, liveTimeline()) << "the whole timeline, not the card";
-  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "preparing"}}));
+  waitForTheMediaCheck();
+  EXPECT_EQ(call("export_status"), silent({{"state", "preparing"}}));
 
   exportJobs[0].onProgress(0.5);
   QCoreApplication::processEvents();
-  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "exporting"}, {"progress", 0.5}}));
+  EXPECT_EQ(call("export_status"), silent({{"state", "exporting"}, {"progress", 0.5}}));
   endExport(QUrl::fromLocalFile(target));
-  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"}, {"path", target}}));
-  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"}, {"path", target}})) << "it stays finished";
+  EXPECT_EQ(call("export_status"), silent({{"state", "finished"}, {"path", target}}));
+  EXPECT_EQ(call("export_status"), silent({{"state", "finished"}, {"path", target}})) << "it stays finished";
 
   // A finished export does not block the next one; a failure shows its message.
   EXPECT_EQ(call("export_start", {{"path", target}, {"overwrite", true}}).value("state").toString(),
             QStringLiteral("preparing"));
+  waitForTheMediaCheck();
   endExport(std::nullopt, std::make_exception_ptr(ExportError::exportFailed(QStringLiteral("disk full"))));
-  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "failed"}, {"message", "Export failed: disk full"}}));
+  QJsonObject failed = silent({{"state", "failed"}, {"message", "Export failed: disk full"}});
+  EXPECT_EQ(call("export_status"), failed);
   EXPECT_TRUE(undoLabels().isEmpty()) << "an export is no project edit";
 }
 
 // A timeline whose only sound is switched off exports without a sound stream; the agent is told, of the file as it
-// was written: an unmute on the timeline afterwards changes nothing of it, and the next export sounds.
+// was written: an unmute on the timeline afterwards changes nothing of it, and the next export sounds. The song's
+// file is there, so nothing else is said.
 TEST_F(TransportToolsEndpoint, ExportStatusSaysWhenNothingOnTheTimelineIsAudible) {
-  open();
+  const Asset song = makeSongAsset(62, QStringLiteral("song.wav"), 4);
+  ASSERT_FALSE(HasFailure());
+  open({song});
   addMutedSong(60, true);
 
-  const QJsonObject started = call("export_start", {{"path", dir.path("silent.mp4")}});
-  EXPECT_EQ(started.value("state").toString(), "preparing");
-  EXPECT_EQ(started.value("mixIsEmpty"), true);
-  EXPECT_TRUE(started.value("warning").toString().contains("no sound stream"))
-      << qPrintable(started.value("warning").toString());
+  EXPECT_EQ(call("export_start", {{"path", dir.path("silent.mp4")}}),
+            QJsonObject({{"state", "preparing"}, {"checkingMedia", true}, {"mixIsEmpty", true},
+                         {"warning", kNothingAudible}}));
+  waitForTheMediaCheck();
   endExport(QUrl::fromLocalFile(dir.path("silent.mp4")));
-  EXPECT_EQ(call("export_status").value("mixIsEmpty"), true);
+  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"},
+                                                {"path", dir.path("silent.mp4")},
+                                                {"mixIsEmpty", true},
+                                                {"warning", kNothingAudible}}));
 
   // Unmuted, the solo track sounds: the file written stays silent, and the next export's mix is not empty.
   Timeline timeline = liveTimeline();
   timeline.tracks.last().isMuted = false;
   editor->timelineState().commitTimeline(timeline);
   EXPECT_EQ(call("export_status").value("mixIsEmpty"), true) << "the silent file is said to have sound";
-  EXPECT_EQ(call("export_start", {{"path", dir.path("sound.mp4")}}), QJsonObject({{"state", "preparing"}}));
+  EXPECT_EQ(call("export_start", {{"path", dir.path("sound.mp4")}}),
+            QJsonObject({{"state", "preparing"}, {"checkingMedia", true}}));
+  waitForTheMediaCheck();
   endExport(QUrl::fromLocalFile(dir.path("sound.mp4")));
-  const QJsonObject sounding = call("export_status");
-  EXPECT_EQ(sounding.value("state"), "finished");
-  EXPECT_FALSE(sounding.contains("mixIsEmpty"));
+  EXPECT_EQ(call("export_status"), QJsonObject({{"state", "finished"}, {"path", dir.path("sound.mp4")}}));
+}
+
+// export_start answers as the export starts, before the check of its media is back, whether that check is back
+// before the answer is made (as on an idle machine) or only long after (a loaded one): one project, one answer.
+// export_status names the clip whose file is gone once the check is back.
+TEST_F(TransportToolsEndpoint, ExportStartAnswersTheSameHoweverSoonTheCheckOfItsMediaIsBack) {
+  test::TestClipRecipe sounding;
+  sounding.withAudio = true;
+  const Asset here = makeMovieAsset(40, Asset::AssetType::video, QStringLiteral("here.mov"), sounding);
+  const Asset gone = makeMovieAsset(41, Asset::AssetType::video, QStringLiteral("gone.mov"), sounding);
+  ASSERT_FALSE(HasFailure());
+  // Each check runs when the test says: at once, inside the call that starts the export, or once it has answered.
+  bool holding = false;
+  std::function<ExportMediaFindings()> heldCheck;
+  auto held = std::make_shared<QPromise<ExportMediaFindings>>();
+  mediaChecker = [&](std::function<ExportMediaFindings()> check) {
+    if (!holding) return QtFuture::makeReadyFuture(check());
+    heldCheck = std::move(check);
+    held->start();
+    return held->future();
+  };
+  open({here, gone});
+  call("timeline_add_clip", {{"source", "asset"}, {"id", here.id.toString(QUuid::WithoutBraces)}, {"startTime", 0}});
+  call("timeline_add_clip", {{"source", "asset"}, {"id", gone.id.toString(QUuid::WithoutBraces)}, {"startTime", 2}});
+  ASSERT_TRUE(QFile::remove(gone.url->toLocalFile()));
+
+  const QJsonObject answered{{"state", "preparing"}, {"checkingMedia", true}};
+  const QJsonObject checked{{"state", "preparing"},
+                            {"missingMedia", QJsonArray{"gone.mov"}},
+                            {"warning", ExportEngine::missingMediaWarning({QStringLiteral("gone.mov")})}};
+  for (const bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "the check back after the answer" : "the check back before the answer");
+    holding = slow;
+    EXPECT_EQ(call("export_start", {{"path", dir.path(slow ? "slow.mp4" : "quick.mp4")}}), answered);
+    if (slow) {
+      ASSERT_TRUE(heldCheck);
+      EXPECT_EQ(call("export_status"), answered) << "named before the check was back";
+      held->addResult(heldCheck());
+      held->finish();
+    }
+    waitForTheMediaCheck();
+    EXPECT_EQ(call("export_status"), checked);
+    endExport(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  }
+}
+
+// An export whose file gets no sound stream says so however the timeline comes to be silent: with a title or a picture
+// alone at once, with a movie whose file holds no sound once the check of its media is back. A movie with sound beside
+// that one is heard.
+TEST_F(TransportToolsEndpoint, ExportSaysWhenItsFileGetsNoSoundStream) {
+  test::TestClipRecipe withSound;
+  withSound.withAudio = true;
+  const Asset mute = makeMovieAsset(40, Asset::AssetType::video, QStringLiteral("mute.mov"), {});
+  const Asset loud = makeMovieAsset(41, Asset::AssetType::video, QStringLiteral("loud.mov"), withSound);
+  Asset still = makeAsset(42, Asset::AssetType::image, std::nullopt);
+  QImage picture(32, 24, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(still.url->toLocalFile(), "PNG"));
+  ASSERT_FALSE(HasFailure());
+  open({mute, loud, still});
+  const auto added = [](const Asset& asset, double at) {
+    return std::pair<QString, QJsonObject>{
+        "timeline_add_clip", {{"source", "asset"}, {"id", asset.id.toString(QUuid::WithoutBraces)}, {"startTime", at}}};
+  };
+  struct Case {
+    const char* timeline;
+    QList<std::pair<QString, QJsonObject>> adds;
+    bool silentAtOnce;
+    bool silent;
+  };
+  const Case cases[] = {
+      {"a title alone", {{"timeline_add_text_clip", {{"text", "Hello"}, {"atTime", 0}}}}, true, true},
+      {"a picture alone", {added(still, 0)}, true, true},
+      {"a movie without sound", {added(mute, 0)}, false, true},
+      {"a movie without sound and one with", {added(mute, 0), added(loud, 2)}, false, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeline);
+    Timeline cleared = liveTimeline();
+    for (Track& track : cleared.tracks) track.clips.clear();
+    editor->timelineState().commitTimeline(cleared);
+    for (const auto& [tool, arguments] : c.adds) call(tool, arguments);
+    const QJsonObject started = call("export_start", {{"path", dir.path(QStringLiteral("out-%1.mp4").arg(++n))}});
+    EXPECT_EQ(started.value("mixIsEmpty").toBool(), c.silentAtOnce) << QJsonDocument(started).toJson().toStdString();
+    EXPECT_EQ(started.value("warning").toString(), c.silentAtOnce ? kNothingAudible : QString());
+    waitForTheMediaCheck();
+    const QJsonObject checked = call("export_status");
+    EXPECT_EQ(checked.value("mixIsEmpty").toBool(), c.silent) << QJsonDocument(checked).toJson().toStdString();
+    EXPECT_EQ(checked.value("warning").toString(), c.silent ? kNothingAudible : QString());
+    EXPECT_FALSE(checked.contains("missingMedia"));
+    endExport(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  }
 }
 
 // What tools/list tells an agent of export_start and export_status names every key their answers carry, through
 // every state an export goes through, with the gaps of a missing file and a mix in which nothing sounds.
 TEST_F(TransportToolsEndpoint, TheExportToolsDescriptionsNameEveryKeyOfTheirAnswers) {
+  // Each check of the media is back once the export's first status has been asked for, which then says it runs.
+  std::vector<std::shared_ptr<QPromise<ExportMediaFindings>>> checks;
+  mediaChecker = [&](std::function<ExportMediaFindings()>) {
+    checks.push_back(std::make_shared<QPromise<ExportMediaFindings>>());
+    checks.back()->start();
+    return checks.back()->future();
+  };
   open();
   // A muted song: the export writes no sound stream, and leaves the song's clip as a gap once its file is gone.
   addMutedSong(70, false);
@@ -532,6 +685,9 @@ TEST_F(TransportToolsEndpoint, TheExportToolsDescriptionsNameEveryKeyOfTheirAnsw
   const auto exportTo = [&](const QString& name) {
     EXPECT_EQ(answer("export_start", {{"path", dir.path(name)}, {"overwrite", true}}).value("state"), "preparing");
     EXPECT_EQ(answer("export_status").value("state"), "preparing");
+    ASSERT_FALSE(checks.empty());
+    checks.back()->addResult(ExportMediaFindings{});
+    checks.back()->finish();
     ASSERT_FALSE(exportJobs.empty());
     exportJobs.back().onMissingMedia({QStringLiteral("song.m4a")});
     EXPECT_TRUE(
@@ -549,7 +705,8 @@ TEST_F(TransportToolsEndpoint, TheExportToolsDescriptionsNameEveryKeyOfTheirAnsw
   EXPECT_EQ(answer("export_status").value("state"), "failed");
   // Every key the status can carry came in some answer.
   EXPECT_EQ(keys["export_status"].keys(),
-            (QStringList{"message", "missingMedia", "mixIsEmpty", "path", "progress", "state", "warning"}));
+            (QStringList{"checkingMedia", "message", "missingMedia", "mixIsEmpty", "path", "progress", "state",
+                         "warning"}));
 
   for (const auto& [tool, carried] : keys) {
     EXPECT_EQ(keysNotNamedByDescription(tool, carried), QStringList{}) << qPrintable(tool);

@@ -21,11 +21,16 @@
 #include "support/Waits.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -86,6 +91,35 @@ class ApplicationShell : public test::ApplicationEditorFixture {
 
   test::ScopedEnvironmentVariable homeFolder;
 };
+
+// A frame render_frame wrote for the agent, left in the temporary folder by an instance that was killed, goes as the
+// next instance starts; the frame of an instance still running stays.
+TEST_F(ApplicationShell, ALaunchRemovesTheFrameAKilledInstanceLeft) {
+  QProcess instance;
+  instance.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -9 $$")});
+  ASSERT_TRUE(instance.waitForStarted(test::kHangMilliseconds));
+  const qint64 killed = instance.processId();
+  ASSERT_TRUE(instance.waitForFinished(test::kHangMilliseconds));
+  ASSERT_EQ(instance.exitStatus(), QProcess::CrashExit);
+  const auto frameOf = [](qint64 pid) {
+    const QString path = QDir(QDir::tempPath()).filePath(
+        QStringLiteral("vorn-agent-render-frame-%1-%2.png")
+            .arg(pid)
+            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("frame");
+    return path;
+  };
+  const QString left = frameOf(killed);
+  // The process that started this test runs until it has ended.
+  const QString running = frameOf(::getppid());
+  ASSERT_FALSE(HasFailure());
+  launch();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(left); }, test::kHangMilliseconds));
+  EXPECT_TRUE(QFile::exists(running));
+  QFile::remove(running);
+}
 
 TEST_F(ApplicationShell, ADoubleClickInTheTitleBandFillsTheScreenUnlessAPopupTakesIt) {
   launch();

@@ -68,6 +68,12 @@ void writeTone(const QString& path, double seconds) {
   ASSERT_EQ(test::writeTestAudio(path, samples, 2, kRate), QString());
 }
 
+// What the agent is told of an export whose file gets no sound stream.
+const QString kNothingAudible = QStringLiteral(
+    "Nothing on the timeline is audible (it holds no clip with sound, or every clip with sound is muted, disabled, on a "
+    "muted track or left out by a solo, or its file holds no sound or is missing), so the exported file has no sound "
+    "stream.");
+
 // A clip of `seconds` in the widely used codec where this FFmpeg has it.
 void writeClip(const QString& path, QSize size, int framesPerSecond, double seconds) {
   test::TestClipRecipe clipFormat;
@@ -1071,7 +1077,10 @@ TEST_F(ExportApplication, AMovieWhoseDataEndsEarlyIsToldMissingForTheRestAndExpo
   const QJsonObject ended = agentExportEnd();
   EXPECT_EQ(ended.value("state").toString(), QStringLiteral("finished"));
   EXPECT_EQ(ended.value("missingMedia").toArray(), QJsonArray{QStringLiteral("half.mp4")});
-  EXPECT_EQ(ended.value("warning").toString(), warning);
+  // The movie holds no sound, so neither does the file: the agent is told that too.
+  EXPECT_TRUE(test::probeFile(home.path("exports/Again.mp4")).audio.empty());
+  EXPECT_EQ(ended.value("mixIsEmpty"), true);
+  EXPECT_EQ(ended.value("warning").toString(), warning + QLatin1Char(' ') + kNothingAudible);
 }
 
 // A clip's file replaced by a named pipe, which no writer ever opens: exporting reads every clip's file on the
@@ -1851,8 +1860,10 @@ TEST_F(ExportApplication, AWideExportKeepsTheColoursOfAMovieARawPhotoAndAHeifAnd
   EXPECT_EQ(call("export_start", {{"path", sdr}}).value("state").toString(), QStringLiteral("preparing"));
   const QJsonObject status = agentExportEnd();
   ASSERT_EQ(status.value("state").toString(), QStringLiteral("finished"));
-  EXPECT_FALSE(status.contains("warning")) << status.value("warning").toString().toStdString();
+  // No colour is narrowed; the sources hold no sound, so neither does the file, and that is all the agent is warned of.
+  EXPECT_EQ(status.value("warning").toString(), kNothingAudible);
   const test::ProbedFile sdrProbed = test::probeFile(sdr);
+  EXPECT_TRUE(sdrProbed.audio.empty());
   ASSERT_EQ(sdrProbed.video.size(), 1u);
   const test::VideoCoding coding{0.2126, 0.0722, test::VideoCoding::Transfer::srgb,
                                  sdrProbed.video[0].pixelFormat.contains(QStringLiteral("10")) ? 10 : 8};

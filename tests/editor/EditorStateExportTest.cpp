@@ -124,6 +124,10 @@ TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThe
   EXPECT_EQ(CrashReporter::shared().breadcrumbs().last().data.value(QStringLiteral("codec")), QStringLiteral("H.264"));
 
   scheduler->settle();
+  // The sample's file holds no sound: the check of the media, once back, says the file gets no sound stream.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.exports().isCheckingExportMedia(); }, 60000));
+  EXPECT_EQ(state.exports().exportState(),
+            EditorExport::ExportState::preparing(options, startedAt).withMixIsEmpty(true));
   ASSERT_EQ(jobs.size(), 1u);
   EditorExportJob& job = jobs[0];
   EXPECT_EQ(job.destination, destination());
@@ -138,7 +142,8 @@ TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThe
 
   job.onProgress(0.25);
   deliver();
-  EXPECT_EQ(state.exports().exportState(), EditorExport::ExportState::exporting(0.25, options, startedAt));
+  EXPECT_EQ(state.exports().exportState(),
+            EditorExport::ExportState::exporting(0.25, options, startedAt).withMixIsEmpty(true));
   job.onProgress(0.5);
   deliver();
   EXPECT_DOUBLE_EQ(state.exports().exportState().progress, 0.5);
@@ -146,7 +151,8 @@ TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThe
   clockSeconds += 2.5;
   job.onFinished(destination(), nullptr);
   deliver();
-  EXPECT_EQ(state.exports().exportState(), EditorExport::ExportState::finished(destination(), options));
+  EXPECT_EQ(state.exports().exportState(),
+            EditorExport::ExportState::finished(destination(), options).withMixIsEmpty(true));
   const CrashReporter::Breadcrumb completed = CrashReporter::shared().breadcrumbs().last();
   EXPECT_EQ(completed.message, QStringLiteral("export_completed"));
   EXPECT_EQ(completed.data.value(QStringLiteral("elapsed_ms")), QStringLiteral("2500"));
@@ -156,7 +162,8 @@ TEST_F(EditorStateExportTest, AnAcceptedExportStopsPlaybackAndReportsProgressThe
   job.onProgress(0.9);
   deliver();
   EXPECT_EQ(state.exports().exportState().kind, Kind::finished);
-  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::preparing, Kind::exporting, Kind::exporting, Kind::finished}));
+  EXPECT_EQ(kinds,
+            (std::vector<Kind>{Kind::preparing, Kind::preparing, Kind::exporting, Kind::exporting, Kind::finished}));
   EXPECT_FALSE(events.contains(QStringLiteral("export_failed")));
 }
 

@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/Waits.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -495,7 +496,11 @@ TEST_F(AssetPackInstall, TheDownloadPassesOnlySuccessStatuses) {
     ASSERT_TRUE(downloaded.finished);
     if (status >= 200 && status <= 299) {
       ASSERT_TRUE(downloaded.succeeded());
-      EXPECT_TRUE(QFileInfo(*downloaded.value).fileName().startsWith(QStringLiteral("vorn-pack-dl-")));
+      // Named by this process, so that a launch after it was killed takes what it left.
+      EXPECT_TRUE(QFileInfo(*downloaded.value)
+                      .fileName()
+                      .startsWith(QStringLiteral("vorn-pack-dl-%1-").arg(QCoreApplication::applicationPid())))
+          << downloaded.value->toStdString();
       EXPECT_TRUE(downloaded.value->endsWith(QStringLiteral(".zip")));
       QFile file(*downloaded.value);
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));

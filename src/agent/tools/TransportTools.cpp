@@ -32,7 +32,6 @@
 #include <QMimeDatabase>
 #include <QTimer>
 #include <QUrl>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
@@ -61,10 +60,7 @@ QString renderFrameFilePath() {
   // Qt names the working folder for a temporary folder that is not there; the frame is written where it was asked
   // for, and fails there with the reason, never left in whatever folder the application was started in.
   const QString asked = qEnvironmentVariable("TMPDIR");
-  return QDir(asked.isEmpty() ? QDir::tempPath() : asked)
-      .filePath(QStringLiteral("vorn-agent-render-frame-%1-%2.png")
-                    .arg(QCoreApplication::applicationPid())
-                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+  return temporaryfiles::newPath(temporaryfiles::Kind::agentFrame, asked.isEmpty() ? QDir::tempPath() : asked);
 }
 
 QString elapsedText(qint64 milliseconds) { return QStringLiteral("%1 s").arg(milliseconds / 1000.0); }
@@ -154,11 +150,13 @@ QJsonObject exportStatusFields(const EditorExport::ExportState& state) {
 
 // The status object of export_start and export_status. An export that leaves the clips of missing files as
 // gaps (black, silent) is not a plain success, and one of a timeline where nothing sounds writes a file without
-// a sound stream, which is easy to miss without playing it: both are said, from the export's start on.
-QJsonObject exportStatusObject(const EditorExport::ExportState& state) {
+// a sound stream, which is easy to miss without playing it: both are said, from the export's start on. While the
+// check of the export's media is under way, the answer says so: no missing media named is not yet none missing.
+QJsonObject exportStatusObject(const EditorExport::ExportState& state, bool checkingMedia = false) {
   using Kind = EditorExport::ExportState::Kind;
   QJsonObject status = exportStatusFields(state);
   if (state.kind == Kind::idle) return status;
+  if (checkingMedia) status.insert(QStringLiteral("checkingMedia"), true);
   QStringList warnings;
   if (!state.missingMedia.isEmpty()) {
     status.insert(QStringLiteral("missingMedia"), QJsonArray::fromStringList(state.missingMedia));
@@ -169,9 +167,9 @@ QJsonObject exportStatusObject(const EditorExport::ExportState& state) {
   }
   if (state.mixIsEmpty) {
     status.insert(QStringLiteral("mixIsEmpty"), true);
-    warnings.append(QStringLiteral("Nothing on the timeline is audible (every clip with sound is muted, disabled or on "
-                                   "a muted track, or solo leaves only muted tracks), so the exported file has no "
-                                   "sound stream."));
+    warnings.append(QStringLiteral("Nothing on the timeline is audible (it holds no clip with sound, or every clip "
+                                   "with sound is muted, disabled, on a muted track or left out by a solo, or its "
+                                   "file holds no sound or is missing), so the exported file has no sound stream."));
   }
   if (!warnings.isEmpty()) status.insert(QStringLiteral("warning"), warnings.join(QLatin1Char(' ')));
   return status;
@@ -294,10 +292,12 @@ AgentTool exportStart() {
           "Start exporting the full current timeline as a video to an absolute filesystem destination path. Starts "
           "the export and returns immediately with the resulting export_status — poll export_status for progress; "
           "this never blocks on the export itself. The answer's `state` is preparing (or failed, with a `message`); "
-          "`mixIsEmpty` is true, with a `warning`, when nothing on the timeline is audible, so the file gets no sound "
-          "stream. Clips whose files are missing or unreadable are exported as gaps (black and silent): the export "
-          "checks the timeline's media after this answer, and export_status then names those files in "
-          "`missingMedia` and says so in its `warning`. Throws busy if an export is already preparing or in progress. "
+          "`mixIsEmpty` is true, with a `warning`, when nothing on the timeline is audible (it holds no clip with "
+          "sound, or all of it is switched off), so the file gets no sound stream. Clips whose files are missing or "
+          "unreadable are exported as gaps (black and silent): the export checks the timeline's media after this "
+          "answer, which says so with `checkingMedia` true, and export_status then names those files in "
+          "`missingMedia` and says so in its `warning`, and sets `mixIsEmpty` when none of the clips' files holds "
+          "sound that is heard. Throws busy if an export is already preparing or in progress. "
           "Refuses to overwrite an existing file unless `overwrite` is true. `format` selects the container "
           "(defaults from the path's extension, or mp4). A path ending in .wav, .m4a or .flac exports the "
           "timeline's sound only, as PCM, AAC or FLAC.") +
@@ -358,9 +358,11 @@ AgentTool exportStart() {
     editor.exports().setPendingExportScope(pendingScope);
     // Answered at once, as the export has started: the check of the timeline's media judges every clip's file off
     // the main thread, a camera photo's by reading it whole, which takes seconds on a long slide show, and every
-    // other call of the agent would wait behind this one meanwhile. The clips it leaves as gaps are named by
-    // export_status once the check is back.
-    reply(AgentToolOutcome::success(AgentToolOutput{exportStatusObject(editor.exports().exportState()), {}}));
+    // other call of the agent would wait behind this one meanwhile. What the check finds is never taken up before
+    // this answer, however soon it is back, so the answer is the same on an idle machine and a loaded one; the
+    // clips it leaves as gaps are named by export_status once it is.
+    reply(AgentToolOutcome::success(AgentToolOutput{
+        exportStatusObject(editor.exports().exportState(), editor.exports().isCheckingExportMedia()), {}}));
   };
   return tool;
 }
@@ -371,9 +373,11 @@ AgentTool exportStatus() {
   tool.title = QStringLiteral("Check export progress");
   tool.description = QStringLiteral(
       "Current export state: idle, preparing, exporting (with progress), finished (with the written path), or "
-      "failed (with a message). Once an export has started: `missingMedia` lists the files of the clips it leaves as "
-      "gaps (black and silent), from the moment its check of the timeline's media is back; `mixIsEmpty` is true when "
-      "nothing on the timeline was audible as the export started, so the file has no sound stream; and `warning` says either in words, and "
+      "failed (with a message). Once an export has started: `checkingMedia` is true while its check of the "
+      "timeline's media is under way; `missingMedia` lists the files of the clips it leaves as gaps (black and "
+      "silent), from the moment that check is back; `mixIsEmpty` is true when nothing on the timeline was audible as "
+      "the export started (no clip with sound, all of it switched off, or, once the check is back, no clip's file "
+      "holding sound that is heard), so the file has no sound stream; and `warning` says either in words, and "
       "names the pictures the export takes into sRGB's colours though it holds wider ones (those too large to keep "
       "them in memory at the size they are drawn); a failed export's missing files are named in `missingMedia` "
       "only. The last export started with export_start is reported until it ends and after, also once its progress "
@@ -390,7 +394,8 @@ AgentTool exportStatus() {
                    editor->exports().exportState().kind == EditorExport::ExportState::Kind::idle)) {
       return AgentToolOutput{exportStatusObject(outlivingState(*theirs)), {}};
     }
-    return AgentToolOutput{exportStatusObject(requireEditorState(context).exports().exportState()), {}};
+    const EditorExport& exports = requireEditorState(context).exports();
+    return AgentToolOutput{exportStatusObject(exports.exportState(), exports.isCheckingExportMedia()), {}};
   });
   return tool;
 }

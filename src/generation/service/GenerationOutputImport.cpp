@@ -6,6 +6,7 @@
 #include "media/MediaImporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/WorkPools.h"
 #include "platform/image/PictureReader.h"
 
@@ -249,10 +250,7 @@ QCoro::Task<std::optional<Asset>> GenerationService::importMediaOutput(QString u
   qCInfo(logGeneration).noquote() << QStringLiteral("Media download starting — type: %1").arg(typeName);
 
   QPointer<GenerationService> self(this);
-  const QString download =
-      QDir(QDir::tempPath())
-          .filePath(QStringLiteral("vorn-download-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                    QStringLiteral(".part"));
+  const QString download = temporaryfiles::newPath(temporaryfiles::Kind::generationDownload);
   URLResponse response;
   {
     QFile sink(download);

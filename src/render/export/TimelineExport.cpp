@@ -12,6 +12,8 @@
 #include "render/export/ExportError.h"
 #include "render/frame/FrameSourceIndex.h"
 #include "render/frame/StillPicture.h"
+#include "render/preview/Composition.h"
+#include "render/preview/CompositionMediaFiles.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -314,6 +316,27 @@ TimelineExport::~TimelineExport() {
 std::vector<ExportMissingMedia> TimelineExport::missingMedia(const Timeline& timeline,
                                                              const PreviewEngine::AssetURLResolver& resolveAssetURL) {
   return findMissingMedia(timeline, resolveAssetURL);
+}
+
+bool TimelineExport::anyClipSounds(const Timeline& timeline, const PreviewEngine::AssetURLResolver& resolveAssetURL) {
+  if (!resolveAssetURL) return false;
+  CompositionMediaFiles files;
+  const bool anySolo =
+      std::any_of(timeline.tracks.begin(), timeline.tracks.end(), [](const Track& track) { return track.isSolo; });
+  for (const Track& track : timeline.tracks) {
+    if (track.isMuted || (anySolo && !track.isSolo)) continue;
+    const bool audioTrack = track.type == Track::TrackType::audio;
+    for (const Clip& clip : track.clips) {
+      if (!clip.isEnabled || clip.audioMuted) continue;
+      if (audioTrack ? clip.kind == ClipKind::adjustment : clip.kind != ClipKind::media) continue;
+      const std::optional<QString> path = PreviewEngine::localPath(resolveAssetURL(clip.assetID));
+      // A picture is drawn, never heard, whatever FFmpeg would make of its file.
+      if (!path || fileAtPath(*path) != FileAtPath::regular || files.isPicture(*path)) continue;
+      if (MediaReadability::mediaProblem(*path, files.open(*path), false)) continue;
+      if (!files.tracks(*path, CompositionMediaType::audio).isEmpty()) return true;
+    }
+  }
+  return false;
 }
 
 PreviewEngine::AssetURLResolver TimelineExport::resolvedNow(const Timeline& timeline,

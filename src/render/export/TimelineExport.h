@@ -55,6 +55,11 @@ class TimelineExport {
   // resolver may be called on.
   static std::vector<ExportMissingMedia> missingMedia(const Timeline& timeline,
                                                       const PreviewEngine::AssetURLResolver& resolveAssetURL);
+  // Whether the sound of any clip of the timeline reaches the export's mix: a media clip on a track that sounds (its
+  // mute, and solo anywhere), enabled and not muted itself, whose file reads and holds a sound stream. When none does,
+  // the export's file has no sound stream. On the thread the resolver may be called on; reads what the build reads of
+  // each file (kept for the file in the state it is in).
+  static bool anyClipSounds(const Timeline& timeline, const PreviewEngine::AssetURLResolver& resolveAssetURL);
   // What `resolveAssetURL` answers now for the asset of every clip of the timeline, as a resolver any thread may call
   // (none for none): the editor's own resolver reads the live editor, which only the main thread may touch.
   static PreviewEngine::AssetURLResolver resolvedNow(const Timeline& timeline,

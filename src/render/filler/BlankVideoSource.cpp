@@ -1,5 +1,6 @@
 #include "render/filler/BlankVideoSource.h"
 
+#include "platform/TemporaryFiles.h"
 #include "platform/media/BlankMovieWriter.h"
 #include "platform/media/MediaFile.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUuid>
 
 namespace vorn {
 
@@ -78,9 +78,7 @@ std::variant<QUrl, BlankVideoSourceError> BlankVideoSource::url(const std::atomi
 std::optional<BlankVideoSourceError> BlankVideoSource::generate(const std::atomic<bool>* cancelled) {
   using Kind = BlankVideoSourceError::Kind;
   // Written beside nothing else and moved into place whole, so a reader never sees half a movie.
-  const QString temporary = QDir(QDir::tempPath())
-                                .filePath(QStringLiteral("vorn-blank-filler-%1.mov")
-                                              .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+  const QString temporary = temporaryfiles::newPath(temporaryfiles::Kind::blankFiller);
   const QString target = m_cacheURL.toLocalFile();
   QFile::remove(temporary);
   if (auto failure = writeBlankMovie(temporary, QSize(kWidth, kHeight), kFrameCount, kFramesPerSecond, cancelled)) {

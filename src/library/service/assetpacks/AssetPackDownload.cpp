@@ -2,13 +2,13 @@
 
 #include "backend/VornError.h"
 #include "platform/MainThread.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/network/NetworkFailure.h"
 #include "platform/network/TransferProgressDelegate.h"
 #include "platform/network/URLSession.h"
 
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 
 #include <filesystem>
 #include <system_error>
@@ -20,10 +20,7 @@ QCoro::Task<QString> AssetPackService::liveDownloadZip(QUrl url, DownloadProgres
   assertMainThread();
   cancel.throwIfCancelled();
   QDir().mkpath(temporaryFolder);
-  const QString destination =
-      QDir(temporaryFolder)
-          .filePath(QStringLiteral("vorn-pack-dl-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                    QStringLiteral(".zip"));
+  const QString destination = temporaryfiles::newPath(temporaryfiles::Kind::assetPackDownload, temporaryFolder);
   QFile::remove(destination);
   QFile file(destination);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
