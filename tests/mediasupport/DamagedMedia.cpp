@@ -57,4 +57,18 @@ bool cutFileTo(const QString& path, int percent) {
   return file.resize(file.size() * percent / 100);
 }
 
+bool referToAnotherFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  QByteArray bytes = file.readAll();
+  int rewritten = 0;
+  // After the box's type: its version and flags, its count, then each entry's size, type, version and flags.
+  for (qsizetype at = bytes.indexOf("dref"); at >= 0 && at + 24 <= bytes.size(); at = bytes.indexOf("dref", at + 4)) {
+    if (bytes.mid(at + 16, 4) != "url ") continue;
+    bytes.replace(at + 20, 4, QByteArray(4, '\0'));
+    ++rewritten;
+  }
+  return rewritten > 0 && file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 }  // namespace vorn::test

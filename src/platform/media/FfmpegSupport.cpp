@@ -4,7 +4,9 @@
 #include "platform/RegularFile.h"
 #include "platform/image/PixelLoops.h"
 #include "platform/image/PixelMemory.h"
+#include "platform/media/MovieDataReferences.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -84,8 +86,8 @@ std::optional<std::int64_t> heldTicks(AVFormatContext* context, const AVStream* 
 ScaledPictureLayout scaledPictureLayout(int width, int height, int bytesPerPixel) {
   ScaledPictureLayout layout;
   if (width <= 0 || height <= 0 || bytesPerPixel <= 0) return layout;
-  const std::size_t paddedWidth = (static_cast<std::size_t>(width) + kScaleBlockPixels - 1) / kScaleBlockPixels *
-                                  kScaleBlockPixels;
+  const std::size_t paddedWidth =
+      (static_cast<std::size_t>(width) + kScaleBlockPixels - 1) / kScaleBlockPixels * kScaleBlockPixels;
   const std::size_t stride = paddedWidth * static_cast<std::size_t>(bytesPerPixel);
   if (stride > static_cast<std::size_t>(std::numeric_limits<int>::max())) return layout;
   layout.stride = static_cast<int>(stride);
@@ -260,24 +262,59 @@ AVDictionary* inputOptions() {
   return options;
 }
 
-// Why FFmpeg refused to open an input that starts with `head`, named `name`: the format its first bytes say, where
-// that is not one whose files read nothing but themselves.
-QString refusalOf(QByteArray head, const QString& name, int status) {
-  if (status == AVERROR(EINVAL)) {
-    const QByteArray encodedName = QFile::encodeName(name);
-    const int size = int(head.size());
-    head.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
-    AVProbeData probe{};
-    probe.filename = encodedName.constData();
-    probe.buf = reinterpret_cast<unsigned char*>(head.data());
-    probe.buf_size = size;
-    const AVInputFormat* format = av_probe_input_format(&probe, 1);
-    if (format && av_match_list(format->name, kSelfContainedFormats, ',') <= 0) {
-      return QStringLiteral("it is read as %1, which names other files or addresses to read")
-          .arg(QString::fromLatin1(format->name));
-    }
+// Formats whose files name others for FFmpeg to read: playlists and manifests, lists of files, session
+// descriptions, scripts.
+constexpr const char* kNamingOthersFormats = "hls,dash,imf,concat,sdp,rtsp,rtp,sap,avisynth,vapoursynth";
+
+// Whether FFmpeg's `format` reads the file named `name` as one still picture: its picture demuxers, and image2 given
+// a name that is no pattern of numbered files.
+bool readsAsAStill(const char* format, const QByteArray& name) {
+  const QByteArray named(format);
+  if (named == "image2") return av_filename_number_test(name.constData()) == 0;
+  return named.endsWith("_pipe") || named == "image2pipe" || named == "apng" || named == "gif";
+}
+
+// Why FFmpeg refused to open an input that starts with `head`, named `name`, in words a person reads after the file's
+// name, where its first bytes say it is no movie or sound of its own (a format outside the self-contained ones);
+// empty otherwise.
+QString formatRefusal(QByteArray head, const QString& name, int status) {
+  if (status != AVERROR(EINVAL)) return {};
+  const QByteArray encodedName = QFile::encodeName(name);
+  const int size = int(head.size());
+  head.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+  AVProbeData probe{};
+  probe.filename = encodedName.constData();
+  probe.buf = reinterpret_cast<unsigned char*>(head.data());
+  probe.buf_size = size;
+  const AVInputFormat* format = av_probe_input_format(&probe, 1);
+  if (!format || av_match_list(format->name, kSelfContainedFormats, ',') > 0) return {};
+  const QString formatName = QString::fromLatin1(format->name);
+  if (readsAsAStill(format->name, encodedName)) {
+    return QStringLiteral("it is a still picture, not a movie or a sound");
   }
-  return errorText(status);
+  if (av_match_list(format->name, kNamingOthersFormats, ',') > 0 || QByteArray(format->name) == "image2") {
+    return QStringLiteral("it is read as %1, which names other files or addresses to read").arg(formatName);
+  }
+  return QStringLiteral("it is read as %1, which is not a movie or sound format this build reads").arg(formatName);
+}
+
+// The refusal of an input FFmpeg would not open, named `name` in its description.
+MediaError openRefusal(const QByteArray& head, const QString& name, int status) {
+  const QString reason = formatRefusal(head, name, status);
+  return MediaError{
+      MediaError::Kind::notMedia,
+      QStringLiteral("cannot open %1 as media: %2").arg(name, reason.isEmpty() ? errorText(status) : reason), reason};
+}
+
+// The refusal of a movie the mov demuxer opened whose samples another file holds: FFmpeg would read the track from
+// the movie's own bytes or not at all, and say nothing of it.
+std::optional<MediaError> keptElsewhereRefusal(const AVFormatContext* context, QIODevice& device, const QString& name) {
+  if (!QByteArray(context->iformat->name).split(',').contains("mov")) return std::nullopt;
+  const std::optional<QString> elsewhere = MovieDataReferences::keptElsewhere(device);
+  if (!elsewhere) return std::nullopt;
+  qCWarning(logMedia).noquote() << QStringLiteral("%1 keeps its media in another file: it is not read").arg(name);
+  return MediaError{MediaError::Kind::notMedia, QStringLiteral("cannot open %1 as media: %2").arg(name, *elsewhere),
+                    *elsewhere};
 }
 
 // The first bytes of the file at `path`, as FFmpeg probes them.
@@ -316,11 +353,14 @@ MediaResult<FormatContextPtr> openInput(const QString& path) {
   // On failure avformat_open_input frees the context.
   int status = avformat_open_input(&raw, opening.url.constData(), nullptr, &options);
   av_dict_free(&options);
-  if (status < 0) {
-    return MediaError{MediaError::Kind::notMedia,
-                      QStringLiteral("cannot open %1 as media: %2").arg(path, refusalOf(headOf(path), path, status))};
-  }
+  if (status < 0) return openRefusal(headOf(path), path, status);
   FormatContextPtr context(raw);
+  {
+    QFile file(path);
+    if (openRegularFileForReading(file)) {
+      if (std::optional<MediaError> refused = keptElsewhereRefusal(context.get(), file, path)) return *refused;
+    }
+  }
   status = avformat_find_stream_info(context.get(), nullptr);
   // Every open from here on is refused: the input is open.
   context->opaque = nullptr;
@@ -339,8 +379,8 @@ constexpr int kMemoryInputBufferSize = 32 * 1024;
 MemoryInput::MemoryInput(QByteArray bytes) : m_bytes(std::move(bytes)) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(kMemoryInputBufferSize));
   if (!buffer) return;
-  m_context = avio_alloc_context(buffer, kMemoryInputBufferSize, 0, this, &MemoryInput::read, nullptr,
-                                 &MemoryInput::seek);
+  m_context =
+      avio_alloc_context(buffer, kMemoryInputBufferSize, 0, this, &MemoryInput::read, nullptr, &MemoryInput::seek);
   if (!m_context) av_free(buffer);
 }
 
@@ -367,10 +407,17 @@ std::int64_t MemoryInput::seek(void* opaque, std::int64_t offset, int whence) {
   if (whence & AVSEEK_SIZE) return size;
   std::int64_t base = 0;
   switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = input->m_position; break;
-    case SEEK_END: base = size; break;
-    default: return AVERROR(EINVAL);
+    case SEEK_SET:
+      base = 0;
+      break;
+    case SEEK_CUR:
+      base = input->m_position;
+      break;
+    case SEEK_END:
+      base = size;
+      break;
+    default:
+      return AVERROR(EINVAL);
   }
   // Positions outside the bytes (or an offset that would overflow) are refused rather than clamped.
   if ((offset > 0 && base > size - offset) || base + offset < 0) return AVERROR(EINVAL);
@@ -392,11 +439,15 @@ MediaResult<FormatContextPtr> openMemoryInput(MemoryInput& input, const QString&
   // On failure avformat_open_input frees the context (not the I/O context, which stays the input's).
   int status = avformat_open_input(&raw, nullptr, nullptr, &options);
   av_dict_free(&options);
-  if (status < 0) {
-    return MediaError{MediaError::Kind::notMedia,
-                      QStringLiteral("cannot open %1 as media: %2").arg(name, refusalOf(input.head(), name, status))};
-  }
+  if (status < 0) return openRefusal(input.head(), name, status);
   FormatContextPtr context(raw);
+  {
+    QBuffer bytes;
+    bytes.setData(input.bytes());
+    if (bytes.open(QIODevice::ReadOnly)) {
+      if (std::optional<MediaError> refused = keptElsewhereRefusal(context.get(), bytes, name)) return *refused;
+    }
+  }
   status = avformat_find_stream_info(context.get(), nullptr);
   if (status < 0) {
     return MediaError{MediaError::Kind::notMedia,
