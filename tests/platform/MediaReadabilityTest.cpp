@@ -6,6 +6,7 @@
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/image/PictureReader.h"
+#include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/MediaReadability.h"
 #include "platform/media/VideoFrameReader.h"
@@ -103,7 +104,8 @@ TEST(MediaReadability, ManyAskingOfOnePhotoAtOnceWalkItOnce) {
 
 // A file that is no media of its own says what it is, in the answer and, for a drawing, in the log: a drawing its pass
 // refuses by the pass's own reason, a PNG named as a movie as the still picture it is, and a movie whose video another
-// file holds (its data reference names no place in the movie) as such, which no reader opens. The drawing and the PNG
+// file holds (its data reference names no place in the movie) as such, which no reader opens, from its file or from
+// its bytes in memory. The drawing and the PNG
 // were "not a picture" or "not a video this build can read", the drawing logged nothing, and the movie was taken for
 // a video that showed black.
 TEST(MediaReadability, AFileThatIsNoMediaOfItsOwnSaysWhy) {
@@ -116,7 +118,9 @@ TEST(MediaReadability, AFileThatIsNoMediaOfItsOwnSaysWhy) {
   const QString still = dir.path(QStringLiteral("still.mov"));
   ASSERT_TRUE(QImage(QSize(16, 12), QImage::Format_RGB32).save(still, "PNG"));
   const QString movie = dir.path(QStringLiteral("reference.mov"));
-  ASSERT_EQ(test::writeTestClip(movie, test::TestClipRecipe()), QString());
+  test::TestClipRecipe withSound;
+  withSound.withAudio = true;
+  ASSERT_EQ(test::writeTestClip(movie, withSound), QString());
   ASSERT_TRUE(test::referToAnotherFile(movie));
   const struct {
     QString path;
@@ -143,6 +147,12 @@ TEST(MediaReadability, AFileThatIsNoMediaOfItsOwnSaysWhy) {
     }
   }
   EXPECT_FALSE(VideoFrameReader::open(movie).ok());
+  // Its bytes held in memory, as a downloaded sound's are, are refused the same.
+  QFile held(movie);
+  ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+  const auto sound = AudioDecoder::openBytes(held.readAll(), AudioDecoder::Options(), QStringLiteral("reference.mov"));
+  ASSERT_FALSE(sound.ok());
+  EXPECT_EQ(sound.error().reason, QStringLiteral("its video is kept in another file, which is not read"));
 }
 
 }  // namespace

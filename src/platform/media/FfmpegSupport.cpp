@@ -6,9 +6,9 @@
 #include "platform/image/PixelMemory.h"
 #include "platform/media/MovieDataReferences.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -19,6 +19,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -306,11 +307,44 @@ MediaError openRefusal(const QByteArray& head, const QString& name, int status) 
       QStringLiteral("cannot open %1 as media: %2").arg(name, reason.isEmpty() ? errorText(status) : reason), reason};
 }
 
+// The bytes FFmpeg's own input reads, as a device: what is looked at in them opens the file no second time. The
+// input's position is put back once the look is done.
+class InputBytes : public QIODevice {
+ public:
+  explicit InputBytes(AVIOContext* io) : m_io(io), m_start(avio_tell(io)) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  ~InputBytes() override { avio_seek(m_io, m_start, SEEK_SET); }
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return std::max<std::int64_t>(avio_size(m_io), 0); }
+  bool seek(qint64 position) override { return QIODevice::seek(position) && avio_seek(m_io, position, SEEK_SET) >= 0; }
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    const int read = avio_read(m_io, reinterpret_cast<unsigned char*>(data),
+                               int(std::min<qint64>(most, std::numeric_limits<int>::max())));
+    if (read == AVERROR_EOF) return 0;
+    return read < 0 ? -1 : read;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  AVIOContext* m_io;
+  std::int64_t m_start;
+};
+
 // The refusal of a movie the mov demuxer opened whose samples another file holds: FFmpeg would read the track from
 // the movie's own bytes or not at all, and say nothing of it.
-std::optional<MediaError> keptElsewhereRefusal(const AVFormatContext* context, QIODevice& device, const QString& name) {
-  if (!QByteArray(context->iformat->name).split(',').contains("mov")) return std::nullopt;
-  const std::optional<QString> elsewhere = MovieDataReferences::keptElsewhere(device);
+std::optional<MediaError> keptElsewhereRefusal(AVFormatContext* context, const QString& name) {
+  if (!context->pb || !QByteArray(context->iformat->name).split(',').contains("mov")) return std::nullopt;
+  std::optional<QString> elsewhere;
+  {
+    InputBytes bytes(context->pb);
+    elsewhere = MovieDataReferences::keptElsewhere(bytes);
+  }
   if (!elsewhere) return std::nullopt;
   qCWarning(logMedia).noquote() << QStringLiteral("%1 keeps its media in another file: it is not read").arg(name);
   return MediaError{MediaError::Kind::notMedia, QStringLiteral("cannot open %1 as media: %2").arg(name, *elsewhere),
@@ -355,12 +389,7 @@ MediaResult<FormatContextPtr> openInput(const QString& path) {
   av_dict_free(&options);
   if (status < 0) return openRefusal(headOf(path), path, status);
   FormatContextPtr context(raw);
-  {
-    QFile file(path);
-    if (openRegularFileForReading(file)) {
-      if (std::optional<MediaError> refused = keptElsewhereRefusal(context.get(), file, path)) return *refused;
-    }
-  }
+  if (std::optional<MediaError> refused = keptElsewhereRefusal(context.get(), path)) return *refused;
   status = avformat_find_stream_info(context.get(), nullptr);
   // Every open from here on is refused: the input is open.
   context->opaque = nullptr;
@@ -441,13 +470,7 @@ MediaResult<FormatContextPtr> openMemoryInput(MemoryInput& input, const QString&
   av_dict_free(&options);
   if (status < 0) return openRefusal(input.head(), name, status);
   FormatContextPtr context(raw);
-  {
-    QBuffer bytes;
-    bytes.setData(input.bytes());
-    if (bytes.open(QIODevice::ReadOnly)) {
-      if (std::optional<MediaError> refused = keptElsewhereRefusal(context.get(), bytes, name)) return *refused;
-    }
-  }
+  if (std::optional<MediaError> refused = keptElsewhereRefusal(context.get(), name)) return *refused;
   status = avformat_find_stream_info(context.get(), nullptr);
   if (status < 0) {
     return MediaError{MediaError::Kind::notMedia,

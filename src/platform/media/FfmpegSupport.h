@@ -71,7 +71,6 @@ class MemoryInput {
   AVIOContext* context() const { return m_context; }
   // The first bytes, as FFmpeg probes them.
   QByteArray head() const { return m_bytes.left(4096); }
-  const QByteArray& bytes() const { return m_bytes; }
 
  private:
   static int read(void* opaque, std::uint8_t* buffer, int size);
