@@ -254,7 +254,9 @@ TEST_F(TransportToolsEndpoint, RenderFrameInsideAClipWhoseFileIsMissingNamesTheC
   ASSERT_TRUE(QFile::remove(shot.url->toLocalFile()));
   QFile damaged(cut.url->toLocalFile());
   ASSERT_TRUE(damaged.resize(damaged.size() / 4));
-  for (const auto& [time, name] : {std::pair{1.0, QStringLiteral("shot.mov")}, {3.0, QStringLiteral("cut.mov")}}) {
+  // The file that is there is named with why it does not read.
+  for (const auto& [time, name] :
+       {std::pair{1.0, QStringLiteral("shot.mov")}, {3.0, QStringLiteral("cut.mov (not media this build can read)")}}) {
     SCOPED_TRACE(time);
     EXPECT_EQ(failure("render_frame", {{"time", time}}),
               QStringLiteral("Not found: Missing media: %1. Locate the file or remove its clip, then export again.")
@@ -303,7 +305,8 @@ TEST_F(TransportToolsEndpoint, ExportToolsArePublishedBetweenTheTransportAndTheF
                            "written path), or failed (with a message). Once an export has started: `missingMedia` "
                            "lists the files of the clips it leaves as gaps (black and silent), from the moment its "
                            "check of the timeline's media is back; `mixIsEmpty` is true when nothing on the timeline "
-                           "was audible as the export started, so the file has no sound stream; and `warning` says either in words, and names "
+                           "was audible as the export started, so the file has no sound stream; and `warning` says "
+                           "either in words, and names "
                            "the pictures the export takes into sRGB's colours though it holds wider ones (those too "
                            "large to keep them in memory at the size they are drawn); a failed export's missing files "
                            "are named in `missingMedia` only. The last export started with export_start is reported "
