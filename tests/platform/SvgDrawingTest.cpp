@@ -86,10 +86,10 @@ QRgb markColour(const QString& path) {
 }
 
 // CSS that holds a backslash draws as a browser draws it: a font's name escaped as design tools write a name in
-// another script, a comment naming a Windows path, a value and a class name spelled through escapes, in the style
-// sheet and in the style attribute, each paints the mark red; the escaped name reaches Qt as the characters it stands
-// for, which its own reader would read with a space after each. The whole sheet or attribute was left out wherever it
-// held a backslash, and the mark was drawn black.
+// another script, a comment naming a Windows path, a value, a class name and a gradient's url() spelled through
+// escapes, in the style sheet and in the style attribute, each paints the mark red; the escaped name reaches Qt as the
+// characters it stands for, which its own reader would read with a space after each. The whole sheet or attribute was
+// left out wherever it held a backslash, and the mark was drawn black.
 TEST(SvgDrawing, CssHoldingEscapesIsDrawnAsWritten) {
   test::TempDir dir;
   const QString font = QStringLiteral("'\\5FAE \\8F6F\\96C5\\9ED1'");
@@ -102,6 +102,10 @@ TEST(SvgDrawing, CssHoldingEscapesIsDrawnAsWritten) {
       {"a Windows path in a comment, in the sheet",
        drawingWithMark(styleElement(QStringLiteral("/* exported from C:\\art\\logo.ai */ .mark { fill: red }")))},
       {"a class named through an escape", drawingWithMark(styleElement(QStringLiteral(".m\\61rk { fill: #f00 }")))},
+      {"a gradient of the drawing named through an escape",
+       drawingWithMark(QStringLiteral("<defs><linearGradient id=\"red\"><stop offset=\"0\" stop-color=\"red\"/>"
+                                      "<stop offset=\"1\" stop-color=\"red\"/></linearGradient></defs>") +
+                       styleElement(QStringLiteral(".mark { fill: url(#r\\65 d) }")))},
       {"a font named through escapes, in the attribute",
        drawingWithMark({}, QStringLiteral("font-family:%1;fill:red").arg(font))},
       {"a Windows path in a comment, in the attribute",

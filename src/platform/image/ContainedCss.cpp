@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vorn {
@@ -403,6 +404,17 @@ QString stringText(QStringView value, QChar quote) {
   return out + quote;
 }
 
+// A url() of an element of the document, written with its escapes read: unquoted, as SVG's own attributes write one,
+// where its characters allow.
+QString urlText(QStringView address) {
+  const bool plain = std::none_of(address.begin(), address.end(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return isWhitespace(u) || u == '"' || u == '\'' || u == '(' || u == ')' || u == '\\' || isNonPrintable(u);
+  });
+  if (plain) return QStringLiteral("url(") + address.toString() + QLatin1Char(')');
+  return QStringLiteral("url(") + stringText(address, QLatin1Char('"')) + QLatin1Char(')');
+}
+
 bool isLocal(QStringView address) { return address.trimmed().startsWith(QLatin1Char('#')); }
 
 // Functions whose strings CSS reads as addresses of pictures to fetch, as url() does.
@@ -473,8 +485,7 @@ std::optional<QString> ContainedCss::of(QStringView css) {
       case Token::Kind::url:
       case Token::Kind::badUrl:
         if (token.kind == Token::Kind::url && isLocal(token.value)) {
-          out.put(token.escaped ? QStringLiteral("url(") + stringText(token.value, QLatin1Char('"')) + QLatin1Char(')')
-                                : tokens.text(token).toString());
+          out.put(token.escaped ? urlText(token.value) : tokens.text(token).toString());
           ++localUrls;
         } else {
           out.put(u"none");
@@ -535,8 +546,7 @@ std::optional<QString> ContainedCss::of(QStringView css) {
           }
         }
         if (url && strings == 1 && others == 0 && token.kind != Token::Kind::end && isLocal(named)) {
-          out.put(escaped ? QStringLiteral("url(") + stringText(named, QLatin1Char('"')) + QLatin1Char(')')
-                          : css.sliced(from, token.to - from).toString());
+          out.put(escaped ? urlText(named) : css.sliced(from, token.to - from).toString());
           ++localUrls;
         } else {
           out.put(u"none");
