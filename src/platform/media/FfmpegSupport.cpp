@@ -87,8 +87,8 @@ std::optional<std::int64_t> heldTicks(AVFormatContext* context, const AVStream* 
 ScaledPictureLayout scaledPictureLayout(int width, int height, int bytesPerPixel) {
   ScaledPictureLayout layout;
   if (width <= 0 || height <= 0 || bytesPerPixel <= 0) return layout;
-  const std::size_t paddedWidth =
-      (static_cast<std::size_t>(width) + kScaleBlockPixels - 1) / kScaleBlockPixels * kScaleBlockPixels;
+  const std::size_t paddedWidth = (static_cast<std::size_t>(width) + kScaleBlockPixels - 1) / kScaleBlockPixels *
+                                  kScaleBlockPixels;
   const std::size_t stride = paddedWidth * static_cast<std::size_t>(bytesPerPixel);
   if (stride > static_cast<std::size_t>(std::numeric_limits<int>::max())) return layout;
   layout.stride = static_cast<int>(stride);
@@ -408,8 +408,8 @@ constexpr int kMemoryInputBufferSize = 32 * 1024;
 MemoryInput::MemoryInput(QByteArray bytes) : m_bytes(std::move(bytes)) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(kMemoryInputBufferSize));
   if (!buffer) return;
-  m_context =
-      avio_alloc_context(buffer, kMemoryInputBufferSize, 0, this, &MemoryInput::read, nullptr, &MemoryInput::seek);
+  m_context = avio_alloc_context(buffer, kMemoryInputBufferSize, 0, this, &MemoryInput::read, nullptr,
+                                 &MemoryInput::seek);
   if (!m_context) av_free(buffer);
 }
 
@@ -436,17 +436,10 @@ std::int64_t MemoryInput::seek(void* opaque, std::int64_t offset, int whence) {
   if (whence & AVSEEK_SIZE) return size;
   std::int64_t base = 0;
   switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET:
-      base = 0;
-      break;
-    case SEEK_CUR:
-      base = input->m_position;
-      break;
-    case SEEK_END:
-      base = size;
-      break;
-    default:
-      return AVERROR(EINVAL);
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = input->m_position; break;
+    case SEEK_END: base = size; break;
+    default: return AVERROR(EINVAL);
   }
   // Positions outside the bytes (or an offset that would overflow) are refused rather than clamped.
   if ((offset > 0 && base > size - offset) || base + offset < 0) return AVERROR(EINVAL);

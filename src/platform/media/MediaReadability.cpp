@@ -70,7 +70,9 @@ bool hasDecodableStreamOf(const MediaFile& file, MediaStream::Kind kind) {
   return false;
 }
 
-QString millionPixelsText(std::int64_t pixels) { return QString::number(static_cast<double>(pixels) / 1e6, 'f', 0); }
+QString millionPixelsText(std::int64_t pixels) {
+  return QString::number(static_cast<double>(pixels) / 1e6, 'f', 0);
+}
 
 // The picture's problem, judged by the reader that decodes it: what it cannot read, a picture whose decoded pixels,
 // at the depth it decodes to, exceed the reader's limit, and a file that does not hold its whole picture.
@@ -80,8 +82,9 @@ std::optional<QString> stillPictureProblem(PictureReader& reader, const QString&
   const QSize size = reader.canRead() ? reader.size() : QSize();
   // A drawing the SVG pass refuses says why in its own words (nested too deep, cut short, growing past its bound).
   const auto unreadable = [&] {
-    if (!reader.isSvgDrawing() || reader.errorString().isEmpty())
+    if (!reader.isSvgDrawing() || reader.errorString().isEmpty()) {
       return QStringLiteral("not a picture this build can read");
+    }
     const QString refusal = reader.errorString();
     logNonFatal(logMedia(), QStringLiteral("A drawing is not read: %1").arg(QFileInfo(path).fileName()), refusal);
     return refusal;
@@ -121,8 +124,7 @@ std::optional<QString> mediaStreamProblem(const MediaResult<MediaFile>& opened, 
   return QStringLiteral("not media this build can read");
 }
 
-std::optional<QString> judgeReadability(const QString& path, const QFileInfo& info,
-                                        MediaReadability::Expected expected) {
+std::optional<QString> judgeReadability(const QString& path, const QFileInfo& info, MediaReadability::Expected expected) {
   if (info.size() == 0) return QStringLiteral("the file is empty");
   switch (expected) {
     case MediaReadability::Expected::picture: {
