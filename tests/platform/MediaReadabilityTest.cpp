@@ -147,6 +147,20 @@ TEST(MediaReadability, AFileThatIsNoMediaOfItsOwnSaysWhy) {
     }
   }
   EXPECT_FALSE(VideoFrameReader::open(movie).ok());
+  // A data reference left unflagged that names no place is the movie's own, as FFmpeg reads it.
+  const QString unflagged = dir.path(QStringLiteral("unflagged.mov"));
+  ASSERT_EQ(test::writeTestClip(unflagged, withSound), QString());
+  {
+    QFile file(unflagged);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype references = bytes.indexOf("dref");
+    ASSERT_GT(references, 0);
+    ASSERT_EQ(bytes.mid(references + 16, 4), "url ");
+    bytes.replace(references + 20, 4, QByteArray(4, '\0'));
+    ASSERT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
+  }
+  EXPECT_EQ(MediaReadability::problem(unflagged, MediaReadability::Expected::video), std::nullopt);
   // Its bytes held in memory, as a downloaded sound's are, are refused the same.
   QFile held(movie);
   ASSERT_TRUE(held.open(QIODevice::ReadOnly));

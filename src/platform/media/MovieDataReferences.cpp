@@ -80,19 +80,21 @@ class Boxes {
   int m_seen = 0;
 };
 
-// The entries of a dref or stsd box: after its version, flags and count, each a size and `wanted` bytes read from its
-// start; none when one does not fit.
-std::vector<QByteArray> entriesOf(Boxes& boxes, const Box& box, qint64 wanted) {
+// The entries of a dref or stsd box: after its version, flags and count, each its first `wanted` bytes, or all of it
+// where it is shorter, and never less than `least`; none when one does not fit.
+std::vector<QByteArray> entriesOf(Boxes& boxes, const Box& box, qint64 least, qint64 wanted) {
   std::vector<QByteArray> entries;
   const QByteArray head = boxes.read(box.content, 8);
   if (head.size() < 8) return entries;
   const std::uint32_t count = std::min(be32(head, 4), kMostEntries);
   qint64 at = box.content + 8;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const QByteArray entry = boxes.read(at, wanted);
-    if (entry.size() < wanted) return {};
-    const qint64 size = be32(entry, 0);
-    if (size < wanted || size > box.end - at) return {};
+    const QByteArray start = boxes.read(at, 4);
+    if (start.size() < 4) return {};
+    const qint64 size = be32(start, 0);
+    if (size < least || size > box.end - at) return {};
+    const QByteArray entry = boxes.read(at, std::min(size, wanted));
+    if (entry.size() < std::min(size, wanted)) return {};
     entries.push_back(entry);
     at += size;
   }
@@ -105,14 +107,19 @@ bool usesAnotherFile(Boxes& boxes, const Box& media) {
   if (!boxes.find(media, fourCc("minf"), information)) return false;
   std::vector<bool> ownFile;
   if (boxes.find(information, fourCc("dinf"), data) && boxes.find(data, fourCc("dref"), references)) {
-    // Each entry: size, type, version and flags; flag 1 says the data are in this file.
-    for (const QByteArray& entry : entriesOf(boxes, references, 12)) ownFile.push_back((be32(entry, 8) & 1) != 0);
+    // Each entry: size, type, version and flags, then where the data are. Flag 1 says they are in this file; so does
+    // an entry that names no place, which some writers leave unflagged and FFmpeg reads as this file.
+    for (const QByteArray& entry : entriesOf(boxes, references, 12, 13)) {
+      const bool flagged = (be32(entry, 8) & 1) != 0;
+      const bool names = entry.size() > 12 && (be32(entry, 4) == fourCc("alis") || entry[12] != '\0');
+      ownFile.push_back(flagged || !names);
+    }
   }
   if (!boxes.find(information, fourCc("stbl"), table) || !boxes.find(table, fourCc("stsd"), descriptions)) {
     return false;
   }
   // Each entry: size, format, six reserved bytes and the data reference's index, from 1.
-  for (const QByteArray& entry : entriesOf(boxes, descriptions, 16)) {
+  for (const QByteArray& entry : entriesOf(boxes, descriptions, 16, 16)) {
     const std::uint32_t index = std::uint32_t(std::uint8_t(entry[14])) << 8 | std::uint8_t(entry[15]);
     if (index >= 1 && index <= ownFile.size() && !ownFile[index - 1]) return true;
   }
