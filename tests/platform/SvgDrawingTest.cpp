@@ -139,6 +139,7 @@ TEST(SvgDrawing, CssNamesNothingOutsideHoweverItIsSpelled) {
       QStringLiteral("@\\49 MPORT '%1';").arg(outside.styleSheet),
       QStringLiteral("@import \"%1\" screen;").arg(outside.styleSheet),
       QStringLiteral("@import url(%1) { .mark { fill: blue } }").arg(outside.styleSheet),
+      QStringLiteral("@import \"%1\" ( ] ; ) ;").arg(outside.styleSheet),
       QStringLiteral(".field { stroke: u\\72l(%1) }").arg(outside.picture),
       QStringLiteral(".field { stroke: \\75 rl(%1) }").arg(outside.picture),
       QStringLiteral(".field { stroke: \\55 \\52 \\4c (%1) }").arg(outside.picture),

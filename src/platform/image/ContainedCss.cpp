@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -446,6 +447,28 @@ class Written {
   bool m_seam = false;
 };
 
+// The blocks open at a point of the text, as CSS nests them: each ends only at its own closing character.
+class Nesting {
+ public:
+  // Takes in `token`; false when it is a closing character that ends no block open here.
+  bool take(const Tokens& tokens, const Token& token) {
+    if (token.kind == Token::Kind::function) {
+      m_closers.push_back(')');
+    } else if (token.kind == Token::Kind::open) {
+      const char16_t opening = tokens.text(token).front().unicode();
+      m_closers.push_back(opening == '(' ? ')' : opening == '[' ? ']' : '}');
+    } else if (token.kind == Token::Kind::close) {
+      if (m_closers.empty() || m_closers.back() != tokens.text(token).front().unicode()) return false;
+      m_closers.pop_back();
+    }
+    return true;
+  }
+  bool isOpen() const { return !m_closers.empty(); }
+
+ private:
+  std::vector<char16_t> m_closers;
+};
+
 // The text of a token that is kept: as it stands when it holds no escape, written out otherwise.
 QString keptText(const Tokens& tokens, const Token& token) {
   const QStringView source = tokens.text(token);
@@ -496,21 +519,15 @@ std::optional<QString> ContainedCss::of(QStringView css) {
         if (!equalsNoCase(token.value, QLatin1StringView("import"))) break;
         {
           // The rule up to its end: a semicolon, its block, or the end of the block it stands in (which is kept).
-          int depth = 0;
+          Nesting nesting;
           for (token = tokens.next(); token.kind != Token::Kind::end; token = tokens.next()) {
             const QStringView text = tokens.text(token);
-            if (token.kind == Token::Kind::open || token.kind == Token::Kind::function) {
-              ++depth;
-            } else if (token.kind == Token::Kind::close) {
-              if (depth == 0) {
-                if (text == u"}") break;
-                continue;
-              }
-              if (--depth == 0 && text == u"}") {
-                token = Token{};
-                break;
-              }
-            } else if (depth == 0 && text == u";") {
+            const bool wasOpen = nesting.isOpen();
+            if (!nesting.take(tokens, token)) {
+              if (!wasOpen && text == u"}") break;
+              continue;
+            }
+            if ((wasOpen && !nesting.isOpen() && text == u"}") || (!wasOpen && text == u";")) {
               token = Token{};
               break;
             }
@@ -526,18 +543,14 @@ std::optional<QString> ContainedCss::of(QStringView css) {
         // Its arguments, to its closing parenthesis: a url() of a string naming an element of the document is kept.
         const qsizetype from = token.from;
         bool escaped = token.escaped;
-        int depth = 0;
         int strings = 0;
         int others = 0;
         QString named;
+        Nesting nesting;
         for (token = tokens.next(); token.kind != Token::Kind::end; token = tokens.next()) {
           escaped = escaped || token.escaped;
-          if (token.kind == Token::Kind::open || token.kind == Token::Kind::function) {
-            ++depth;
-          } else if (token.kind == Token::Kind::close) {
-            if (depth == 0 && tokens.text(token) == u")") break;
-            if (depth > 0) --depth;
-          }
+          if (!nesting.isOpen() && token.kind == Token::Kind::close && tokens.text(token) == u")") break;
+          nesting.take(tokens, token);
           if (token.kind == Token::Kind::string) {
             ++strings;
             named = token.value;
