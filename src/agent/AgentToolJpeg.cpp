@@ -52,9 +52,17 @@ AgentToolJpeg jpegThumbnail(const QString& filePath, int maxPixelSize, bool shar
   PictureReader reader(filePath);
   reader.setAutoTransform(true);
   reader.setSharesDecode(sharesDecode);
-  if (!reader.canRead()) throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath);
+  // What the reader says of a picture it refuses (a drawing nested too deep, cut short) follows the path.
+  const auto why = [&] {
+    return reader.errorString().isEmpty() ? QString() : QStringLiteral(": ") + reader.errorString();
+  };
+  if (!reader.canRead()) {
+    throw AgentToolError::internalError(QStringLiteral("could not read image at ") + filePath + why());
+  }
   QImage image = reader.read();
-  if (image.isNull()) throw AgentToolError::internalError(QStringLiteral("could not decode image at ") + filePath);
+  if (image.isNull()) {
+    throw AgentToolError::internalError(QStringLiteral("could not decode image at ") + filePath + why());
+  }
   const int longEdge = std::max(image.width(), image.height());
   if (maxPixelSize > 0 && longEdge > maxPixelSize) {
     const double scale = static_cast<double>(maxPixelSize) / longEdge;

@@ -2,6 +2,7 @@
 #include "agent/AgentToolError.h"
 #include "agent/AgentToolJpeg.h"
 #include "agent/AgentToolSchema.h"
+#include "support/TempDir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -202,12 +203,30 @@ TEST(AgentToolJpeg, DownscalingRoundsAndNeverGoesBelowOnePixel) {
   }
 }
 
-TEST(AgentToolJpeg, ThumbnailsReportUnreadableFiles) {
-  try {
-    jpegThumbnail(QStringLiteral("/nonexistent/x.png"), 64);
-    FAIL() << "no error";
-  } catch (const AgentToolError& e) {
-    EXPECT_EQ(e, AgentToolError::internalError("could not read image at /nonexistent/x.png"));
+// A thumbnail of a file that is not a picture it can read says why after the path: a file that is not there, a drawing
+// nested deeper than it is drawn. The path alone was said.
+TEST(AgentToolJpeg, ThumbnailsReportUnreadableFilesSayingWhy) {
+  test::TempDir dir;
+  QByteArray nested = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"48\">";
+  for (int i = 0; i < 600; ++i) nested += "<g>";
+  for (int i = 0; i < 600; ++i) nested += "</g>";
+  const QString drawing = dir.write(QStringLiteral("nested.svg"), nested + "</svg>");
+  const struct {
+    QString path;
+    QString refusal;
+  } cases[] = {
+      {QStringLiteral("/nonexistent/x.png"),
+       QStringLiteral("could not read image at /nonexistent/x.png: the file is not there")},
+      {drawing,
+       QStringLiteral("could not decode image at %1: the drawing nests deeper than 512 elements").arg(drawing)},
+  };
+  for (const auto& c : cases) {
+    try {
+      jpegThumbnail(c.path, 64);
+      ADD_FAILURE() << "no error for " << c.path.toStdString();
+    } catch (const AgentToolError& e) {
+      EXPECT_EQ(e, AgentToolError::internalError(c.refusal)) << e.what();
+    }
   }
 }
 

@@ -8,7 +8,9 @@
 #include "editor/CanvasPlacement.h"
 #include "editor/EditorState.h"
 #include "library/service/LibraryService.h"
+#include "mediasupport/DamagedMedia.h"
 #include "mediasupport/TestAudio.h"
+#include "mediasupport/TestClip.h"
 #include "mediasupport/TestPicture.h"
 #include "storage/LibrarySnapshot.h"
 #include "storage/ProjectDocumentIO.h"
@@ -208,6 +210,8 @@ TEST_F(LibraryToolsEndpoint, ImportChecksThePathThenTheKindAndFilesWhatItCanTell
   }
   writeFile("in/notes.txt", "some notes");
   writeFile("in/blob.qqzx");
+  ASSERT_EQ(test::writeTestClip(dir.path("in/reference.mov"), test::TestClipRecipe()), QString());
+  ASSERT_TRUE(test::referToAnotherFile(dir.path("in/reference.mov")));
   QDir().mkpath(dir.path("in/folder"));
   const QString missingInHome = QStringLiteral("~/no-such-file-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
@@ -231,6 +235,10 @@ TEST_F(LibraryToolsEndpoint, ImportChecksThePathThenTheKindAndFilesWhatItCanTell
        "Invalid parameters: \u201cRAW.NEF\u201d was not imported: not a picture this build can read."},
       {dir.path("in/SHOT.CR3"), std::nullopt, {},
        "Invalid parameters: \u201cSHOT.CR3\u201d was not imported: not a picture this build can read."},
+      // A movie whose video another file keeps is refused as such.
+      {dir.path("in/reference.mov"), std::nullopt, {},
+       "Invalid parameters: \u201creference.mov\u201d was not imported: its video is kept in another file, which is "
+       "not read."},
       {dir.path("in/scan.tif"), std::nullopt, "image", {}},
       {dir.path("in/from the web.webp"), std::nullopt, "image", {}},
       {dir.path("in/IMG_0042.HEIC"), std::nullopt, "image", {}},

@@ -290,7 +290,9 @@ TEST_F(TransportToolsEndpoint, RenderFrameInsideAClipWhoseFileIsMissingNamesTheC
   ASSERT_TRUE(QFile::remove(shot.url->toLocalFile()));
   QFile damaged(cut.url->toLocalFile());
   ASSERT_TRUE(damaged.resize(damaged.size() / 4));
-  for (const auto& [time, name] : {std::pair{1.0, QStringLiteral("shot.mov")}, {3.0, QStringLiteral("cut.mov")}}) {
+  // The file that is there is named with why it does not read.
+  for (const auto& [time, name] :
+       {std::pair{1.0, QStringLiteral("shot.mov")}, {3.0, QStringLiteral("cut.mov (not media this build can read)")}}) {
     SCOPED_TRACE(time);
     EXPECT_EQ(failure("render_frame", {{"time", time}}),
               QStringLiteral("Not found: Missing media: %1. Locate the file or remove its clip, then export again.")

@@ -2,14 +2,19 @@
 
 #include "ApplicationEditorFixture.h"
 
+#include "design/surfaces/Banner.h"
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
 #include "editor/view/EditorView.h"
+#include "mediasupport/DamagedMedia.h"
+#include "mediasupport/TestClip.h"
 #include "support/Waits.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QRectF>
 #include <QTest>
@@ -71,6 +76,49 @@ TEST_F(ApplicationCanvasDrop, FilesDroppedTogetherOrAgainOnOneSpotLieSideBySide)
           << cards[a].label.toStdString() << " and " << cards[b].label.toStdString() << " overlap";
     }
   }
+}
+
+// Files that are no media of their own, dropped on the canvas together, are refused, and the editor's toast says of
+// each why: a movie whose video another file keeps, and a drawing nested deeper than it is drawn. The movie came in
+// as a video card that showed black, and the drawing was "not a picture this build can read".
+TEST_F(ApplicationCanvasDrop, FilesThatAreNoMediaOfTheirOwnAreRefusedSayingWhy) {
+  ASSERT_NE(open(project(QStringLiteral("Refused"), {Track::TrackType::video})), nullptr);
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+
+  QDir().mkpath(home.path(QStringLiteral("media")));
+  const QString movie = home.path(QStringLiteral("media/reference.mov"));
+  ASSERT_EQ(test::writeTestClip(movie, test::TestClipRecipe()), QString());
+  ASSERT_TRUE(test::referToAnotherFile(movie));
+  QByteArray nested = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"48\">";
+  for (int i = 0; i < 600; ++i) nested += "<g>";
+  for (int i = 0; i < 600; ++i) nested += "</g>";
+  const QString drawing = home.write(QStringLiteral("media/nested.svg"), nested + "</svg>");
+
+  const CanvasState& canvas = editor()->canvasState();
+  const QPointF spot = canvasgeometry::worldToScreen(QPointF(0, 0), canvas.viewportOffset(), canvas.viewportZoom());
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(movie), QUrl::fromLocalFile(drawing)});
+  QDragEnterEvent enter(spot.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(board, &enter);
+  QDropEvent event(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(board, &event);
+  ASSERT_TRUE(event.isAccepted());
+
+  const QString expected = QStringLiteral(
+      "\u201creference.mov\u201d was not imported: its video is kept in another file, which is not read. "
+      "\u201cnested.svg\u201d was not imported: the drawing nests deeper than 512 elements.");
+  VornFoundation::Surface::Banner* toast = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        toast = view->findChild<VornFoundation::Surface::Banner*>(QStringLiteral("editor.toast"));
+        return toast && toast->isVisible() && toast->messageLabel()->text() == expected;
+      },
+      test::kHangMilliseconds))
+      << (editor()->transientMessage() ? editor()->transientMessage()->text.toStdString() : std::string("no message"));
+  EXPECT_TRUE(editor()->canvasState().cards().isEmpty());
 }
 
 }  // namespace

@@ -129,13 +129,20 @@ TEST_F(LibraryIntake, ImportedFilesAreCopiedNamedAndDescribedByKind) {
 }
 
 // A file that is there but does not read as its kind is refused with its name and why, and nothing is added:
-// no item, no copy, no write.
+// no item, no copy, no write. A movie whose video another file keeps came in as a video, and a drawing nested too deep
+// was "not a picture this build can read".
 TEST_F(LibraryIntake, AFileThatCannotBeReadIsRefusedByNameAndNothingIsAdded) {
   const QString cut = writeVideo(QStringLiteral("Cut.mp4"));
   ASSERT_TRUE(cutFileTo(cut, 60));
   const QString empty = dir.write(QStringLiteral("sources/Empty.png"), QByteArray());
   const QString huge = dir.write(QStringLiteral("sources/Huge.png"), pngHeaderOfSize(QSize(30000, 30000)));
   const QString noise = dir.write(QStringLiteral("sources/Noise.wav"), QByteArray(8192, '\x5a'));
+  const QString reference = writeVideo(QStringLiteral("Reference.mov"));
+  ASSERT_TRUE(referToAnotherFile(reference));
+  QByteArray nested = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"48\">";
+  for (int i = 0; i < 600; ++i) nested += "<g>";
+  for (int i = 0; i < 600; ++i) nested += "</g>";
+  const QString drawing = dir.write(QStringLiteral("sources/Nested.svg"), nested + "</svg>");
   struct Case {
     QString source;
     Kind kind;
@@ -149,6 +156,11 @@ TEST_F(LibraryIntake, AFileThatCannotBeReadIsRefusedByNameAndNothingIsAdded) {
                       "\u00d7 30000).")
            .arg(std::llround(double(MediaReadability::maximumPicturePixels()) / 1e6))},
       {noise, Kind::music, QStringLiteral("\u201cNoise.wav\u201d was not imported: not a sound this build can read.")},
+      {reference, Kind::video,
+       QStringLiteral("\u201cReference.mov\u201d was not imported: its video is kept in another file, which is not "
+                      "read.")},
+      {drawing, Kind::image,
+       QStringLiteral("\u201cNested.svg\u201d was not imported: the drawing nests deeper than 512 elements.")},
   };
   loaded();
   const size_t writesBefore = written.size();

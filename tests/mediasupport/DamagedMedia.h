@@ -14,4 +14,9 @@ QByteArray pngHeaderOfSize(QSize size, int bitDepth = 8);
 // loses the index, as a copy cut short does.
 bool cutFileTo(const QString& path, int percent);
 
+// Rewrites the data references of the QuickTime or MP4 movie at `path` (its dref boxes' `url ` entries, which say its
+// samples are in the movie itself) to name another file that holds them, as a reference movie's do; false when it
+// holds none, keeps its index before its samples, or cannot be written.
+bool referToAnotherFile(const QString& path);
+
 }  // namespace vorn::test

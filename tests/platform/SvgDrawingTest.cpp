@@ -2,10 +2,12 @@
 #include "mediasupport/TestDrawing.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/image/PictureReader.h"
+#include "platform/image/SvgDrawing.h"
 #include "platform/media/MediaReadability.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QImage>
 #include <QImageReader>
@@ -57,6 +59,115 @@ TEST(SvgDrawing, ADrawingReadsNothingItNamesOutsideItself) {
     smaller.setScaledSize(size / 2);
     expectOnlyWhatTheDrawingHolds(smaller.read(), size / 2);
     EXPECT_EQ(opens.opened(), QStringList());
+  }
+}
+
+// A drawing of a grey field with a rect of class "mark" over its left half, `style` after the field and `markStyle`
+// as the mark's style attribute.
+QByteArray drawingWithMark(const QString& style, const QString& markStyle = {}) {
+  return (QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"48\">"
+                         "<rect width=\"64\" height=\"48\" fill=\"#808080\"/>%1"
+                         "<rect class=\"mark\" width=\"32\" height=\"48\"%2/></svg>")
+              .arg(style,
+                   markStyle.isEmpty() ? QString() : QStringLiteral(" style=\"%1\"").arg(markStyle.toHtmlEscaped())))
+      .toUtf8();
+}
+
+QString styleElement(const QString& css) {
+  return QStringLiteral("<style>") + css.toHtmlEscaped() + QStringLiteral("</style>");
+}
+
+// The mark's colour in the drawing read from `path`, at its own size.
+QRgb markColour(const QString& path) {
+  PictureReader reader(path);
+  const QImage picture = reader.read();
+  if (picture.isNull()) return 0;
+  return picture.pixel(16, 24) | 0xFF000000u;
+}
+
+// CSS that holds a backslash draws as a browser draws it: a font's name escaped as design tools write a name in
+// another script, a comment naming a Windows path, a value, a class name and a gradient's url() spelled through
+// escapes, in the style sheet and in the style attribute, each paints the mark red; the escaped name reaches Qt as the
+// characters it stands for, which its own reader would read with a space after each. The whole sheet or attribute was
+// left out wherever it held a backslash, and the mark was drawn black.
+TEST(SvgDrawing, CssHoldingEscapesIsDrawnAsWritten) {
+  test::TempDir dir;
+  const QString font = QStringLiteral("'\\5FAE \\8F6F\\96C5\\9ED1'");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"a font named through escapes, in the sheet",
+       drawingWithMark(styleElement(QStringLiteral(".mark { font-family: %1; fill: red }").arg(font)))},
+      {"a Windows path in a comment, in the sheet",
+       drawingWithMark(styleElement(QStringLiteral("/* exported from C:\\art\\logo.ai */ .mark { fill: red }")))},
+      {"a class named through an escape", drawingWithMark(styleElement(QStringLiteral(".m\\61rk { fill: #f00 }")))},
+      {"a gradient of the drawing named through an escape",
+       drawingWithMark(QStringLiteral("<defs><linearGradient id=\"red\"><stop offset=\"0\" stop-color=\"red\"/>"
+                                      "<stop offset=\"1\" stop-color=\"red\"/></linearGradient></defs>") +
+                       styleElement(QStringLiteral(".mark { fill: url(#r\\65 d) }")))},
+      {"a font named through escapes, in the attribute",
+       drawingWithMark({}, QStringLiteral("font-family:%1;fill:red").arg(font))},
+      {"a Windows path in a comment, in the attribute",
+       drawingWithMark({}, QStringLiteral("/* C:\\art\\logo.ai */ fill: red"))},
+      {"a value spelled through an escape", drawingWithMark({}, QStringLiteral("fill: \\72 ed"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.write(QStringLiteral("styled.svg"), c.bytes);
+    EXPECT_EQ(MediaReadability::problem(path, MediaReadability::Expected::picture), std::nullopt);
+    EXPECT_EQ(markColour(path), 0xFFFF0000u);
+    QString error;
+    const std::optional<QByteArray> contained = SvgDrawing::contained(c.bytes, error);
+    ASSERT_TRUE(contained) << error.toStdString();
+    if (c.bytes.contains("5FAE")) {
+      EXPECT_TRUE(QString::fromUtf8(*contained).contains(QStringLiteral("'\u5FAE\u8F6F\u96C5\u9ED1'")))
+          << contained->toStdString();
+    }
+  }
+}
+
+// However CSS spells an address or an import (through escapes, in capitals, as a string, inside image-set() or src(),
+// in the sheet or the attribute), the drawing Qt is given names none of the outside files, none is opened, and the
+// rest of the sheet is kept: the mark is red. A sheet or attribute with a backslash in it was left out whole.
+TEST(SvgDrawing, CssNamesNothingOutsideHoweverItIsSpelled) {
+  test::TempDir dir;
+  const test::OutsideFiles outside = test::writeOutsideFiles(dir.path(QStringLiteral("outside")));
+  const QString mark = QStringLiteral(".mark { fill: red }");
+  const QString escapes[] = {
+      QStringLiteral("@\\69mport url(\"%1\");").arg(outside.styleSheet),
+      QStringLiteral("@\\49 MPORT '%1';").arg(outside.styleSheet),
+      QStringLiteral("@import \"%1\" screen;").arg(outside.styleSheet),
+      QStringLiteral("@import url(%1) { .mark { fill: blue } }").arg(outside.styleSheet),
+      QStringLiteral("@import \"%1\" ( ] ; ) ;").arg(outside.styleSheet),
+      QStringLiteral(".field { stroke: u\\72l(%1) }").arg(outside.picture),
+      QStringLiteral(".field { stroke: \\75 rl(%1) }").arg(outside.picture),
+      QStringLiteral(".field { stroke: \\55 \\52 \\4c (%1) }").arg(outside.picture),
+      QStringLiteral(".field { stroke: u\\rl( \"%1\" ) }").arg(outside.picture),
+      QStringLiteral(".field { stroke: url(%1\\)) }").arg(outside.picture),
+      QStringLiteral(".field { stroke: image-set(\"%1\" 1x) }").arg(outside.picture),
+      QStringLiteral(".field { stroke: \\73 rc(\"%1\") }").arg(outside.picture),
+  };
+  test::OpenedFiles opens({outside.folder});
+  ASSERT_TRUE(opens.watching());
+  for (const QString& hostile : escapes) {
+    SCOPED_TRACE(hostile.toStdString());
+    const QString attribute = hostile.startsWith(QLatin1Char('.'))
+                                  ? hostile.section(QLatin1Char('{'), 1).chopped(1) + QStringLiteral("; fill: red")
+                                  : QString();
+    for (const QByteArray& bytes : {drawingWithMark(styleElement(hostile + QLatin1Char(' ') + mark)),
+                                    drawingWithMark(styleElement(mark + QLatin1Char(' ') + hostile)),
+                                    attribute.isEmpty() ? QByteArray() : drawingWithMark({}, attribute)}) {
+      if (bytes.isEmpty()) continue;
+      QString error;
+      const std::optional<QByteArray> contained = SvgDrawing::contained(bytes, error);
+      ASSERT_TRUE(contained) << error.toStdString();
+      EXPECT_FALSE(contained->contains(QFileInfo(outside.styleSheet).fileName().toUtf8())) << contained->toStdString();
+      EXPECT_FALSE(contained->contains(QFileInfo(outside.picture).fileName().toUtf8())) << contained->toStdString();
+      const QString path = dir.write(QStringLiteral("hostile.svg"), bytes);
+      EXPECT_EQ(markColour(path), 0xFFFF0000u) << contained->toStdString();
+      EXPECT_EQ(opens.opened(), QStringList());
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "ExportTestSupport.h"
 #include "TimelineFixtures.h"
 #include "ToneFile.h"
+#include "mediasupport/DamagedMedia.h"
 #include "mediasupport/HdrReference.h"
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestPicture.h"
@@ -722,6 +723,48 @@ TEST_F(TimelineExportTest, AClipWhoseFileCannotBeReadIsMissingMediaAndKeepsItsPl
     EXPECT_EQ(request.duration, 4.0);
     ExportEngine::run(request);
     EXPECT_NEAR(test::probeFile(m_dir.path("damaged.mp4")).duration, 4.0, 0.05) << "cut short at the damaged clip";
+  }
+}
+
+// A still at the time of a clip whose file is there but no media of its own is refused saying why, as render_frame's
+// answer is: a movie whose video another file keeps, a drawing nested deeper than it is drawn. The movie was drawn
+// black, and the drawing's clip was named with no word of why.
+TEST_F(TimelineExportTest, AStillOfAClipWhoseFileIsNoMediaOfItsOwnSaysWhy) {
+  QByteArray nested = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"36\">";
+  for (int i = 0; i < 600; ++i) nested += "<g>";
+  for (int i = 0; i < 600; ++i) nested += "</g>";
+  nested += "</svg>";
+  const QString movie = m_dir.path(QStringLiteral("reference.mov"));
+  ASSERT_EQ(test::writeTestClip(movie, test::TestClipRecipe()), QString());
+  ASSERT_TRUE(test::referToAnotherFile(movie));
+  const struct {
+    QString path;
+    QString reason;
+  } cases[] = {
+      {movie, QStringLiteral("its video is kept in another file, which is not read")},
+      {m_dir.write(QStringLiteral("nested.svg"), nested), QStringLiteral("the drawing nests deeper than 512 elements")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    m_paths.clear();
+    const Timeline timeline = redToGreen();
+    m_paths.insert(fixedId(1002), c.path);
+    ExportOptions options;
+    options.outputType = ExportOutputType::image;
+    options.image.format = ExportImageFormat::png;
+    options.playheadTime = 3.5;
+    const TimelineExport still(timeline, options, resolver());
+    const QString path = m_dir.path(QStringLiteral("refused.png"));
+    try {
+      ExportEngine::run(still.request(path));
+      ADD_FAILURE() << "a still of the clip was written";
+    } catch (const ExportError& error) {
+      EXPECT_EQ(error.description(), QStringLiteral("Export failed: Missing media: clip 2 (%1). Locate the file or "
+                                                    "remove its clip, then export again.")
+                                         .arg(c.reason))
+          << error.description().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path));
   }
 }
 

@@ -63,6 +63,11 @@ class PictureReader {
   bool holdsWholePicture();
   // Whether the file is a camera's raw file that LibRaw opens (its sensor data may still be cut short).
   bool isCameraRaw();
+  // Whether the file is an SVG drawing, which SvgDrawing reads: its refusals (errorString()) are in a person's words.
+  bool isSvgDrawing() {
+    inspect();
+    return m_svgFile;
+  }
   // Whether the file is a picture rather than a movie: one this reader reads, or a camera's raw file or a HEIF
   // picture it refuses, which no movie reader may show instead (FFmpeg would show a raw file's undeveloped mosaic
   // or its small preview). Every part of the editor that tells pictures from movies asks this; its header, not its

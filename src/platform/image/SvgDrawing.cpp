@@ -1,6 +1,7 @@
 #include "platform/image/SvgDrawing.h"
 
 #include "platform/ProcessKeeps.h"
+#include "platform/image/ContainedCss.h"
 #include "platform/image/PictureReader.h"
 
 #include <QBuffer>
@@ -142,22 +143,6 @@ std::optional<QString> withLocalUrlsOnly(QString text) {
   out += QStringView(text).mid(from);
   if (out.count(QLatin1StringView("url("), Qt::CaseInsensitive) != local) return std::nullopt;
   return out;
-}
-
-// A style sheet or a style attribute with nothing in it that names anything outside the document: its comments and
-// @import rules left out, every url() of anything but an element of the document made `none`; none when it could spell
-// either in a way this pass does not read (CSS's escapes).
-std::optional<QString> containedCss(const QString& css) {
-  if (css.contains(QLatin1Char('\\'))) return std::nullopt;
-  static const QRegularExpression comment(QStringLiteral(R"re(/\*.*?(\*/|$))re"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression import(QStringLiteral(R"re(@import[^;{}]*(;|$))re"),
-                                         QRegularExpression::CaseInsensitiveOption);
-  QString text = css;
-  text.remove(comment);
-  text.remove(import);
-  if (text.contains(QLatin1StringView("@import"), Qt::CaseInsensitive)) return std::nullopt;
-  return withLocalUrlsOnly(std::move(text));
 }
 
 // A data: address's picture as Qt may be given it: a bitmap Qt's readers read (no drawing, which could name files in
@@ -309,7 +294,7 @@ class ContainingPass {
         continue;
       }
       if (local == QLatin1StringView("style")) {
-        if (std::optional<QString> css = containedCss(value.toString())) kept.append({&attribute, std::move(css)});
+        if (std::optional<QString> css = ContainedCss::of(value)) kept.append({&attribute, std::move(css)});
         continue;
       }
       if (!value.contains(QLatin1StringView("url("), Qt::CaseInsensitive)) {
@@ -343,7 +328,7 @@ class ContainingPass {
     }
     if (depth == m_styleFrom) {
       m_styleFrom = 0;
-      const std::optional<QString> css = containedCss(m_style);
+      const std::optional<QString> css = ContainedCss::of(m_style);
       if (m_writer && css && !css->contains(QLatin1StringView("]]>"))) m_writer->writeCDATA(*css);
     }
     if (m_writer) m_writer->writeEndElement();

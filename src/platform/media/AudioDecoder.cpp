@@ -30,6 +30,13 @@ MediaError failure(MediaError::Kind kind, const QString& description) {
   return MediaError{kind, description};
 }
 
+// An open's refusal, logged, with the reason it gives a person kept.
+MediaError failure(const MediaError& refused) {
+  MediaError logged = failure(refused.kind, refused.description);
+  logged.reason = refused.reason;
+  return logged;
+}
+
 }  // namespace
 
 struct AudioDecoder::Decoder {
@@ -189,7 +196,7 @@ MediaResult<std::unique_ptr<AudioDecoder>> AudioDecoder::open(const QString& pat
                    QStringLiteral("no output sample rate or channels for %1").arg(path));
   }
   auto opened = ffmpeg::openInput(path);
-  if (!opened) return failure(opened.error().kind, opened.error().description);
+  if (!opened) return failure(opened.error());
   auto decoder = std::make_unique<Decoder>();
   decoder->path = path;
   decoder->options = options;
@@ -208,7 +215,7 @@ MediaResult<std::unique_ptr<AudioDecoder>> AudioDecoder::openBytes(QByteArray by
   decoder->options = options;
   decoder->memory = std::make_unique<ffmpeg::MemoryInput>(std::move(bytes));
   auto opened = ffmpeg::openMemoryInput(*decoder->memory, name);
-  if (!opened) return failure(opened.error().kind, opened.error().description);
+  if (!opened) return failure(opened.error());
   decoder->format = opened.take();
   return prepare(std::move(decoder));
 }

@@ -4,9 +4,11 @@
 #include "platform/RegularFile.h"
 #include "platform/image/PixelLoops.h"
 #include "platform/image/PixelMemory.h"
+#include "platform/media/MovieDataReferences.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -17,6 +19,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -260,24 +263,92 @@ AVDictionary* inputOptions() {
   return options;
 }
 
-// Why FFmpeg refused to open an input that starts with `head`, named `name`: the format its first bytes say, where
-// that is not one whose files read nothing but themselves.
-QString refusalOf(QByteArray head, const QString& name, int status) {
-  if (status == AVERROR(EINVAL)) {
-    const QByteArray encodedName = QFile::encodeName(name);
-    const int size = int(head.size());
-    head.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
-    AVProbeData probe{};
-    probe.filename = encodedName.constData();
-    probe.buf = reinterpret_cast<unsigned char*>(head.data());
-    probe.buf_size = size;
-    const AVInputFormat* format = av_probe_input_format(&probe, 1);
-    if (format && av_match_list(format->name, kSelfContainedFormats, ',') <= 0) {
-      return QStringLiteral("it is read as %1, which names other files or addresses to read")
-          .arg(QString::fromLatin1(format->name));
-    }
+// Formats whose files name others for FFmpeg to read: playlists and manifests, lists of files, session
+// descriptions, scripts.
+constexpr const char* kNamingOthersFormats = "hls,dash,imf,concat,sdp,rtsp,rtp,sap,avisynth,vapoursynth";
+
+// Whether FFmpeg's `format` reads the file named `name` as one still picture: its picture demuxers, and image2 given
+// a name that is no pattern of numbered files.
+bool readsAsAStill(const char* format, const QByteArray& name) {
+  const QByteArray named(format);
+  if (named == "image2") return av_filename_number_test(name.constData()) == 0;
+  return named.endsWith("_pipe") || named == "image2pipe" || named == "apng" || named == "gif";
+}
+
+// Why FFmpeg refused to open an input that starts with `head`, named `name`, in words a person reads after the file's
+// name, where its first bytes say it is no movie or sound of its own (a format outside the self-contained ones);
+// empty otherwise.
+QString formatRefusal(QByteArray head, const QString& name, int status) {
+  if (status != AVERROR(EINVAL)) return {};
+  const QByteArray encodedName = QFile::encodeName(name);
+  const int size = int(head.size());
+  head.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+  AVProbeData probe{};
+  probe.filename = encodedName.constData();
+  probe.buf = reinterpret_cast<unsigned char*>(head.data());
+  probe.buf_size = size;
+  const AVInputFormat* format = av_probe_input_format(&probe, 1);
+  if (!format || av_match_list(format->name, kSelfContainedFormats, ',') > 0) return {};
+  const QString formatName = QString::fromLatin1(format->name);
+  if (readsAsAStill(format->name, encodedName)) {
+    return QStringLiteral("it is a still picture, not a movie or a sound");
   }
-  return errorText(status);
+  if (av_match_list(format->name, kNamingOthersFormats, ',') > 0 || QByteArray(format->name) == "image2") {
+    return QStringLiteral("it is read as %1, which names other files or addresses to read").arg(formatName);
+  }
+  return QStringLiteral("it is read as %1, which is not a movie or sound format this build reads").arg(formatName);
+}
+
+// The refusal of an input FFmpeg would not open, named `name` in its description.
+MediaError openRefusal(const QByteArray& head, const QString& name, int status) {
+  const QString reason = formatRefusal(head, name, status);
+  return MediaError{
+      MediaError::Kind::notMedia,
+      QStringLiteral("cannot open %1 as media: %2").arg(name, reason.isEmpty() ? errorText(status) : reason), reason};
+}
+
+// The bytes FFmpeg's own input reads, as a device: what is looked at in them opens the file no second time. The
+// input's position is put back once the look is done.
+class InputBytes : public QIODevice {
+ public:
+  explicit InputBytes(AVIOContext* io) : m_io(io), m_start(avio_tell(io)) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  ~InputBytes() override { avio_seek(m_io, m_start, SEEK_SET); }
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return std::max<std::int64_t>(avio_size(m_io), 0); }
+  bool seek(qint64 position) override { return QIODevice::seek(position) && avio_seek(m_io, position, SEEK_SET) >= 0; }
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    const int read = avio_read(m_io, reinterpret_cast<unsigned char*>(data),
+                               int(std::min<qint64>(most, std::numeric_limits<int>::max())));
+    if (read == AVERROR_EOF) return 0;
+    return read < 0 ? -1 : read;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  AVIOContext* m_io;
+  std::int64_t m_start;
+};
+
+// The refusal of a movie the mov demuxer opened whose samples another file holds: FFmpeg would read the track from
+// the movie's own bytes or not at all, and say nothing of it.
+std::optional<MediaError> keptElsewhereRefusal(AVFormatContext* context, const QString& name) {
+  if (!context->pb || !QByteArray(context->iformat->name).split(',').contains("mov")) return std::nullopt;
+  std::optional<QString> elsewhere;
+  {
+    InputBytes bytes(context->pb);
+    elsewhere = MovieDataReferences::keptElsewhere(bytes);
+  }
+  if (!elsewhere) return std::nullopt;
+  qCWarning(logMedia).noquote() << QStringLiteral("%1 keeps its media in another file: it is not read").arg(name);
+  return MediaError{MediaError::Kind::notMedia, QStringLiteral("cannot open %1 as media: %2").arg(name, *elsewhere),
+                    *elsewhere};
 }
 
 // The first bytes of the file at `path`, as FFmpeg probes them.
@@ -316,11 +387,9 @@ MediaResult<FormatContextPtr> openInput(const QString& path) {
   // On failure avformat_open_input frees the context.
   int status = avformat_open_input(&raw, opening.url.constData(), nullptr, &options);
   av_dict_free(&options);
-  if (status < 0) {
-    return MediaError{MediaError::Kind::notMedia,
-                      QStringLiteral("cannot open %1 as media: %2").arg(path, refusalOf(headOf(path), path, status))};
-  }
+  if (status < 0) return openRefusal(headOf(path), path, status);
   FormatContextPtr context(raw);
+  if (std::optional<MediaError> refused = keptElsewhereRefusal(context.get(), path)) return *refused;
   status = avformat_find_stream_info(context.get(), nullptr);
   // Every open from here on is refused: the input is open.
   context->opaque = nullptr;
@@ -392,11 +461,9 @@ MediaResult<FormatContextPtr> openMemoryInput(MemoryInput& input, const QString&
   // On failure avformat_open_input frees the context (not the I/O context, which stays the input's).
   int status = avformat_open_input(&raw, nullptr, nullptr, &options);
   av_dict_free(&options);
-  if (status < 0) {
-    return MediaError{MediaError::Kind::notMedia,
-                      QStringLiteral("cannot open %1 as media: %2").arg(name, refusalOf(input.head(), name, status))};
-  }
+  if (status < 0) return openRefusal(input.head(), name, status);
   FormatContextPtr context(raw);
+  if (std::optional<MediaError> refused = keptElsewhereRefusal(context.get(), name)) return *refused;
   status = avformat_find_stream_info(context.get(), nullptr);
   if (status < 0) {
     return MediaError{MediaError::Kind::notMedia,

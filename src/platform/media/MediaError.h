@@ -19,8 +19,14 @@ struct MediaError {
     invalidTime,         // the requested time is invalid or negative
   };
 
-  Kind kind = Kind::decodeFailed;
+  MediaError(Kind kind = Kind::decodeFailed, QString description = {}, QString reason = {})
+      : kind(kind), description(std::move(description)), reason(std::move(reason)) {}
+
+  Kind kind;
   QString description;
+  // Why the file is no media of its own, in words a person reads after its name, where the open knows it: a file that
+  // names others to read, media kept in another file, a still picture. Empty otherwise.
+  QString reason;
 };
 
 QString toString(MediaError::Kind kind);

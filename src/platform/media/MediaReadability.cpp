@@ -1,5 +1,6 @@
 #include "platform/media/MediaReadability.h"
 
+#include "platform/Logging.h"
 #include "platform/ProcessKeeps.h"
 #include "platform/RegularFile.h"
 #include "platform/image/PictureReader.h"
@@ -79,8 +80,16 @@ std::optional<QString> stillPictureProblem(PictureReader& reader, const QString&
   if (const std::function<void(const QString&)>& hook = pictureJudgedHook()) hook(path);
   // A header that gives no size is not the picture the file's first bytes name.
   const QSize size = reader.canRead() ? reader.size() : QSize();
-  const QString unreadable = QStringLiteral("not a picture this build can read");
-  if (!size.isValid() || size.isEmpty()) return unreadable;
+  // A drawing the SVG pass refuses says why in its own words (nested too deep, cut short, growing past its bound).
+  const auto unreadable = [&] {
+    if (!reader.isSvgDrawing() || reader.errorString().isEmpty()) {
+      return QStringLiteral("not a picture this build can read");
+    }
+    const QString refusal = reader.errorString();
+    logNonFatal(logMedia(), QStringLiteral("A drawing is not read: %1").arg(QFileInfo(path).fileName()), refusal);
+    return refusal;
+  };
+  if (!size.isValid() || size.isEmpty()) return unreadable();
   if (!reader.fitsAllocationLimit()) {
     return QStringLiteral("picture larger than %1 million pixels (it is %2 \u00d7 %3)")
         .arg(millionPixelsText(MediaReadability::maximumPicturePixels(reader.imageFormat())))
@@ -89,11 +98,14 @@ std::optional<QString> stillPictureProblem(PictureReader& reader, const QString&
   }
   // A raw file LibRaw opens is one this build reads: sensor data that do not unpack are damaged or cut short.
   if (!reader.holdsWholePicture())
-    return reader.isCameraRaw() ? QStringLiteral("the file is damaged or incomplete") : unreadable;
+    return reader.isCameraRaw() ? QStringLiteral("the file is damaged or incomplete") : unreadable();
   return std::nullopt;
 }
 
 std::optional<QString> mediaStreamProblem(const MediaResult<MediaFile>& opened, MediaReadability::Expected expected) {
+  // A file its open knows for no media of its own (a playlist, a movie whose media another file keeps, a picture)
+  // says what it is.
+  if (!opened && !opened.error().reason.isEmpty()) return opened.error().reason;
   const bool movie =
       opened && !opened.value().isStillPicture() && hasDecodableStreamOf(opened.value(), MediaStream::Kind::video);
   const bool sound = opened && hasDecodableStreamOf(opened.value(), MediaStream::Kind::audio);

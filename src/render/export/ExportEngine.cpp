@@ -537,13 +537,28 @@ MissingMediaReach missingMediaReach(const ExportOptions& options, double duratio
   return reach;
 }
 
-QStringList missingNamesWithin(const MissingMediaReach& reach, const std::vector<ExportMissingMedia>& missing) {
+// The names of the clips within reach, each once; with why its file does not read, where it is there and one of the
+// clip's entries says, when `withReasons`.
+QStringList missingNamesWithin(const MissingMediaReach& reach, const std::vector<ExportMissingMedia>& missing,
+                               bool withReasons = false) {
   QStringList names;
+  QStringList reasons;
   for (const ExportMissingMedia& item : missing) {
     if (!((reach.pictures && item.visible) || (reach.sound && item.audible))) continue;
     // A clip that ends where the span starts (or starts where it ends) is not in it.
     if (item.end <= reach.from || item.start >= reach.to) continue;
-    if (!names.contains(item.name)) names.append(item.name);
+    const qsizetype named = names.indexOf(item.name);
+    if (named < 0) {
+      names.append(item.name);
+      reasons.append(item.reason);
+    } else if (reasons[named].isEmpty()) {
+      reasons[named] = item.reason;
+    }
+  }
+  if (withReasons) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      if (!reasons[i].isEmpty()) names[i] = QStringLiteral("%1 (%2)").arg(names[i], reasons[i]);
+    }
   }
   return names;
 }
@@ -565,7 +580,7 @@ std::optional<QString> ExportEngine::missingMediaProblem(const ExportOptions& op
       reach.sound = false;
       break;
   }
-  const QStringList names = missingNamesWithin(reach, request.missingMedia);
+  const QStringList names = missingNamesWithin(reach, request.missingMedia, true);
   if (names.isEmpty()) return std::nullopt;
   const bool one = names.size() == 1;
   return QStringLiteral("Missing media: %1. Locate %2 or remove %3, then export again.")

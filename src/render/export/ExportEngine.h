@@ -26,6 +26,9 @@ struct ExportMissingMedia {
   // Whether its picture would be drawn, and its sound mixed.
   bool visible = false;
   bool audible = false;
+  // Why its file does not read, where it is there (a drawing nested too deep, a movie whose video another file
+  // keeps); empty when it is gone or only runs out before its clip does.
+  QString reason = {};
 };
 
 // One export: what to draw and mix, how, and where to.

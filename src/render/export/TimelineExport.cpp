@@ -54,15 +54,19 @@ std::vector<ExportMissingMedia> findMissingMedia(const Timeline& timeline,
       // Judged from what the composition build read of the file (kept for the file in the state it is in), so
       // the check neither opens its container again nor hands a movie to the picture readers; only a regular
       // file is read at all.
-      if (path && fileAtPath(*path) == FileAtPath::regular &&
-          !MediaReadability::mediaProblem(*path, files.open(*path), files.isPicture(*path))) {
-        const std::optional<double> runsOut = PreviewEngine::mediaRunsOutAt(clip, files.mediaSeconds(*path));
-        if (!runsOut) continue;
-        from = *runsOut;
+      std::optional<QString> problem;
+      if (path && fileAtPath(*path) == FileAtPath::regular) {
+        problem = MediaReadability::mediaProblem(*path, files.open(*path), files.isPicture(*path));
+        if (!problem) {
+          const std::optional<double> runsOut = PreviewEngine::mediaRunsOutAt(clip, files.mediaSeconds(*path));
+          if (!runsOut) continue;
+          from = *runsOut;
+        }
       }
       QString name = clip.name;
       if (name.isEmpty()) name = path ? QFileInfo(*path).fileName() : QStringLiteral("an unnamed clip");
-      missing.push_back({name, from, clip.startTime + clip.duration, videoEnabled, audible});
+      missing.push_back(
+          {name, from, clip.startTime + clip.duration, videoEnabled, audible, problem.value_or(QString())});
     }
   }
   return missing;
