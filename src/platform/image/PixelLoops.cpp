@@ -223,6 +223,24 @@ bool copyOpaqueRgba8(const std::uint8_t* in, int pixels, std::uint8_t* out, bool
   return alpha == 0xff;
 }
 
+void interleaveRgb16(const std::uint16_t* red, const std::uint16_t* green, const std::uint16_t* blue,
+                     const std::uint16_t* alpha, int pixels, std::uint16_t* out) {
+  if (alpha) {
+    for (int i = 0; i < pixels; ++i, out += 4) {
+      out[0] = red[i];
+      out[1] = green[i];
+      out[2] = blue[i];
+      out[3] = alpha[i];
+    }
+    return;
+  }
+  for (int i = 0; i < pixels; ++i, out += 3) {
+    out[0] = red[i];
+    out[1] = green[i];
+    out[2] = blue[i];
+  }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
 
