@@ -1,5 +1,5 @@
 // The HDR and wide-gamut exports of WideExports.h against the work they are measured by: a 10 s 1080p30 SDR movie
-// exported as Rec. 2020 PQ or as 10-bit Rec. 709 HEVC against ffmpeg's same chain (the same decode, the change to
+// exported as Rec. 2020 PQ or HLG or as 10-bit Rec. 709 HEVC against ffmpeg's same chain (the same decode, the change to
 // BT.2020's light and primaries and the PQ curve with zscale, libx265 at the same bitrate and parameters), and a slide
 // show of 20 Display P3 photographs exported in Display P3 against the same export in sRGB. Each reports the CPU
 // seconds of the run (the export's own process, or ffmpeg's, waited for) beside its wall time: on a busy machine the
@@ -38,7 +38,9 @@ Media& media() {
   return instance;
 }
 
-const bench::WideMovieSpace kSpaces[] = {bench::WideMovieSpace::pq, bench::WideMovieSpace::sdr10};
+const bench::WideMovieSpace kSpaces[] = {bench::WideMovieSpace::pq, bench::WideMovieSpace::sdr10,
+                                         bench::WideMovieSpace::hlg};
+const char* const kSpaceLabels[] = {"Rec. 2020 PQ", "10-bit Rec. 709", "Rec. 2020 HLG"};
 
 void countCpu(benchmark::State& state, double cpu) {
   state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
@@ -62,9 +64,9 @@ void engineMovieExport(benchmark::State& state) {
     cpu += bench::processCpuSeconds() - before;
   }
   countCpu(state, cpu);
-  state.SetLabel(state.range(0) == 0 ? "Rec. 2020 PQ" : "10-bit Rec. 709");
+  state.SetLabel(kSpaceLabels[state.range(0)]);
 }
-BENCHMARK(engineMovieExport)->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(engineMovieExport)->Arg(0)->Arg(1)->Arg(2)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void ffmpegMovieExport(benchmark::State& state) {
   Media& files = media();
@@ -82,9 +84,9 @@ void ffmpegMovieExport(benchmark::State& state) {
     cpu += bench::processCpuSeconds(RUSAGE_CHILDREN) - before;
   }
   countCpu(state, cpu);
-  state.SetLabel(state.range(0) == 0 ? "Rec. 2020 PQ" : "10-bit Rec. 709");
+  state.SetLabel(kSpaceLabels[state.range(0)]);
 }
-BENCHMARK(ffmpegMovieExport)->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ffmpegMovieExport)->Arg(0)->Arg(1)->Arg(2)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void slideShowExport(benchmark::State& state) {
   Media& files = media();

@@ -846,6 +846,30 @@ TEST(PixelLoopsTest, VectorLoopsGiveTheScalarFormulaBitForBit) {
       }
     }
 
+    std::vector<std::uint16_t> deep(front.size());
+    pixelloops::packRgba64(front.data(), pixels, deep.data());
+    for (int p = 0; p < pixels; ++p) {
+      const float* in = front.data() + p * 4;
+      const float a = in[3] > 0 ? (in[3] < 1 ? in[3] : 1.0f) : 0.0f;
+      for (int c = 0; c < 4; ++c) {
+        const float v = c == 3 ? a : in[c] > 0 ? (in[c] < a ? in[c] : a) : 0.0f;
+        ASSERT_EQ(deep[std::size_t(p * 4 + c)], std::uint16_t(int(v * 65535.0f + 0.5f))) << p << "," << c;
+      }
+    }
+
+    for (const bool alpha : {false, true}) {
+      std::vector<std::uint16_t> planes(samples.size()), interleaved(samples.size());
+      for (std::uint16_t& v : planes) v = std::uint16_t(random());
+      const std::uint16_t* p = planes.data();
+      pixelloops::interleaveRgb16(p, p + pixels, p + 2 * pixels, alpha ? p + 3 * pixels : nullptr, pixels,
+                                  interleaved.data());
+      const int channels = alpha ? 4 : 3;
+      for (int i = 0; i < pixels; ++i) {
+        for (int c = 0; c < channels; ++c)
+          ASSERT_EQ(interleaved[std::size_t(i * channels + c)], p[c * pixels + i]) << i << "," << c;
+      }
+    }
+
     for (const bool alpha : {false, true}) {
       std::vector<std::uint8_t> planes(bytes.size()), interleaved(bytes.size());
       for (std::size_t i = 0; i < bytes.size(); ++i) planes[i] = std::uint8_t(random());

@@ -140,7 +140,8 @@ std::array<double, 3> standardCodes(const std::array<double, 3>& rgb, double kr,
 // A 10-bit movie's track holds the standards' codes of what is drawn: a row of greys from black to white (SDR white
 // in a PQ movie among them), the primaries and a colour, 16-bit or 8-bit, through HEVC's 4:2:0, ProRes 422 and
 // ProRes 4444 with and without alpha, with BT.709's and BT.2020's matrices, land within half a code of them (the
-// library's fixed-point matrix adds a few hundredths), and alpha within half a code of its 10-bit level. swscale
+// library's fixed-point matrix adds a few hundredths), and alpha within half a code of its 10-bit level; so do the
+// compositor's premultiplied frames, their colour that over their alpha. swscale
 // wrote a 16-bit picture's levels and colours 257/256 further from black and neutral: the 0.25 grey at 284 for 283,
 // white at 943, BT.2020 red's Cr at 962 for 960, PQ's SDR white at 575 (208 cd/m²) for 572.7; and alpha up to 1.5
 // codes off.
@@ -165,6 +166,7 @@ TEST(ExportMediaWriterTest, DeepMoviesHoldTheStandardsCodesOfWhatIsDrawn) {
     ExportColorSpace space;
     bool alpha;
     bool deep;
+    bool premultiplied = false;
   };
   const Case cases[] = {
       {"HEVC, BT.709", ExportEncoding::hevc, ExportColorSpace::rec709, false, true},
@@ -173,6 +175,9 @@ TEST(ExportMediaWriterTest, DeepMoviesHoldTheStandardsCodesOfWhatIsDrawn) {
       {"ProRes 4444, BT.2020 HLG", ExportEncoding::proRes4444, ExportColorSpace::rec2020HLG, false, true},
       {"ProRes 4444 with alpha, BT.709", ExportEncoding::proRes4444, ExportColorSpace::rec709, true, true},
       {"8-bit picture, ProRes 422, BT.2020 PQ", ExportEncoding::proRes422, ExportColorSpace::rec2020PQ, false, false},
+      {"premultiplied, HEVC, BT.2020 PQ", ExportEncoding::hevc, ExportColorSpace::rec2020PQ, false, true, true},
+      {"premultiplied, ProRes 4444 with alpha, BT.709", ExportEncoding::proRes4444, ExportColorSpace::rec709, true,
+       true, true},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
@@ -180,15 +185,22 @@ TEST(ExportMediaWriterTest, DeepMoviesHoldTheStandardsCodesOfWhatIsDrawn) {
     const bool bt2020 = isHDR(c.space);
     const double kr = bt2020 ? 0.2627 : 0.2126, kb = bt2020 ? 0.0593 : 0.0722;
     const QSize size(kPatch * int(patches.size()), kPatch);
-    QImage picture(size, c.deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    QImage picture(size, c.premultiplied ? QImage::Format_RGBA64_Premultiplied
+                         : c.deep        ? QImage::Format_RGBA64
+                                         : QImage::Format_RGBA8888);
+    // Each patch's colour over its alpha, as a premultiplied picture holds it.
+    const auto premultiplied = [&](std::size_t k, int ch) {
+      return int(std::lround(patches[k][std::size_t(ch)] * double(alphas[k]) / 65535));
+    };
     for (int y = 0; y < size.height(); ++y) {
       for (int x = 0; x < size.width(); ++x) {
         const std::size_t k = std::size_t(x / kPatch);
         const std::array<int, 3>& rgb = patches[k];
-        const int alpha = c.alpha ? alphas[k] : 65535;
+        const int alpha = c.alpha || c.premultiplied ? alphas[k] : 65535;
         if (c.deep) {
           auto* p = reinterpret_cast<std::uint16_t*>(picture.scanLine(y)) + x * 4;
-          for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint16_t(rgb[std::size_t(ch)]);
+          for (int ch = 0; ch < 3; ++ch)
+            p[ch] = std::uint16_t(c.premultiplied ? premultiplied(k, ch) : rgb[std::size_t(ch)]);
           p[3] = std::uint16_t(alpha);
         } else {
           std::uint8_t* p = picture.scanLine(y) + x * 4;
@@ -220,7 +232,9 @@ TEST(ExportMediaWriterTest, DeepMoviesHoldTheStandardsCodesOfWhatIsDrawn) {
       std::array<double, 3> rgb{};
       for (int ch = 0; ch < 3; ++ch) {
         const int drawn = patches[k][std::size_t(ch)];
-        rgb[std::size_t(ch)] = c.deep ? drawn / 65535.0 : (drawn / 257) / 255.0;
+        rgb[std::size_t(ch)] = c.premultiplied ? std::min(premultiplied(k, ch) / double(alphas[k]), 1.0)
+                               : c.deep        ? drawn / 65535.0
+                                               : (drawn / 257) / 255.0;
       }
       const std::array<double, 3> wanted = standardCodes(rgb, kr, kb);
       const int x = int(k) * kPatch + kPatch / 2, y = kPatch / 2;

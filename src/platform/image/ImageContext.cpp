@@ -29,20 +29,10 @@ void convertRow(const float* src, int width, QImage::Format native, uchar* dst) 
       for (int i = 0; i < width * 4; ++i) out[i] = std::isnan(src[i]) ? 0.0f : src[i];
       break;
     }
-    case QImage::Format_RGBA64_Premultiplied: {
-      // NaN and out-of-range values become valid premultiplied values in 0...1, each channel clamped and stored as it
-      // is found: gathered into a pixel on the stack first, the four stores and the wide load that read them back
-      // stalled on every pixel of every deep frame.
-      auto* out = reinterpret_cast<std::uint16_t*>(dst);
-      const auto code = [](float v) { return std::uint16_t(int(v * 65535.0f + 0.5f)); };
-      for (int i = 0; i < width; ++i) {
-        const float* in = src + i * 4;
-        const float a = in[3] > 0 ? (in[3] < 1 ? in[3] : 1.0f) : 0.0f;
-        for (int c = 0; c < 3; ++c) out[i * 4 + c] = code(in[c] > 0 ? (in[c] < a ? in[c] : a) : 0.0f);
-        out[i * 4 + 3] = code(a);
-      }
+    case QImage::Format_RGBA64_Premultiplied:
+      // NaN and out-of-range values become valid premultiplied values in 0...1.
+      pixelloops::packRgba64(src, width, reinterpret_cast<std::uint16_t*>(dst));
       break;
-    }
     case QImage::Format_ARGB32_Premultiplied:
       // Blue, green, red, alpha in memory on a little-endian machine, the only one it is chosen on.
       pixelloops::packRgba8(src, width, dst, true);

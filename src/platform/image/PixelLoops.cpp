@@ -223,6 +223,24 @@ bool copyOpaqueRgba8(const std::uint8_t* in, int pixels, std::uint8_t* out, bool
   return alpha == 0xff;
 }
 
+void interleaveRgb16(const std::uint16_t* red, const std::uint16_t* green, const std::uint16_t* blue,
+                     const std::uint16_t* alpha, int pixels, std::uint16_t* out) {
+  if (alpha) {
+    for (int i = 0; i < pixels; ++i, out += 4) {
+      out[0] = red[i];
+      out[1] = green[i];
+      out[2] = blue[i];
+      out[3] = alpha[i];
+    }
+    return;
+  }
+  for (int i = 0; i < pixels; ++i, out += 3) {
+    out[0] = red[i];
+    out[1] = green[i];
+    out[2] = blue[i];
+  }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
 
@@ -257,8 +275,45 @@ __attribute__((target("avx2"))) int packRgba8Avx2(const float* in, int pixels, s
   return i;
 }
 
+// packRgba64 over the pixels that fill whole runs of four, two pixels a register, each lane's operations those of
+// the scalar loop in its order, so the samples are the same: a deep export's every frame goes through here. Returns
+// the count done.
+__attribute__((target("avx2"), always_inline)) inline __m256i clampedDeepPairAvx2(const float* p) {
+  const __m256 t = _mm256_max_ps(_mm256_loadu_ps(p), _mm256_setzero_ps());
+  const __m256 a = _mm256_min_ps(_mm256_shuffle_ps(t, t, _MM_SHUFFLE(3, 3, 3, 3)), _mm256_set1_ps(1.0f));
+  return _mm256_cvttps_epi32(
+      _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(t, a), _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
+}
+
+__attribute__((target("avx2"))) int packRgba64Avx2(const float* in, int pixels, std::uint16_t* out) {
+  int i = 0;
+  for (; i + 4 <= pixels; i += 4) {
+    const float* p = in + std::size_t(i) * 4;
+    // Pixels 0, 2 | 1, 3 after the pack, put back in order by the permute.
+    const __m256i samples = _mm256_permute4x64_epi64(
+        _mm256_packus_epi32(clampedDeepPairAvx2(p), clampedDeepPairAvx2(p + 8)), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::size_t(i) * 4), samples);
+  }
+  return i;
+}
+
 }  // namespace
 #endif
+
+void packRgba64(const float* in, int pixels, std::uint16_t* out) {
+  int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) i = packRgba64Avx2(in, pixels, out);
+#endif
+  const auto code = [](float v) { return std::uint16_t(int(v * 65535.0f + 0.5f)); };
+  for (; i < pixels; ++i) {
+    const float* p = in + std::size_t(i) * 4;
+    const float a = p[3] > 0 ? (p[3] < 1 ? p[3] : 1.0f) : 0.0f;
+    for (int c = 0; c < 3; ++c) out[std::size_t(i) * 4 + c] = code(p[c] > 0 ? (p[c] < a ? p[c] : a) : 0.0f);
+    out[std::size_t(i) * 4 + 3] = code(a);
+  }
+}
 
 void packRgba8(const float* in, int pixels, std::uint8_t* out, bool bgra) {
   int i = 0;

@@ -36,6 +36,14 @@ bool copyOpaqueRgba8(const std::uint8_t* in, int pixels, std::uint8_t* out, bool
 void interleaveRgba8(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
                      const std::uint8_t* alpha, int pixels, std::uint8_t* out);
 
+// Planes of 16-bit red, green and blue to RGB48 pixels (three samples each), or with `alpha` to RGBA64 ones.
+void interleaveRgb16(const std::uint16_t* red, const std::uint16_t* green, const std::uint16_t* blue,
+                     const std::uint16_t* alpha, int pixels, std::uint16_t* out);
+
+// Float premultiplied to 16-bit: alpha clamped to 0...1 and colour to 0...alpha (NaN becomes 0), then
+// v · 65535 + 0.5 truncated, each channel stored as it is found.
+void packRgba64(const float* in, int pixels, std::uint16_t* out);
+
 // Float premultiplied to 8-bit: alpha clamped to 0...1 and colour to 0...alpha (NaN becomes 0),
 // then v · 255 + 0.5 truncated. `bgra` swaps red and blue on the way out.
 void packRgba8(const float* in, int pixels, std::uint8_t* out, bool bgra);

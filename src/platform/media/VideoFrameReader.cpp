@@ -2,6 +2,8 @@
 
 #include "platform/Logging.h"
 #include "platform/ProcessKeeps.h"
+#include "platform/image/PixelLoops.h"
+#include "platform/image/PixelMemory.h"
 #include "platform/media/FfmpegSupport.h"
 #include "platform/media/VideoColorMapper.h"
 
@@ -112,18 +114,21 @@ int standardContrast(int depth, int outputDepth, bool fullRange) {
 
 // `cached` made ready (or replaced) to turn `frame` into `output` pixels at `target` with the colour matrix
 // `matrix` (SWS_CS_*) and the frame's range; null when there is no such conversion. 8-bit sources keep the
-// library's own levels.
+// library's own levels in 8-bit RGB; its 16-bit planar RGB of them puts every level 256/257 of the way from black, as
+// for deeper sources, and takes the same contrast.
 SwsContext* rgbaScaler(SwsContext* cached, const AVFrame* frame, QSize target, AVPixelFormat output, int matrix,
                        bool fullRange) {
   // Planar RGB is only ever made with chroma at every pixel; asking for it spares the library's note.
-  const bool planar = output == AV_PIX_FMT_GBRP || output == AV_PIX_FMT_GBRAP;
+  const bool deepPlanes = output == AV_PIX_FMT_GBRP16 || output == AV_PIX_FMT_GBRAP16;
+  const bool planar = output == AV_PIX_FMT_GBRP || output == AV_PIX_FMT_GBRAP || deepPlanes;
   SwsContext* scaler = sws_getCachedContext(
       cached, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), target.width(), target.height(),
       output, SWS_BILINEAR | (planar ? SWS_FULL_CHR_H_INT : 0), nullptr, nullptr, nullptr);
   if (!scaler) return nullptr;
   const int depth = yuvDepth(frame);
-  const int contrast =
-      depth > 8 ? standardContrast(depth, av_pix_fmt_desc_get(output)->comp[0].depth, fullRange) : 1 << 16;
+  const int contrast = depth > 8 || deepPlanes
+                           ? standardContrast(depth, av_pix_fmt_desc_get(output)->comp[0].depth, fullRange)
+                           : 1 << 16;
   sws_setColorspaceDetails(scaler, sws_getCoefficients(matrix), fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
                            1, 0, contrast, 1 << 16);
   return scaler;
@@ -550,6 +555,31 @@ struct VideoFrameReader::Decoder {
     return {content, mastering};
   }
 
+  // `frame` scaled by `scaler` (to 16-bit planar RGB of `target`, with alpha for four channels) into `mappedPixels`,
+  // `channels` samples a pixel and `stride` samples a row; false when memory runs out.
+  bool scaleThroughDeepPlanes(const AVFrame* frame, QSize target, int channels, int stride) {
+    const ffmpeg::ScaledPictureLayout plane = ffmpeg::scaledPictureLayout(target.width(), target.height(), 2);
+    if (plane.bytes == 0) return false;
+    std::size_t capacity = 0;
+    auto* memory = static_cast<std::uint8_t*>(
+        pixelmemory::take(plane.bytes * std::size_t(channels), capacity, pixelmemory::Keeper::thisThread));
+    if (!memory) return false;
+    // Planar RGB's planes are green, blue and red, then alpha.
+    std::uint8_t* destinations[4] = {memory, memory + plane.bytes, memory + 2 * plane.bytes,
+                                     channels == 4 ? memory + 3 * plane.bytes : nullptr};
+    const int strides[4] = {plane.stride, plane.stride, plane.stride, channels == 4 ? plane.stride : 0};
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, destinations, strides);
+    const auto row = [&](int p, int y) {
+      return reinterpret_cast<const std::uint16_t*>(destinations[p] + std::ptrdiff_t(y) * plane.stride);
+    };
+    for (int y = 0; y < target.height(); ++y) {
+      pixelloops::interleaveRgb16(row(2, y), row(0, y), row(1, y), channels == 4 ? row(3, y) : nullptr, target.width(),
+                                  mappedPixels.data() + std::ptrdiff_t(y) * stride);
+    }
+    pixelmemory::release(memory, capacity, pixelmemory::Keeper::thisThread);
+    return true;
+  }
+
   MediaResult<VideoFrame> convert(const AVFrame* frame, QSize maxSize) {
     const QSize source(frame->width, frame->height);
     if (source.isEmpty())
@@ -586,11 +616,15 @@ struct VideoFrameReader::Decoder {
 
     const bool keepsAlpha = mapped && alpha && !hdr;
     // swscale's packed 8-bit RGB of a source deeper than 8 bits goes through 8-bit tables, some levels off
-    // (narrow-range white at 253); its planar RGB, as quick, is exact to the level.
+    // (narrow-range white at 253); its planar RGB, as quick, is exact to the level. So is its 16-bit planar RGB of
+    // an 8-bit source, where its packed 16-bit RGB was up to two levels dark (white at 253.3 of 255): the mapping
+    // of a movie of other primaries reads the planes interleaved.
     const bool throughPlanes = !mapped && yuvDepth(frame) > 8;
-    const AVPixelFormat output = mapped          ? (keepsAlpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48)
-                                 : throughPlanes ? (alpha ? AV_PIX_FMT_GBRAP : AV_PIX_FMT_GBRP)
-                                                 : AV_PIX_FMT_RGBA;
+    const bool throughDeepPlanes = mapped && yuvDepth(frame) == 8;
+    const AVPixelFormat output = throughDeepPlanes ? (keepsAlpha ? AV_PIX_FMT_GBRAP16 : AV_PIX_FMT_GBRP16)
+                                 : mapped          ? (keepsAlpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48)
+                                 : throughPlanes   ? (alpha ? AV_PIX_FMT_GBRAP : AV_PIX_FMT_GBRP)
+                                                   : AV_PIX_FMT_RGBA;
     scaler = rgbaScaler(scaler, frame, target, output, swsColorspace(frame), isFullRange(frame));
     if (!scaler) {
       return failure(MediaError::Kind::decodeFailed,
@@ -611,9 +645,14 @@ struct VideoFrameReader::Decoder {
           ffmpeg::scaledPictureLayout(target.width(), target.height(), 2 * channels);
       if (image.isNull() || layout.bytes == 0) return failure(MediaError::Kind::decodeFailed, outOfMemory);
       mappedPixels.resize((layout.bytes + 1) / 2);
-      uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(mappedPixels.data()), nullptr, nullptr, nullptr};
-      const int strides[4] = {layout.stride, 0, 0, 0};
-      sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
+      if (throughDeepPlanes) {
+        if (!scaleThroughDeepPlanes(frame, target, channels, layout.stride / 2))
+          return failure(MediaError::Kind::decodeFailed, outOfMemory);
+      } else {
+        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(mappedPixels.data()), nullptr, nullptr, nullptr};
+        const int strides[4] = {layout.stride, 0, 0, 0};
+        sws_scale(scaler, frame->data, frame->linesize, 0, source.height(), planes, strides);
+      }
       if (keepsLight) {
         colorMapper->mapKeepingLight(mappedPixels.data(), static_cast<std::size_t>(layout.stride) / 2, channels,
                                      target.width(), target.height(), image, hdrOutputPeakNits);

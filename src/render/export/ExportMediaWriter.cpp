@@ -3,6 +3,7 @@
 #include "platform/image/PixelLoops.h"
 #include "platform/media/VideoColorMapper.h"
 #include "render/export/ExportSettings.h"
+#include "render/export/PlanarYCbCr.h"
 
 #include <QFile>
 
@@ -170,7 +171,8 @@ std::optional<AVPixelFormat> directPixelFormat(const QImage& image) {
 // 16·256 + 219·256·E and 128·256 + 224·256·C. Written straight to a 10-bit track that is a gain of 257/256 about
 // black and neutral chroma (SDR white in a PQ movie at 208 cd/m² rather than 203); its 16-bit codes themselves
 // are exact to the library's rounding. So deep pictures are scaled to the 16-bit form of the track's layout, the
-// same planes in the same two bytes a sample, and each sample is taken to the track's depth from there.
+// same planes in the same two bytes a sample, and each sample is taken to the track's depth from there, where our
+// own loops do not write the planes (PlanarYCbCr, on little-endian machines).
 AVPixelFormat sixteenBitForm(AVPixelFormat format) {
   switch (format) {
     case AV_PIX_FMT_YUV420P10LE:
@@ -610,6 +612,12 @@ struct ExportMediaWriter::VideoConverter::State {
   // Whether `scale` writes the 16-bit form of the track's layout (sixteenBitForm), to be brought to its depth.
   bool widened = false;
   bool measuresLight = false;
+  // How a deep Y'CbCr track's planes are written from 16-bit frames; none for the other layouts.
+  struct Planar {
+    PlanarYCbCr coding;
+    bool alpha = false;
+  };
+  std::optional<Planar> planar;
 };
 
 ExportMediaWriter::VideoConverter::VideoConverter(const ExportMediaWriter& writer)
@@ -623,6 +631,18 @@ ExportMediaWriter::VideoConverter::VideoConverter(const ExportMediaWriter& write
   m_state->measuresLight = w.labelsLight;
   m_state->pool = w.picturePool.get();
   std::copy(std::begin(w.pictureLinesizes), std::end(w.pictureLinesizes), std::begin(m_state->linesizes));
+  if (sixteenBitForm(m_state->pixelFormat) != AV_PIX_FMT_NONE) {
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(m_state->pixelFormat);
+    State::Planar planar;
+    const bool bt2020 = m_state->scaleMatrix == SWS_CS_BT2020;
+    planar.coding.kr = bt2020 ? 0.2627 : 0.2126;
+    planar.coding.kb = bt2020 ? 0.0593 : 0.0722;
+    planar.coding.depth = layout->comp[0].depth;
+    planar.coding.chromaShiftX = layout->log2_chroma_w;
+    planar.coding.chromaShiftY = layout->log2_chroma_h;
+    planar.alpha = layout->flags & AV_PIX_FMT_FLAG_ALPHA;
+    m_state->planar = planar;
+  }
 }
 
 ExportMediaWriter::VideoConverter::~VideoConverter() = default;
@@ -635,12 +655,17 @@ std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoC
   // second pass over every frame for the same result.
   // So do its deep ones (R, G, B, A in 16 bits each, little-endian): Qt's conversion to straight colour made a fresh
   // picture of every frame, whose pages the system then zeroed, for the same pixels.
-  const bool deepAsItIs = deep && Q_BYTE_ORDER == Q_LITTLE_ENDIAN &&
+  // A deep frame for a deep Y'CbCr track goes to its planes by our own loops, premultiplied or not, in one pass:
+  // swscale's RGBA64 input looks the layout up for every pixel, and with the samples then brought to the track's
+  // depth took most of what a deep export costs more than ffmpeg's same chain.
+  const bool toPlanes = deep && Q_BYTE_ORDER == Q_LITTLE_ENDIAN && s.planar;
+  const bool deepAsItIs = !toPlanes && deep && Q_BYTE_ORDER == Q_LITTLE_ENDIAN &&
                           (image.format() == QImage::Format_RGBA64 ||
                            (image.format() == QImage::Format_RGBA64_Premultiplied && opaqueRgba64(image)));
   const std::optional<AVPixelFormat> direct = deep ? std::nullopt : directPixelFormat(image);
-  const QImage source =
-      direct || deepAsItIs ? image : image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+  const QImage source = direct || deepAsItIs || toPlanes
+                            ? image
+                            : image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
   if (source.width() != s.width || source.height() != s.height) {
     return QStringLiteral("frame of %1×%2 for a %3×%4 movie")
         .arg(source.width())
@@ -649,7 +674,7 @@ std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoC
         .arg(s.height);
   }
   const AVPixelFormat sourceFormat = direct ? *direct : deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA;
-  if (!s.scale || s.sourceFormat != sourceFormat) {
+  if (!toPlanes && (!s.scale || s.sourceFormat != sourceFormat)) {
     const AVPixelFormat wide = deep ? sixteenBitForm(s.pixelFormat) : AV_PIX_FMT_NONE;
     s.widened = wide != AV_PIX_FMT_NONE;
     s.scale.reset(sws_getContext(source.width(), source.height(), sourceFormat, s.width, s.height,
@@ -672,10 +697,22 @@ std::variant<ExportMediaWriter::VideoPicture, QString> ExportMediaWriter::VideoC
   std::copy(std::begin(s.linesizes), std::end(s.linesizes), frame->linesize);
   if (av_image_fill_pointers(frame->data, s.pixelFormat, s.height, first, frame->linesize) < 0)
     return QStringLiteral("no picture layout for the video encoder");
-  const std::uint8_t* planes[1] = {source.constBits()};
-  const int strides[1] = {static_cast<int>(source.bytesPerLine())};
-  sws_scale(s.scale.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
-  if (s.widened) narrowToDepth(*frame);
+  if (toPlanes) {
+    const auto samples = [](std::uint8_t* plane) { return reinterpret_cast<std::uint16_t*>(plane); };
+    PlanarYCbCr::Planes planes{samples(frame->data[0]), frame->linesize[0] / 2, samples(frame->data[1]),
+                               samples(frame->data[2]), frame->linesize[1] / 2};
+    if (s.planar->alpha) {
+      planes.alpha = samples(frame->data[3]);
+      planes.alphaStride = frame->linesize[3] / 2;
+    }
+    s.planar->coding.write(reinterpret_cast<const std::uint16_t*>(source.constBits()), source.bytesPerLine() / 2,
+                           s.width, s.height, source.format() == QImage::Format_RGBA64_Premultiplied, planes);
+  } else {
+    const std::uint8_t* planes[1] = {source.constBits()};
+    const int strides[1] = {static_cast<int>(source.bytesPerLine())};
+    sws_scale(s.scale.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+    if (s.widened) narrowToDepth(*frame);
+  }
   VideoPicture picture(std::shared_ptr<const AVFrame>(frame.release(), FrameFreer()));
   if (s.measuresLight) picture.m_light = pqLightOf(source);
   return picture;
