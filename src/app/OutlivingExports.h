@@ -63,9 +63,17 @@ class OutlivingExports : public QObject {
     std::function<void(const QString& id)> withdraw;
   };
   static constexpr char kNoticeIDPrefix[] = "export.goesOn.";
-  // The exports that ended while their accounts were away, until each account's next sign-in tells them.
+  // The one notice of the exports under way: it shows one of them at a time, its Cancel Export at hand, and pages
+  // through the others (Next Export). It stands above the window's ordinary notices, so that however many of those
+  // wait, every export under way can be seen and stopped.
+  static constexpr char kRunningNoticeID[] = "export.goesOn.running";
+  // The exports that ended while their accounts were away, until each account has seen them: the notice that tells one
+  // dismissed, or in view for kEndSeenSeconds. One told but not yet seen (beyond the notices in view, or the process
+  // gone first) is told again at the next sign-in.
   static constexpr char kEndedWhileAwayKey[] = "exportsEndedWhileAway";
-  // At most this many are kept, the oldest going first.
+  static constexpr double kEndSeenSeconds = 8;
+  // At most this many are kept for each account (and for each cloud project whose account is not yet known, and for
+  // this computer), its oldest going first: one account's ends never push out another's.
   static constexpr int kMostEndedWhileAway = 20;
 
   explicit OutlivingExports(QObject* parent = nullptr);
@@ -111,8 +119,6 @@ class OutlivingExports : public QObject {
     bool progressDismissed = false;
     // The person stopped it: its progress is not told again, and its end (cancelled) takes its notice away.
     bool stoppedByThePerson = false;
-    // A notice of it is up.
-    bool shown = false;
     // The end of the process's work stopped it and kept it as stopped.
     bool keptAsStopped = false;
   };
@@ -129,22 +135,30 @@ class OutlivingExports : public QObject {
   std::optional<QString> toldAccount(const OutlivingExport& run) const;
   // Its end as kept for its owner's next sign-in.
   static EndedWhileAway keptEnd(const OutlivingExport& run, End end, const QString& fileName, const QString& detail);
-  void tellProgress(const QString& noticeID);
+  // Says in the running notice how the exports in sight go, or takes it away when none is.
+  void tellRunning();
+  void showNextRunning();
   void tellEnd(const QString& noticeID, const std::optional<QUrl>& file, std::exception_ptr error);
   void post(const AppNotification& notice, const std::optional<QString>& account);
-  void withdraw(const QString& noticeID);
   // Keeps ends for their accounts' next sign-ins (the oldest going first past kMostEndedWhileAway), on disk before it
   // returns; `replacing`, kept earlier, goes.
   void keepForLater(const QList<EndedWhileAway>& ended, const EndedWhileAway* replacing = nullptr);
   QList<EndedWhileAway> readKept(bool dropUnreadable);
-  // Tells what was kept for the account signed in now, and what this computer's is, and forgets it.
+  // Tells what was kept for the account signed in now, and what this computer's is, that is not in sight already.
   void tellWhatEndedWhileAway();
+  // The kept end told under `noticeID` has been seen: it is forgotten.
+  void forgetSeen(const QString& noticeID);
 
   Notices m_notices;
   QSettings* m_store = nullptr;
   std::vector<Kept> m_kept;
   // The account each end notice still up was told to (none: to everyone here).
   QHash<QString, std::optional<QString>> m_endNotices;
+  // The kept ends told and not yet seen, by their notices.
+  QHash<QString, EndedWhileAway> m_toldKept;
+  // The export the running notice shows, and whether it is up.
+  QString m_runningShown;
+  bool m_runningUp = false;
   std::shared_ptr<OutlivingExport> m_agentsLast;
   std::optional<SignedInAccount> m_signedIn;
   std::optional<QUuid> m_openProject;
