@@ -93,8 +93,9 @@ QString namesJoined(const QStringList& names) {
 }
 
 // What the window says of an export that has ended, whenever it is told.
-AppNotification endNotice(const QString& noticeID, OutlivingExports::End end, const QString& projectName, const QString& fileName,
-                          const QString& detail, AppNotification::DismissCallback onDismiss = {}) {
+AppNotification endNotice(const QString& noticeID, OutlivingExports::End end, const QString& projectName,
+                          const QString& fileName, const QString& detail,
+                          AppNotification::DismissCallback onDismiss = {}) {
   AppNotification notice(noticeID, {}, true, std::move(onDismiss));
   notice.dismissal = AppNotification::Dismissal::persistent();
   switch (end) {
@@ -339,21 +340,26 @@ QString findingsSaid(const OutlivingExport& run) {
 
 }  // namespace
 
-void OutlivingExports::tellRunning() {
-  if (!m_notices.post) return;
-  // Those its account may see, that the person neither put away nor stopped.
+std::vector<const OutlivingExports::Kept*> OutlivingExports::runningInSight() const {
   std::vector<const Kept*> inSight;
   for (const Kept& each : m_kept) {
     if (isShownHere(*each.run) && !each.progressDismissed && !each.stoppedByThePerson) inSight.push_back(&each);
   }
+  return inSight;
+}
+
+void OutlivingExports::tellRunning() {
+  if (!m_notices.post) return;
+  const std::vector<const Kept*> inSight = runningInSight();
   if (inSight.empty()) {
     // Its account has gone, or nothing runs that it may see: nothing of it stays in sight of the next one.
     m_runningShown.clear();
-    if (std::exchange(m_runningUp, false) && m_notices.withdraw) m_notices.withdraw(QString::fromLatin1(kRunningNoticeID));
+    if (std::exchange(m_runningUp, false) && m_notices.withdraw)
+      m_notices.withdraw(QString::fromLatin1(kRunningNoticeID));
     return;
   }
-  const auto shownAt = std::find_if(inSight.begin(), inSight.end(),
-                                    [&](const Kept* each) { return each->noticeID == m_runningShown; });
+  const auto shownAt =
+      std::find_if(inSight.begin(), inSight.end(), [&](const Kept* each) { return each->noticeID == m_runningShown; });
   const qsizetype place = shownAt == inSight.end() ? 0 : shownAt - inSight.begin();
   const Kept& shown = *inSight[place];
   m_runningShown = shown.noticeID;
@@ -362,16 +368,16 @@ void OutlivingExports::tellRunning() {
   const QString noticeID = shown.noticeID;
   const std::weak_ptr<OutlivingExport> stoppable = shown.run;
   // The notice stays while others run: the stop takes it to the next one, or away.
-  QList<AppNotification::Action> actions{
-      {QStringLiteral("cancel-export"), QStringLiteral("Cancel Export"), AppNotification::Action::Role::secondary, false,
-       [self, noticeID, stoppable] {
-         if (!self) return;
-         Kept* stopped = self->kept(noticeID);
-         if (!stopped) return;
-         stopped->stoppedByThePerson = true;
-         if (const std::shared_ptr<OutlivingExport> stoppedRun = stoppable.lock()) stoppedRun->cancel();
-         self->tellRunning();
-       }}};
+  QList<AppNotification::Action> actions{{QStringLiteral("cancel-export"), QStringLiteral("Cancel Export"),
+                                          AppNotification::Action::Role::secondary, false, [self, noticeID, stoppable] {
+                                            if (!self) return;
+                                            Kept* stopped = self->kept(noticeID);
+                                            if (!stopped) return;
+                                            stopped->stoppedByThePerson = true;
+                                            if (const std::shared_ptr<OutlivingExport> stoppedRun = stoppable.lock())
+                                              stoppedRun->cancel();
+                                            self->tellRunning();
+                                          }}};
   // With more than one in sight the second button pages on, so that each one's progress and its Cancel Export can
   // be reached; there is then no Dismiss, which would put only the one shown away.
   if (inSight.size() > 1) {
@@ -407,13 +413,10 @@ void OutlivingExports::tellRunning() {
 }
 
 void OutlivingExports::showNextRunning() {
-  std::vector<const Kept*> inSight;
-  for (const Kept& each : m_kept) {
-    if (isShownHere(*each.run) && !each.progressDismissed && !each.stoppedByThePerson) inSight.push_back(&each);
-  }
+  const std::vector<const Kept*> inSight = runningInSight();
   if (inSight.empty()) return tellRunning();
-  const auto shownAt = std::find_if(inSight.begin(), inSight.end(),
-                                    [&](const Kept* each) { return each->noticeID == m_runningShown; });
+  const auto shownAt =
+      std::find_if(inSight.begin(), inSight.end(), [&](const Kept* each) { return each->noticeID == m_runningShown; });
   const qsizetype next = shownAt == inSight.end() ? 0 : (shownAt - inSight.begin() + 1) % qsizetype(inSight.size());
   m_runningShown = inSight[next]->noticeID;
   tellRunning();

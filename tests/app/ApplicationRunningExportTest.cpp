@@ -457,8 +457,8 @@ class ApplicationRunningExport : public ApplicationEditorFixture {
       putTheProgressAway(reel);
       if (testing::Test::HasFatalFailure()) return nullptr;
     }
-    if (!QTest::qWaitFor(
-            [&] { return app->appState()->outlivingExports().running().size() == files.size(); }, kHangMilliseconds)) {
+    if (!QTest::qWaitFor([&] { return app->appState()->outlivingExports().running().size() == files.size(); },
+                         kHangMilliseconds)) {
       ADD_FAILURE() << "not every export went on: " << app->appState()->outlivingExports().running().size();
       return nullptr;
     }
@@ -1367,8 +1367,8 @@ TEST_F(ApplicationRunningExport, EveryExportASignalStopsIsToldAtTheNextLaunchesU
   for (auto* toast : toastsInView()) {
     if (fileNamed(toast) == dismissed) QTest::mouseClick(buttonOf(toast, QStringLiteral("Dismiss")), Qt::LeftButton);
   }
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return stoppedInView().size() == 3 && !stoppedInView().contains(dismissed); }, kHangMilliseconds))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stoppedInView().size() == 3 && !stoppedInView().contains(dismissed); },
+                              kHangMilliseconds))
       << shownNotices();
   QSet<QString> inViewAtTheFirst;
   for (const QString& file : stoppedInView()) inViewAtTheFirst.insert(file);
@@ -1387,7 +1387,8 @@ TEST_F(ApplicationRunningExport, EveryExportASignalStopsIsToldAtTheNextLaunchesU
     const QStringList now = stoppedInView();
     for (const QString& file : now) toldAtTheSecond.insert(file);
     for (auto* toast : toastsInView()) {
-      if (fileNamed(toast) == now.first()) QTest::mouseClick(buttonOf(toast, QStringLiteral("Dismiss")), Qt::LeftButton);
+      if (fileNamed(toast) == now.first())
+        QTest::mouseClick(buttonOf(toast, QStringLiteral("Dismiss")), Qt::LeftButton);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !stoppedInView().contains(now.first()); }, kHangMilliseconds));
   }

@@ -385,8 +385,9 @@ struct WindowsNotices {
     auto scheduler = std::make_unique<test::FakeScheduler>();
     clock = scheduler.get();
     center = std::make_unique<AppNotificationCenter>(std::move(scheduler));
-    exports.setNotices({[this](const AppNotification& notice) { center->post(notice); },
-                        [this](const QString& id) { center->dismiss(id, AppNotification::DismissReason::programmatic()); }});
+    exports.setNotices(
+        {[this](const AppNotification& notice) { center->post(notice); },
+         [this](const QString& id) { center->dismiss(id, AppNotification::DismissReason::programmatic()); }});
     exports.setStore(settings);
   }
   // The files the notices in view say an export of was stopped, in their order.
@@ -426,11 +427,10 @@ TEST_F(OutlivingExportsTest, EveryStoppedExportIsToldUntilItHasBeenSeen) {
     window.exports.setSignedInAccount(SignedInAccount{QStringLiteral("usr_01"), std::nullopt});
     std::vector<std::shared_ptr<OutlivingExport>> runs;
     for (const QString& file : files) {
-      auto run = std::make_shared<OutlivingExport>(QStringLiteral("Reel"), QUrl::fromLocalFile(QDir::temp().filePath(file)),
-                                                   ExportOptions(), 0.25, ExportFindings(),
-                                                   std::make_shared<std::atomic<bool>>(false),
-                                                   ExportOrigin{QUuid::createUuid(), QStringLiteral("usr_01"), false,
-                                                                std::nullopt});
+      auto run = std::make_shared<OutlivingExport>(
+          QStringLiteral("Reel"), QUrl::fromLocalFile(QDir::temp().filePath(file)), ExportOptions(), 0.25,
+          ExportFindings(), std::make_shared<std::atomic<bool>>(false),
+          ExportOrigin{QUuid::createUuid(), QStringLiteral("usr_01"), false, std::nullopt});
       window.exports.receive(run);
       runs.push_back(run);
     }
@@ -468,8 +468,9 @@ TEST_F(OutlivingExportsTest, OneAccountsKeptEndsNeverPushOutAnothers) {
   // As an older build wrote them: Grace's five, then fifteen of Ada's.
   QStringList written;
   const auto keptEnd = [](const char* account, int number) {
-    return QStringLiteral("{\"account\":\"%1\",\"detail\":\"\",\"end\":\"stopped\",\"fileName\":\"%2.mp4\","
-                          "\"projectName\":\"Reel\"}")
+    return QStringLiteral(
+               "{\"account\":\"%1\",\"detail\":\"\",\"end\":\"stopped\",\"fileName\":\"%2.mp4\","
+               "\"projectName\":\"Reel\"}")
         .arg(QLatin1String(account), QString::number(number));
   };
   for (int i = 0; i < 5; ++i) written.append(keptEnd("usr_02", 100 + i));
@@ -489,11 +490,11 @@ TEST_F(OutlivingExportsTest, OneAccountsKeptEndsNeverPushOutAnothers) {
   const auto toldTo = [&](const char* account) {
     OutlivingExports next;
     QStringList told;
-    next.setNotices({[&](const AppNotification& notice) {
-                       told.append(notice.message.section(QStringLiteral("\u201c"), 2, 2)
-                                       .section(QStringLiteral("\u201d"), 0, 0));
-                     },
-                     [](const QString&) {}});
+    next.setNotices(
+        {[&](const AppNotification& notice) {
+           told.append(notice.message.section(QStringLiteral("\u201c"), 2, 2).section(QStringLiteral("\u201d"), 0, 0));
+         },
+         [](const QString&) {}});
     next.setStore(&settings);
     next.setSignedInAccount(SignedInAccount{QString::fromLatin1(account), std::nullopt});
     return told;
@@ -527,9 +528,9 @@ TEST_F(OutlivingExportsTest, EveryExportUnderWayCanBeSeenAndStopped) {
       const QString file = QStringLiteral("reel-%1.mp4").arg(i);
       files.append(file);
       stops.push_back(std::make_shared<std::atomic<bool>>(false));
-      window.exports.receive(std::make_shared<OutlivingExport>(
-          QStringLiteral("Reel"), QUrl::fromLocalFile(QDir::temp().filePath(file)), ExportOptions(), 0.1 * (i + 1),
-          ExportFindings(), stops.back()));
+      window.exports.receive(
+          std::make_shared<OutlivingExport>(QStringLiteral("Reel"), QUrl::fromLocalFile(QDir::temp().filePath(file)),
+                                            ExportOptions(), 0.1 * (i + 1), ExportFindings(), stops.back()));
     }
     // What the window shows of the exports, page by page, as the person goes on through them.
     const auto inView = [&]() -> std::optional<AppNotification> {
@@ -563,9 +564,9 @@ TEST_F(OutlivingExportsTest, EveryExportUnderWayCanBeSeenAndStopped) {
     for (int stopped = 0; stopped < running; ++stopped) {
       const std::optional<AppNotification> shown = inView();
       ASSERT_TRUE(shown) << stopped << " stopped of " << running;
-      const qsizetype which = std::find_if(files.begin(), files.end(),
-                                           [&](const QString& file) { return shown->message.contains(file); }) -
-                              files.begin();
+      const qsizetype which =
+          std::find_if(files.begin(), files.end(), [&](const QString& file) { return shown->message.contains(file); }) -
+          files.begin();
       ASSERT_LT(which, files.size()) << shown->message.toStdString();
       window.center->performAction(shown->id(), QStringLiteral("cancel-export"));
       EXPECT_TRUE(stops[which]->load());
