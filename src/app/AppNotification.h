@@ -60,6 +60,15 @@ class AppNotification {
     std::function<void()> handler;
   };
 
+  // When a notice counts as read without the person dismissing it: once it has stood among the visible ones for
+  // `after` seconds on end, on the centre's clock, the centre runs `told`, once while the notice is stored. A poster
+  // that keeps what it tells until the person has had it in sight (an export's end kept for a later launch) forgets
+  // it then, and a notice that waited beyond the visible ones all along is still to be told.
+  struct Seen {
+    double after = 0;
+    std::function<void()> told;
+  };
+
   using DismissCallback = std::function<void(const DismissReason&)>;
 
   AppNotification(QString id, QList<Action> actions = {}, bool isUserDismissible = true,
@@ -76,6 +85,8 @@ class AppNotification {
   std::optional<Progress> progress;
   Priority priority = Priority::normal;
   Dismissal dismissal = Dismissal::persistent();
+  // None: nobody asks whether it was read.
+  std::optional<Seen> seen;
 
  private:
   QString m_id;

@@ -22,6 +22,11 @@ void AppNotificationCenter::post(const AppNotification& notification) {
     auto task = std::move(it->second);
     m_dismissalTasks.erase(it);
   }
+  // New content has not been in view yet.
+  if (auto it = m_seenTasks.find(notification.id()); it != m_seenTasks.end()) {
+    auto task = std::move(it->second);
+    m_seenTasks.erase(it);
+  }
   auto existing = std::find_if(m_stored.begin(), m_stored.end(),
                                [&](const StoredNotification& s) { return s.notification.id() == notification.id(); });
   if (existing != m_stored.end()) {
@@ -47,6 +52,11 @@ void AppNotificationCenter::dismiss(const QString& id, const AppNotification::Di
     auto countdown = std::move(task->second);
     m_dismissalTasks.erase(task);
   }
+  if (auto task = m_seenTasks.find(id); task != m_seenTasks.end()) {
+    auto countdown = std::move(task->second);
+    m_seenTasks.erase(task);
+  }
+  m_seenTold.erase(id);
   if (removed.onDismiss()) removed.onDismiss()(reason);
   reconcileDismissalTasks();
 }
@@ -97,13 +107,15 @@ void AppNotificationCenter::reconcileDismissalTasks() {
   std::set<QString> visibleIDs;
   for (const auto& notification : visible) visibleIDs.insert(notification.id());
 
-  for (auto it = m_dismissalTasks.begin(); it != m_dismissalTasks.end();) {
-    if (visibleIDs.count(it->first)) {
-      ++it;
-      continue;
+  for (auto* tasks : {&m_dismissalTasks, &m_seenTasks}) {
+    for (auto it = tasks->begin(); it != tasks->end();) {
+      if (visibleIDs.count(it->first)) {
+        ++it;
+        continue;
+      }
+      auto countdown = std::move(it->second);
+      it = tasks->erase(it);
     }
-    auto countdown = std::move(it->second);
-    it = m_dismissalTasks.erase(it);
   }
 
   for (const auto& notification : visible) {
@@ -117,6 +129,33 @@ void AppNotificationCenter::reconcileDismissalTasks() {
       if (weakSelf) weakSelf->dismiss(id, AppNotification::DismissReason::timedOut());
     });
   }
+
+  // The time in view counts on end: pushed out of view, a notification starts again when it comes back.
+  for (const auto& notification : visible) {
+    if (!notification.seen || m_seenTasks.count(notification.id()) || m_seenTold.count(notification.id())) continue;
+    const double after = notification.seen->after;
+    const double delay = std::isfinite(after) && after >= 0 ? after : 0;
+    QPointer<AppNotificationCenter> weakSelf(this);
+    const QString id = notification.id();
+    m_seenTasks[id] = m_scheduler->schedule(delay, [weakSelf, id] {
+      if (weakSelf) weakSelf->tellSeen(id);
+    });
+  }
+}
+
+void AppNotificationCenter::tellSeen(QString id) {
+  auto task = m_seenTasks.find(id);
+  if (task == m_seenTasks.end()) return;
+  // The countdown is running its own callback: it goes once this returns.
+  auto countdown = std::move(task->second);
+  m_seenTasks.erase(task);
+  auto it = std::find_if(m_stored.begin(), m_stored.end(),
+                         [&](const StoredNotification& s) { return s.notification.id() == id; });
+  if (it == m_stored.end() || !it->notification.seen) return;
+  m_seenTold.insert(id);
+  // Copied: the poster may post or dismiss from inside.
+  const std::function<void()> told = it->notification.seen->told;
+  if (told) told();
 }
 
 }  // namespace vorn

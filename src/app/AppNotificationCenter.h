@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace vorn {
 
 // The process's queue of in-app notifications. Every posted notification is kept in one list in
 // display order (higher priority first, then first posted); the first three are visible. Automatic
-// notifications count down only while visible, and a re-post restarts the countdown. Main thread.
+// notifications count down only while visible, and a re-post restarts the countdown; so does the time a
+// notification that asks to be told when it has been seen stands in view. Main thread.
 class AppNotificationCenter : public QObject {
   Q_OBJECT
  public:
@@ -49,11 +51,16 @@ class AppNotificationCenter : public QObject {
 
  private:
   void reconcileDismissalTasks();
+  // By value: the countdown that calls it, and what it holds, go inside.
+  void tellSeen(QString id);
   void sortIntoDisplayOrder();
 
   std::unique_ptr<DismissalScheduler> m_scheduler;
   std::vector<StoredNotification> m_stored;
   std::map<QString, std::unique_ptr<DismissalCountdown>> m_dismissalTasks;
+  // The countdowns of the visible notifications' time in view, and those whose poster has been told it was seen.
+  std::map<QString, std::unique_ptr<DismissalCountdown>> m_seenTasks;
+  std::set<QString> m_seenTold;
   std::uint64_t m_nextSequence = 0;
 };
 

@@ -93,9 +93,10 @@ QString namesJoined(const QStringList& names) {
 }
 
 // What the window says of an export that has ended, whenever it is told.
-AppNotification endNotice(const QString& noticeID, OutlivingExports::End end, const QString& projectName, const QString& fileName,
-                          const QString& detail) {
-  AppNotification notice(noticeID);
+AppNotification endNotice(const QString& noticeID, OutlivingExports::End end, const QString& projectName,
+                          const QString& fileName, const QString& detail,
+                          AppNotification::DismissCallback onDismiss = {}) {
+  AppNotification notice(noticeID, {}, true, std::move(onDismiss));
   notice.dismissal = AppNotification::Dismissal::persistent();
   switch (end) {
     case OutlivingExports::End::written:
@@ -186,12 +187,13 @@ void OutlivingExports::setSignedInAccount(const std::optional<SignedInAccount>& 
       ++told;
       continue;
     }
-    if (m_notices.withdraw) m_notices.withdraw(told.key());
+    // A kept end it had not seen yet is told again at its next sign-in.
+    m_toldKept.remove(told.key());
+    const QString noticeID = told.key();
     told = m_endNotices.erase(told);
+    if (m_notices.withdraw) m_notices.withdraw(noticeID);
   }
-  QStringList noticeIDs;
-  for (const Kept& each : m_kept) noticeIDs.append(each.noticeID);
-  for (const QString& noticeID : noticeIDs) tellProgress(noticeID);
+  tellRunning();
   tellWhatEndedWhileAway();
   Q_EMIT runningChanged();
 }
@@ -200,9 +202,7 @@ void OutlivingExports::setOpenProject(const std::optional<QUuid>& projectID) {
   assertMainThread();
   if (projectID == m_openProject) return;
   m_openProject = projectID;
-  QStringList noticeIDs;
-  for (const Kept& each : m_kept) noticeIDs.append(each.noticeID);
-  for (const QString& noticeID : noticeIDs) tellProgress(noticeID);
+  tellRunning();
 }
 
 void OutlivingExports::receive(std::shared_ptr<OutlivingExport> run) {
@@ -218,25 +218,27 @@ void OutlivingExports::receive(std::shared_ptr<OutlivingExport> run) {
   m_kept.push_back({run, noticeID});
   if (run->origin().startedByAgent) m_agentsLast = run;
   const QPointer<OutlivingExports> self(this);
-  run->onProgress = [self, noticeID](double) {
-    if (self) self->tellProgress(noticeID);
+  run->onProgress = [self](double) {
+    if (self) self->tellRunning();
   };
-  run->onMissingMedia = [self, noticeID](const QStringList&) {
-    if (self) self->tellProgress(noticeID);
+  run->onMissingMedia = [self](const QStringList&) {
+    if (self) self->tellRunning();
   };
-  run->onNarrowedColours = [self, noticeID](const QStringList&) {
-    if (self) self->tellProgress(noticeID);
+  run->onNarrowedColours = [self](const QStringList&) {
+    if (self) self->tellRunning();
   };
   // Its editor closing changes what the notice says of the project, and who may see it.
-  run->onEditorClosed = [self, noticeID] {
+  run->onEditorClosed = [self] {
     if (!self) return;
-    self->tellProgress(noticeID);
+    self->tellRunning();
     Q_EMIT self->runningChanged();
   };
   run->onFinished = [self, noticeID](const std::optional<QUrl>& file, std::exception_ptr error) {
     if (self) self->tellEnd(noticeID, file, error);
   };
-  tellProgress(noticeID);
+  // The one just handed on is what the person has in mind: the notice shows it.
+  m_runningShown = noticeID;
+  tellRunning();
   Q_EMIT runningChanged();
 }
 
@@ -324,11 +326,6 @@ void OutlivingExports::post(const AppNotification& notice, const std::optional<Q
   m_endNotices.insert(notice.id(), account);
 }
 
-void OutlivingExports::withdraw(const QString& noticeID) {
-  m_endNotices.remove(noticeID);
-  if (m_notices.withdraw) m_notices.withdraw(noticeID);
-}
-
 namespace {
 
 // What the notices say of what an export found, in the words its editor's progress card says it.
@@ -343,36 +340,65 @@ QString findingsSaid(const OutlivingExport& run) {
 
 }  // namespace
 
-void OutlivingExports::tellProgress(const QString& noticeID) {
-  Kept* each = kept(noticeID);
-  if (!each || !m_notices.post) return;
-  const OutlivingExport& run = *each->run;
-  if (!isShownHere(run)) {
-    // Its account has gone: nothing of it stays in sight of the next one.
-    if (std::exchange(each->shown, false)) withdraw(noticeID);
+std::vector<const OutlivingExports::Kept*> OutlivingExports::runningInSight() const {
+  std::vector<const Kept*> inSight;
+  for (const Kept& each : m_kept) {
+    if (isShownHere(*each.run) && !each.progressDismissed && !each.stoppedByThePerson) inSight.push_back(&each);
+  }
+  return inSight;
+}
+
+void OutlivingExports::tellRunning() {
+  if (!m_notices.post) return;
+  const std::vector<const Kept*> inSight = runningInSight();
+  if (inSight.empty()) {
+    // Its account has gone, or nothing runs that it may see: nothing of it stays in sight of the next one.
+    m_runningShown.clear();
+    if (std::exchange(m_runningUp, false) && m_notices.withdraw)
+      m_notices.withdraw(QString::fromLatin1(kRunningNoticeID));
     return;
   }
-  if (each->progressDismissed || each->stoppedByThePerson) return;
+  const auto shownAt =
+      std::find_if(inSight.begin(), inSight.end(), [&](const Kept* each) { return each->noticeID == m_runningShown; });
+  const qsizetype place = shownAt == inSight.end() ? 0 : shownAt - inSight.begin();
+  const Kept& shown = *inSight[place];
+  m_runningShown = shown.noticeID;
+  const OutlivingExport& run = *shown.run;
   const QPointer<OutlivingExports> self(this);
-  const std::weak_ptr<OutlivingExport> stoppable = each->run;
-  QList<AppNotification::Action> actions{
-      {QStringLiteral("cancel-export"), QStringLiteral("Cancel Export"), AppNotification::Action::Role::secondary, true,
-       [self, noticeID, stoppable] {
-         if (!self) return;
-         Kept* stopped = self->kept(noticeID);
-         if (!stopped) return;
-         stopped->stoppedByThePerson = true;
-         if (const std::shared_ptr<OutlivingExport> run = stoppable.lock()) run->cancel();
-       }}};
-  AppNotification notice(noticeID, actions, true, [self, noticeID](const AppNotification::DismissReason& reason) {
-    if (!self) return;
-    Kept* dismissed = self->kept(noticeID);
-    if (!dismissed) return;
-    dismissed->shown = false;
-    if (reason.type == AppNotification::DismissReason::Type::user) dismissed->progressDismissed = true;
-  });
+  const QString noticeID = shown.noticeID;
+  const std::weak_ptr<OutlivingExport> stoppable = shown.run;
+  // The notice stays while others run: the stop takes it to the next one, or away.
+  QList<AppNotification::Action> actions{{QStringLiteral("cancel-export"), QStringLiteral("Cancel Export"),
+                                          AppNotification::Action::Role::secondary, false, [self, noticeID, stoppable] {
+                                            if (!self) return;
+                                            Kept* stopped = self->kept(noticeID);
+                                            if (!stopped) return;
+                                            stopped->stoppedByThePerson = true;
+                                            if (const std::shared_ptr<OutlivingExport> stoppedRun = stoppable.lock())
+                                              stoppedRun->cancel();
+                                            self->tellRunning();
+                                          }}};
+  // With more than one in sight the second button pages on, so that each one's progress and its Cancel Export can
+  // be reached; there is then no Dismiss, which would put only the one shown away.
+  if (inSight.size() > 1) {
+    actions.append({QStringLiteral("next-export"), QStringLiteral("Next Export"),
+                    AppNotification::Action::Role::secondary, false, [self] {
+                      if (self) self->showNextRunning();
+                    }});
+  }
+  AppNotification notice(QString::fromLatin1(kRunningNoticeID), actions, true,
+                         [self, noticeID](const AppNotification::DismissReason& reason) {
+                           if (!self) return;
+                           // Withdrawn here: nothing the person did.
+                           if (reason.type == AppNotification::DismissReason::Type::programmatic) return;
+                           self->m_runningUp = false;
+                           if (Kept* dismissed = self->kept(noticeID)) dismissed->progressDismissed = true;
+                           self->tellRunning();
+                         });
   notice.kind = AppNotification::Kind::info;
   notice.title = QStringLiteral("Exporting ") + quoted(run.projectName());
+  if (inSight.size() > 1)
+    notice.title = *notice.title + QStringLiteral(" (%1 of %2)").arg(place + 1).arg(inSight.size());
   const QString file = quoted(fileNameOf(run.destination()));
   // Said of the project as it is now: open again, or still open where its progress was put away.
   const bool projectOpen = run.isEditorOpen() || (m_openProject && *m_openProject == run.origin().projectID);
@@ -381,17 +407,29 @@ void OutlivingExports::tellProgress(const QString& noticeID) {
   if (const QString found = findingsSaid(run); !found.isEmpty()) notice.message += QLatin1Char(' ') + found;
   notice.progress = AppNotification::Progress::determinate(run.progress());
   notice.dismissal = AppNotification::Dismissal::persistent();
-  each->shown = true;
+  notice.priority = AppNotification::Priority::high;
+  m_runningUp = true;
   m_notices.post(notice);
+}
+
+void OutlivingExports::showNextRunning() {
+  const std::vector<const Kept*> inSight = runningInSight();
+  if (inSight.empty()) return tellRunning();
+  const auto shownAt =
+      std::find_if(inSight.begin(), inSight.end(), [&](const Kept* each) { return each->noticeID == m_runningShown; });
+  const qsizetype next = shownAt == inSight.end() ? 0 : (shownAt - inSight.begin() + 1) % qsizetype(inSight.size());
+  m_runningShown = inSight[next]->noticeID;
+  tellRunning();
 }
 
 void OutlivingExports::tellEnd(const QString& noticeID, const std::optional<QUrl>& file, std::exception_ptr error) {
   Kept* each = kept(noticeID);
   if (!each) return;
   const std::shared_ptr<OutlivingExport> run = each->run;
-  const bool wasShown = each->shown;
   const bool keptAsStopped = each->keptAsStopped;
   m_kept.erase(m_kept.begin() + (each - m_kept.data()));
+  // The running notice goes on to the others, or goes; none is told once the process's work has ended.
+  if (!m_workEnded) tellRunning();
   Q_EMIT runningChanged();
   const std::optional<QString> failure = error ? EditorExport::failureMessage(error) : std::nullopt;
   if (!error) {
@@ -403,10 +441,7 @@ void OutlivingExports::tellEnd(const QString& noticeID, const std::optional<QUrl
     qCInfo(logEditor).noquote() << QStringLiteral("Export let go of by its editor cancelled");
   }
   // Cancelled: by the person, who pressed for it, or by the end of the process's work, which kept it (endWork).
-  if (error && !failure) {
-    if (wasShown) withdraw(noticeID);
-    return;
-  }
+  if (error && !failure) return;
   const End end = failure ? End::failed : End::written;
   const QString fileName = fileNameOf(file.value_or(run->destination()));
   const QString detail = failure ? *failure : findingsSaid(*run);
@@ -421,7 +456,6 @@ void OutlivingExports::tellEnd(const QString& noticeID, const std::optional<QUrl
     return;
   }
   // Ended while its account was away: told when it signs in again.
-  if (wasShown) withdraw(noticeID);
   keepForLater({keptEnd(*run, end, fileName, detail)});
 }
 
@@ -449,7 +483,24 @@ void OutlivingExports::keepForLater(const QList<EndedWhileAway>& ended, const En
     if (at >= 0) kept.removeAt(at);
   }
   kept.append(ended);
-  while (kept.size() > kMostEndedWhileAway) kept.removeFirst();
+  // Each owner's oldest go past its own bound, never another's: an account signed in here for a while would push out
+  // all that another has not seen yet. One whose account is not known yet is its cloud project's.
+  const auto owner = [](const EndedWhileAway& each) {
+    if (each.account) return QStringLiteral("account ") + *each.account;
+    if (each.cloudProjectID) return QStringLiteral("cloud project ") + each.cloudProjectID->toString();
+    return QString();
+  };
+  QHash<QString, int> counts;
+  for (const EndedWhileAway& each : std::as_const(kept)) ++counts[owner(each)];
+  for (qsizetype i = 0; i < kept.size();) {
+    int& count = counts[owner(kept[i])];
+    if (count > kMostEndedWhileAway) {
+      --count;
+      kept.removeAt(i);
+    } else {
+      ++i;
+    }
+  }
   m_store->setValue(QLatin1String(kEndedWhileAwayKey), encodeJsonText(kept, false));
   // On disk before anything else can end the process.
   m_store->sync();
@@ -458,8 +509,8 @@ void OutlivingExports::keepForLater(const QList<EndedWhileAway>& ended, const En
 void OutlivingExports::tellWhatEndedWhileAway() {
   if (!m_store || !m_notices.post) return;
   const QList<EndedWhileAway> kept = readKept(true);
-  if (kept.isEmpty()) return;
-  QList<EndedWhileAway> others;
+  // What is in sight already is not told twice; two alike kept are two notices.
+  QList<EndedWhileAway> inSight = m_toldKept.values();
   for (const EndedWhileAway& ended : kept) {
     // The account's own; one of a project its list holds; or this computer's, told to whoever is here.
     const bool ours = ended.account ? m_signedIn && *ended.account == m_signedIn->id
@@ -467,20 +518,48 @@ void OutlivingExports::tellWhatEndedWhileAway() {
                           ? m_signedIn && m_signedIn->listedCloudProjects &&
                                 m_signedIn->listedCloudProjects->contains(*ended.cloudProjectID)
                           : true;
-    if (!ours) {
-      others.append(ended);
+    if (!ours) continue;
+    if (const qsizetype at = inSight.indexOf(ended); at >= 0) {
+      inSight.removeAt(at);
       continue;
     }
     const QString noticeID = QString::fromLatin1(kNoticeIDPrefix) + QString::number(m_nextNotice++);
     const std::optional<QString> account =
         ended.account ? ended.account : ended.cloudProjectID ? std::optional<QString>(m_signedIn->id) : std::nullopt;
-    post(endNotice(noticeID, ended.end, ended.projectName, ended.fileName, ended.detail), account);
+    // Kept until it has been seen: dismissed by the person, or in view long enough. Withdrawn (its account gone), or
+    // the process gone first, it is told again.
+    const QPointer<OutlivingExports> self(this);
+    AppNotification notice = endNotice(noticeID, ended.end, ended.projectName, ended.fileName, ended.detail,
+                                       [self, noticeID](const AppNotification::DismissReason& reason) {
+                                         if (!self) return;
+                                         if (reason.type == AppNotification::DismissReason::Type::programmatic) {
+                                           self->m_toldKept.remove(noticeID);
+                                           return;
+                                         }
+                                         self->forgetSeen(noticeID);
+                                       });
+    notice.seen = AppNotification::Seen{kEndSeenSeconds, [self, noticeID] {
+                                          if (self) self->forgetSeen(noticeID);
+                                        }};
+    m_toldKept.insert(noticeID, ended);
+    post(notice, account);
   }
-  if (others.size() == kept.size()) return;
-  if (others.isEmpty()) {
+}
+
+void OutlivingExports::forgetSeen(const QString& noticeID) {
+  const auto told = m_toldKept.constFind(noticeID);
+  if (told == m_toldKept.cend()) return;
+  const EndedWhileAway seen = *told;
+  m_toldKept.erase(told);
+  if (!m_store) return;
+  QList<EndedWhileAway> kept = readKept(false);
+  const qsizetype at = kept.indexOf(seen);
+  if (at < 0) return;
+  kept.removeAt(at);
+  if (kept.isEmpty()) {
     m_store->remove(QLatin1String(kEndedWhileAwayKey));
   } else {
-    m_store->setValue(QLatin1String(kEndedWhileAwayKey), encodeJsonText(others, false));
+    m_store->setValue(QLatin1String(kEndedWhileAwayKey), encodeJsonText(kept, false));
   }
   m_store->sync();
 }

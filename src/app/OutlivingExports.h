@@ -28,7 +28,8 @@ struct ExportOrigin;
 
 // The exports that run on without their editors showing them: their progress put away (Escape on the progress
 // dialog), or their editors closed (Close Project, a sign-out, a link that leaves the editor). The window says of each
-// that it goes on and how far it has got, and then how it ended, with a way to stop it. The quit asks before it stops
+// that it goes on and how far it has got, with a way to stop it (one notice for all of them, kRunningNoticeID), and
+// then how it ended. The quit asks before it stops
 // them, and the sign-out says they go on (both from `running`). When the process's work ends they stop, and one handed
 // on after that stops at once.
 //
@@ -39,9 +40,9 @@ struct ExportOrigin;
 // its account is signed in, or while the editor it was put away in is still open; another account (and one whose
 // list has not yet said whose it is) neither sees its names nor can stop it, and the quit's question counts it without
 // naming it. What ends while its account is away is kept in the settings and told at that account's next sign-in, in
-// this launch or a later one; every export the end of the process's work stops is kept the same way, as stopped, and
-// told at the next launch to its account (this computer's to whoever is there). The agent follows the last export it
-// started here (`agentsExport`) under the same rule.
+// this launch or a later one, until it has been seen; every export the end of the process's work stops is kept the
+// same way, as stopped, and told at the next launch to its account (this computer's to whoever is there). The agent
+// follows the last export it started here (`agentsExport`) under the same rule.
 //
 // The root state owns it and hands it to every editor it makes; the application gives it the window's notices and
 // the settings, and has it follow the root state's account and open project. Main thread.
@@ -63,9 +64,17 @@ class OutlivingExports : public QObject {
     std::function<void(const QString& id)> withdraw;
   };
   static constexpr char kNoticeIDPrefix[] = "export.goesOn.";
-  // The exports that ended while their accounts were away, until each account's next sign-in tells them.
+  // The one notice of the exports under way: it shows one of them at a time, its Cancel Export at hand, and pages
+  // through the others (Next Export). It stands above the window's ordinary notices, so that however many of those
+  // wait, every export under way can be seen and stopped.
+  static constexpr char kRunningNoticeID[] = "export.goesOn.running";
+  // The exports that ended while their accounts were away, until each account has seen them: the notice that tells one
+  // dismissed, or in view for kEndSeenSeconds. One told but not yet seen (beyond the notices in view, or the process
+  // gone first) is told again at the next sign-in.
   static constexpr char kEndedWhileAwayKey[] = "exportsEndedWhileAway";
-  // At most this many are kept, the oldest going first.
+  static constexpr double kEndSeenSeconds = 8;
+  // At most this many are kept for each account (and for each cloud project whose account is not yet known, and for
+  // this computer), its oldest going first: one account's ends never push out another's.
   static constexpr int kMostEndedWhileAway = 20;
 
   explicit OutlivingExports(QObject* parent = nullptr);
@@ -111,8 +120,6 @@ class OutlivingExports : public QObject {
     bool progressDismissed = false;
     // The person stopped it: its progress is not told again, and its end (cancelled) takes its notice away.
     bool stoppedByThePerson = false;
-    // A notice of it is up.
-    bool shown = false;
     // The end of the process's work stopped it and kept it as stopped.
     bool keptAsStopped = false;
   };
@@ -129,22 +136,32 @@ class OutlivingExports : public QObject {
   std::optional<QString> toldAccount(const OutlivingExport& run) const;
   // Its end as kept for its owner's next sign-in.
   static EndedWhileAway keptEnd(const OutlivingExport& run, End end, const QString& fileName, const QString& detail);
-  void tellProgress(const QString& noticeID);
+  // The exports under way that the account signed in may see, that the person neither put away nor stopped.
+  std::vector<const Kept*> runningInSight() const;
+  // Says in the running notice how the exports in sight go, or takes it away when none is.
+  void tellRunning();
+  void showNextRunning();
   void tellEnd(const QString& noticeID, const std::optional<QUrl>& file, std::exception_ptr error);
   void post(const AppNotification& notice, const std::optional<QString>& account);
-  void withdraw(const QString& noticeID);
-  // Keeps ends for their accounts' next sign-ins (the oldest going first past kMostEndedWhileAway), on disk before it
-  // returns; `replacing`, kept earlier, goes.
+  // Keeps ends for their accounts' next sign-ins (each owner's oldest going first past kMostEndedWhileAway), on disk
+  // before it returns; `replacing`, kept earlier, goes.
   void keepForLater(const QList<EndedWhileAway>& ended, const EndedWhileAway* replacing = nullptr);
   QList<EndedWhileAway> readKept(bool dropUnreadable);
-  // Tells what was kept for the account signed in now, and what this computer's is, and forgets it.
+  // Tells what was kept for the account signed in now, and what this computer's is, that is not in sight already.
   void tellWhatEndedWhileAway();
+  // The kept end told under `noticeID` has been seen: it is forgotten.
+  void forgetSeen(const QString& noticeID);
 
   Notices m_notices;
   QSettings* m_store = nullptr;
   std::vector<Kept> m_kept;
   // The account each end notice still up was told to (none: to everyone here).
   QHash<QString, std::optional<QString>> m_endNotices;
+  // The kept ends told and not yet seen, by their notices.
+  QHash<QString, EndedWhileAway> m_toldKept;
+  // The export the running notice shows, and whether it is up.
+  QString m_runningShown;
+  bool m_runningUp = false;
   std::shared_ptr<OutlivingExport> m_agentsLast;
   std::optional<SignedInAccount> m_signedIn;
   std::optional<QUuid> m_openProject;

@@ -65,6 +65,38 @@ TEST_F(AppNotificationCenterTest, ShowsThreeInPostingOrderAndCountsDownOnlyWhile
   EXPECT_EQ(reasons[3], std::make_pair(QString("d"), Reason::timedOut()));
 }
 
+// A notice that asks to be told when it has been seen is told once it has stood in view that long on end: not while
+// it waits beyond the visible three, afresh when pushed out of view and back, and never once gone.
+TEST_F(AppNotificationCenterTest, ANoticeIsToldItWasSeenOnlyAfterStandingInViewLongEnough) {
+  QStringList seen;
+  const auto asking = [&](const QString& id, AppNotification::Priority priority = AppNotification::Priority::normal) {
+    AppNotification n(id);
+    n.message = id;
+    n.priority = priority;
+    n.seen = AppNotification::Seen{5, [&seen, id] { seen.append(id); }};
+    return n;
+  };
+  for (const char* id : {"a", "b", "c", "d"}) center->post(asking(id));
+  clock->advance(4);
+  EXPECT_TRUE(seen.isEmpty());
+  // c goes out of view at 4 s, and back in at 6 s: its five seconds start again then.
+  center->post(make("urgent", AppNotification::Priority::high, 2));
+  clock->advance(1);
+  EXPECT_EQ(seen, (QStringList{"a", "b"}));
+  clock->advance(1);
+  EXPECT_EQ(center->visibleNotificationIDs(), (QStringList{"a", "b", "c"}));
+  center->dismiss("b", Reason::user());
+  clock->advance(4.9);
+  EXPECT_EQ(seen, (QStringList{"a", "b"})) << "c's time out of view counted, or d's queued time";
+  // d came into view at 6 s; gone before its time, it is never told.
+  center->dismiss("d", Reason::programmatic());
+  clock->advance(0.1);
+  EXPECT_EQ(seen, (QStringList{"a", "b", "c"}));
+  clock->advance(60);
+  EXPECT_EQ(seen, (QStringList{"a", "b", "c"}));
+  EXPECT_EQ(center->visibleNotificationIDs(), (QStringList{"a", "c"})) << "being seen dismissed a notice";
+}
+
 TEST_F(AppNotificationCenterTest, HigherPriorityPushesTheLastOutAndItsCountdownRestartsInFull) {
   for (const char* id : {"a", "b", "c"}) center->post(make(id));
   clock->advance(3);

@@ -7,6 +7,7 @@
 #include "app/AppCommands.h"
 #include "app/AppNotification.h"
 #include "app/AppNotificationCenter.h"
+#include "app/AppNotificationHost.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/ApplicationEditorScreen.h"
@@ -45,6 +46,7 @@
 #include "timeline/bars/TimelineToolbar.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -436,6 +438,75 @@ class ApplicationRunningExport : public ApplicationEditorFixture {
     ASSERT_EQ(app->appState()->outlivingExports().running().size(), 1);
     ASSERT_TRUE(reel->exports().exportState().isRunning());
   }
+  // Ada's Reel, opened with a photo before its three clips.
+  EditorState* openShortReel() {
+    reelPhoto = true;
+    reelClips = 3;
+    return openReel();
+  }
+  // Exports of the Reel begun one after another, each put away with Escape: all go on, held at their photo (or, on a
+  // small machine, waiting for the pool), each named by its file.
+  EditorState* putAwayExports(EditorState* reel, const QStringList& files) {
+    if (!reel) return nullptr;
+    QDir().mkpath(home.path(QStringLiteral("out")));
+    for (const QString& file : files) {
+      ExportOptions options(reel->fullProject().resolution, ExportRange{});
+      options.projectFrameRate = 30;
+      options.quality = ExportQuality::low;
+      reel->exports().beginExport(QUrl::fromLocalFile(home.path(QStringLiteral("out/") + file)), options);
+      putTheProgressAway(reel);
+      if (testing::Test::HasFatalFailure()) return nullptr;
+    }
+    if (!QTest::qWaitFor([&] { return app->appState()->outlivingExports().running().size() == files.size(); },
+                         kHangMilliseconds)) {
+      ADD_FAILURE() << "not every export went on: " << app->appState()->outlivingExports().running().size();
+      return nullptr;
+    }
+    return reel;
+  }
+  // The toasts the window shows now, the first at the top (a toast on its way out has no name).
+  QList<VornFoundation::Surface::ActivityToast*> toastsInView() const {
+    QList<VornFoundation::Surface::ActivityToast*> shown;
+    auto* host = app->mainWindow()->findChild<AppNotificationHost*>();
+    if (!host) return shown;
+    for (auto* toast : host->findChildren<VornFoundation::Surface::ActivityToast*>()) {
+      if (!toast->objectName().isEmpty() && toast->isVisible()) shown.append(toast);
+    }
+    std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    return shown;
+  }
+  static QAbstractButton* buttonOf(VornFoundation::Surface::ActivityToast* toast, const QString& title) {
+    for (QAbstractButton* button : toast->actionButtons()) {
+      if (button->accessibleName() == title) return button;
+    }
+    return nullptr;
+  }
+  // The file a toast's message names between its last quotes ("… to “cut-1.mp4” goes on.").
+  static QString fileNamed(const VornFoundation::Surface::ActivityToast* toast) {
+    const QString& message = toast->options().message;
+    const qsizetype close = message.lastIndexOf(QStringLiteral("\u201d"));
+    const qsizetype open = message.lastIndexOf(QStringLiteral("\u201c"), close);
+    return open < 0 || close < 0 ? QString() : message.mid(open + 1, close - open - 1);
+  }
+  // The files of the exports whose progress and Cancel Export the window shows now.
+  QStringList stoppableInView() const {
+    QStringList files;
+    for (auto* toast : toastsInView()) {
+      if (toast->options().title.value_or(QString()).startsWith(QStringLiteral("Exporting ")) &&
+          toast->options().progress && buttonOf(toast, QStringLiteral("Cancel Export")))
+        files.append(fileNamed(toast));
+    }
+    return files;
+  }
+  // The files the window's "Export stopped" toasts name now.
+  QStringList stoppedInView() const {
+    QStringList files;
+    for (auto* toast : toastsInView()) {
+      if (toast->options().title == QStringLiteral("Export stopped")) files.append(fileNamed(toast));
+    }
+    return files;
+  }
+
   // The part of a run whose display goes away: the two exports run, and Qt's X11 layer, its display gone, calls
   // exit() from inside the event loop. The process ends there, the end of its work run without the loop.
   void endAsTheDisplayGoesAway() {
@@ -1180,6 +1251,159 @@ TEST_F(ApplicationRunningExport, TheAgentsExportAnswersWithWhatItFoundWhereverIt
   ASSERT_TRUE(QTest::qWaitFor([&] { return !stillRunning(); }, 300000));
   expectSaysNothingSounds("ended", QStringLiteral("finished"));
   EXPECT_EQ(agentsExportStatus().value("path").toString(), movie);
+}
+
+// Four exports of Ada's go on, their progress put away, while the window holds other notices: each one's progress and
+// its Cancel Export can be reached in the window, with the mouse, the keyboard and a screen reader, and each one's
+// Cancel Export stops that one. The window showed three of them; the fourth had no progress and no Cancel Export in
+// sight until another went.
+TEST_F(ApplicationRunningExport, EveryExportUnderWayCanBeStoppedFromTheWindow) {
+  HoldingExports holding([this] {
+    view = nullptr;
+    app.reset();
+  });
+  const QStringList files{QStringLiteral("cut-1.mp4"), QStringLiteral("cut-2.mp4"), QStringLiteral("cut-3.mp4"),
+                          QStringLiteral("cut-4.mp4")};
+  EditorState* reel = openShortReel();
+  ASSERT_NE(reel, nullptr);
+  // Other notices came first, more than the window shows at once.
+  for (const char* id : {"test.other.1", "test.other.2", "test.other.3"}) {
+    AppNotification other(QString::fromLatin1(id));
+    other.message = QStringLiteral("Something else happened.");
+    app->notificationCenter()->post(other);
+  }
+  ASSERT_NE(putAwayExports(reel, files), nullptr);
+  QSet<QString> reached;
+  const auto gather = [&] {
+    for (const QString& file : stoppableInView()) reached.insert(file);
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !stoppableInView().isEmpty(); }, kHangMilliseconds)) << shownNotices();
+  gather();
+  // The person goes on through them: with the mouse, then from the keyboard, as a screen reader names the button.
+  for (int press = 0; press < 2 * files.size() && reached.size() < files.size(); ++press) {
+    VornFoundation::Surface::ActivityToast* toast = nullptr;
+    for (auto* each : toastsInView()) {
+      if (buttonOf(each, QStringLiteral("Next Export"))) toast = each;
+    }
+    if (!toast) break;
+    const QString before = fileNamed(toast);
+    QAbstractButton* next = buttonOf(toast, QStringLiteral("Next Export"));
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(next);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Next Export"));
+    EXPECT_TRUE(next->focusPolicy() & Qt::TabFocus) << "the keyboard cannot reach Next Export";
+    if (press % 2 == 0) {
+      QTest::mouseClick(next, Qt::LeftButton);
+    } else {
+      next->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(next, Qt::Key_Space);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QStringList now = stoppableInView();
+          return !now.isEmpty() && !now.contains(before);
+        },
+        kHangMilliseconds))
+        << "Next Export showed no other export:\n"
+        << shownNotices();
+    gather();
+  }
+  EXPECT_EQ(reached.size(), files.size()) << "reached " << reached.size() << " of " << files.size() << ":\n"
+                                          << shownNotices();
+
+  // Cancel Export on the one shown stops it, and it alone.
+  QString cancelled;
+  for (auto* toast : toastsInView()) {
+    if (QAbstractButton* cancel = buttonOf(toast, QStringLiteral("Cancel Export"))) {
+      cancelled = fileNamed(toast);
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      break;
+    }
+  }
+  ASSERT_FALSE(cancelled.isEmpty());
+  QSet<QString> left;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stoppableInView().contains(cancelled); }, kHangMilliseconds))
+      << shownNotices();
+  for (int press = 0; press < 2 * files.size(); ++press) {
+    for (const QString& file : stoppableInView()) left.insert(file);
+    VornFoundation::Surface::ActivityToast* toast = nullptr;
+    for (auto* each : toastsInView()) {
+      if (buttonOf(each, QStringLiteral("Next Export"))) toast = each;
+    }
+    if (!toast) break;
+    const QString before = fileNamed(toast);
+    QTest::mouseClick(buttonOf(toast, QStringLiteral("Next Export")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stoppableInView().contains(before); }, kHangMilliseconds));
+  }
+  EXPECT_FALSE(left.contains(cancelled)) << "the export stopped is still shown as going on";
+  EXPECT_EQ(left.size(), files.size() - 1) << "Cancel Export stopped more than its own export";
+}
+
+// Five of Ada's exports go on, their progress put away, as a SIGTERM ends the process: more than the window shows at
+// once. Each is told at the next launches until she has seen it: dismissed, or in view long enough. The one she
+// dismissed is not told again; the one that waited beyond the notices in view at the launch she quit is told at the
+// next.
+TEST_F(ApplicationRunningExport, EveryExportASignalStopsIsToldAtTheNextLaunchesUntilSeen) {
+  const QStringList files{QStringLiteral("cut-1.mp4"), QStringLiteral("cut-2.mp4"), QStringLiteral("cut-3.mp4"),
+                          QStringLiteral("cut-4.mp4"), QStringLiteral("cut-5.mp4")};
+  {
+    HoldingExports holding([this] {
+      view = nullptr;
+      app.reset();
+    });
+    ASSERT_NE(putAwayExports(openShortReel(), files), nullptr);
+    QTimer::singleShot(0, app->mainWindow(), [] { ::kill(::getpid(), SIGTERM); });
+    EXPECT_EQ(app->run(), 0);
+    view = nullptr;
+    app.reset();
+  }
+  QSet<QString> told;
+  // The next launch: three in view. Ada dismisses one, the next comes into view, and she quits.
+  ASSERT_NE(openReel(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stoppedInView().size() == 3; }, kHangMilliseconds)) << shownNotices();
+  const QStringList firstInView = stoppedInView();
+  for (const QString& file : firstInView) told.insert(file);
+  const QString dismissed = firstInView.first();
+  for (auto* toast : toastsInView()) {
+    if (fileNamed(toast) == dismissed) QTest::mouseClick(buttonOf(toast, QStringLiteral("Dismiss")), Qt::LeftButton);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stoppedInView().size() == 3 && !stoppedInView().contains(dismissed); },
+                              kHangMilliseconds))
+      << shownNotices();
+  QSet<QString> inViewAtTheFirst;
+  for (const QString& file : stoppedInView()) inViewAtTheFirst.insert(file);
+  for (const QString& file : firstInView) inViewAtTheFirst.insert(file);
+  for (const QString& file : std::as_const(inViewAtTheFirst)) told.insert(file);
+  view = nullptr;
+  app.reset();
+
+  // The launch after: what she had not seen, until she has dismissed all there is.
+  ASSERT_NE(openReel(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !stoppedInView().isEmpty(); }, kHangMilliseconds))
+      << "nothing is told at the launch after:\n"
+      << shownNotices();
+  QSet<QString> toldAtTheSecond;
+  for (int round = 0; round < 2 * files.size() && !stoppedInView().isEmpty(); ++round) {
+    const QStringList now = stoppedInView();
+    for (const QString& file : now) toldAtTheSecond.insert(file);
+    for (auto* toast : toastsInView()) {
+      if (fileNamed(toast) == now.first())
+        QTest::mouseClick(buttonOf(toast, QStringLiteral("Dismiss")), Qt::LeftButton);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stoppedInView().contains(now.first()); }, kHangMilliseconds));
+  }
+  for (const QString& file : std::as_const(toldAtTheSecond)) told.insert(file);
+  EXPECT_FALSE(toldAtTheSecond.contains(dismissed)) << "what she dismissed is told again";
+  for (const QString& file : files) {
+    if (!inViewAtTheFirst.contains(file)) {
+      EXPECT_TRUE(toldAtTheSecond.contains(file)) << file.toStdString() << " waited unseen and was forgotten";
+    }
+  }
+  EXPECT_EQ(told.size(), files.size()) << "told " << told.size() << " of " << files.size();
+  view = nullptr;
+  app.reset();
+  QSettings kept(home.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  EXPECT_FALSE(kept.contains(QLatin1String(OutlivingExports::kEndedWhileAwayKey))) << "kept once all were seen";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // What the window says of an export its editor no longer shows, from its first report to its end, to the account it
 // belongs to and to no other, and what the quit's and the sign-out's questions say of the exports under way.
 
+#include "FakeScheduler.h"
+
+#include "app/AppNotificationCenter.h"
 #include "app/OutlivingExports.h"
 #include "editor/EditorExport.h"
 #include "editor/OutlivingExport.h"
@@ -295,7 +298,11 @@ TEST_F(OutlivingExportsTest, AnAccountsExportIsShownToItAloneAndItsEndAwaitsItsN
   EXPECT_EQ(told[2].title, QStringLiteral("Export stopped"));
   EXPECT_EQ(told[2].message, QStringLiteral("\u201cReel\u201d wasn't exported to \u201creel.mov\u201d: Vorn Studio quit "
                                            "before the export finished."));
-  EXPECT_FALSE(settings.contains(QLatin1String(OutlivingExports::kEndedWhileAwayKey))) << "told twice";
+  ASSERT_TRUE(settings.contains(QLatin1String(OutlivingExports::kEndedWhileAwayKey)))
+      << "what was told was forgotten before anyone saw it";
+  // The person dismisses what they have read.
+  for (const AppNotification& each : told) each.onDismiss()(AppNotification::DismissReason::user());
+  EXPECT_FALSE(settings.contains(QLatin1String(OutlivingExports::kEndedWhileAwayKey))) << "kept once seen";
   next.setSignedInAccount(std::nullopt);
   next.setSignedInAccount(SignedInAccount{QStringLiteral("usr_01"), std::nullopt});
   EXPECT_EQ(told.size(), 3u) << "told again at the next sign-in";
@@ -350,7 +357,8 @@ TEST_F(OutlivingExportsTest, AnExportStartedWithNobodySignedInIsItsProjectsAccou
     next.setSignedInAccount(ada);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].title, QStringLiteral("Export complete"));
-    EXPECT_FALSE(settings.contains(QLatin1String(OutlivingExports::kEndedWhileAwayKey))) << "told twice";
+    told[0].onDismiss()(AppNotification::DismissReason::user());
+    EXPECT_FALSE(settings.contains(QLatin1String(OutlivingExports::kEndedWhileAwayKey))) << "kept once seen";
   }
 }
 
@@ -369,6 +377,205 @@ TEST_F(OutlivingExportsTest, TheNoticeSaysOfTheProjectWhatHoldsNow) {
   EXPECT_EQ(shown->message, QStringLiteral("The export to \u201creel.mp4\u201d goes on."));
   exports.setOpenProject(QUuid::createUuid());
   EXPECT_EQ(shown->message, QStringLiteral("The project has closed, and its export to \u201creel.mp4\u201d goes on."));
+}
+
+// The window as the application makes it: one notice centre on a clock the test drives, the exports telling it.
+struct WindowsNotices {
+  explicit WindowsNotices(QSettings* settings) {
+    auto scheduler = std::make_unique<test::FakeScheduler>();
+    clock = scheduler.get();
+    center = std::make_unique<AppNotificationCenter>(std::move(scheduler));
+    exports.setNotices(
+        {[this](const AppNotification& notice) { center->post(notice); },
+         [this](const QString& id) { center->dismiss(id, AppNotification::DismissReason::programmatic()); }});
+    exports.setStore(settings);
+  }
+  // The files the notices in view say an export of was stopped, in their order.
+  QStringList stoppedInView() const {
+    QStringList files;
+    for (const AppNotification& shown : center->visibleNotifications()) {
+      if (shown.title != QStringLiteral("Export stopped")) continue;
+      files.append(shown.message.section(QStringLiteral("\u201c"), 2, 2).section(QStringLiteral("\u201d"), 0, 0));
+    }
+    return files;
+  }
+  // The person presses Dismiss on the notice of each file.
+  void dismiss(const QStringList& files) {
+    for (const AppNotification& shown : center->visibleNotifications()) {
+      for (const QString& file : files) {
+        if (shown.message.contains(QStringLiteral("\u201c") + file + QStringLiteral("\u201d")))
+          center->dismiss(shown.id(), AppNotification::DismissReason::user());
+      }
+    }
+  }
+
+  test::FakeScheduler* clock = nullptr;
+  std::unique_ptr<AppNotificationCenter> center;
+  OutlivingExports exports;
+};
+
+// Five exports of one account that the end of the process's work stopped (a SIGTERM's end): more than the window has
+// room for. Each is kept until the person has seen its notice, dismissed or in view long enough; the process gone
+// first, what was not seen is told at the next launch, and what was seen is not told again.
+TEST_F(OutlivingExportsTest, EveryStoppedExportIsToldUntilItHasBeenSeen) {
+  test::TempDir folder;
+  QSettings settings(folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  const QStringList files{QStringLiteral("one.mp4"), QStringLiteral("two.mp4"), QStringLiteral("three.mp4"),
+                          QStringLiteral("four.mp4"), QStringLiteral("five.mp4")};
+  {
+    WindowsNotices window(&settings);
+    window.exports.setSignedInAccount(SignedInAccount{QStringLiteral("usr_01"), std::nullopt});
+    std::vector<std::shared_ptr<OutlivingExport>> runs;
+    for (const QString& file : files) {
+      auto run = std::make_shared<OutlivingExport>(
+          QStringLiteral("Reel"), QUrl::fromLocalFile(QDir::temp().filePath(file)), ExportOptions(), 0.25,
+          ExportFindings(), std::make_shared<std::atomic<bool>>(false),
+          ExportOrigin{QUuid::createUuid(), QStringLiteral("usr_01"), false, std::nullopt});
+      window.exports.receive(run);
+      runs.push_back(run);
+    }
+    window.exports.endWork();
+    for (const auto& run : runs) run->reportEnd(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+  }
+  QSet<QString> toldInView;
+  const auto launch = [&](const std::function<void(WindowsNotices&)>& meanwhile) {
+    WindowsNotices window(&settings);
+    window.exports.setSignedInAccount(SignedInAccount{QStringLiteral("usr_01"), std::nullopt});
+    for (const QString& file : window.stoppedInView()) toldInView.insert(file);
+    const QStringList inView = window.stoppedInView();
+    meanwhile(window);
+    for (const QString& file : window.stoppedInView()) toldInView.insert(file);
+    return inView;
+  };
+  // In view, but not long enough: all five are kept.
+  EXPECT_EQ(launch([](WindowsNotices& window) { window.clock->advance(OutlivingExports::kEndSeenSeconds / 2); }),
+            files.mid(0, 3));
+  // In view long enough: the three are seen; the two that waited beyond them are not.
+  EXPECT_EQ(launch([](WindowsNotices& window) { window.clock->advance(OutlivingExports::kEndSeenSeconds); }),
+            files.mid(0, 3));
+  // The two left, dismissed at once.
+  EXPECT_EQ(launch([&](WindowsNotices& window) { window.dismiss(files.mid(3)); }), files.mid(3));
+  EXPECT_EQ(toldInView.size(), files.size()) << "told " << toldInView.size() << " of " << files.size();
+  EXPECT_FALSE(settings.contains(QLatin1String(OutlivingExports::kEndedWhileAwayKey))) << "kept once seen";
+  EXPECT_EQ(launch([](WindowsNotices&) {}), QStringList()) << "what was seen is told again";
+}
+
+// Two accounts' ends kept as older builds kept them, in one list of the settings: one account's ends, however many,
+// never push out the other's, and each is told its own.
+TEST_F(OutlivingExportsTest, OneAccountsKeptEndsNeverPushOutAnothers) {
+  test::TempDir folder;
+  QSettings settings(folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  // As an older build wrote them: Grace's five, then fifteen of Ada's.
+  QStringList written;
+  const auto keptEnd = [](const char* account, int number) {
+    return QStringLiteral(
+               "{\"account\":\"%1\",\"detail\":\"\",\"end\":\"stopped\",\"fileName\":\"%2.mp4\","
+               "\"projectName\":\"Reel\"}")
+        .arg(QLatin1String(account), QString::number(number));
+  };
+  for (int i = 0; i < 5; ++i) written.append(keptEnd("usr_02", 100 + i));
+  for (int i = 0; i < 15; ++i) written.append(keptEnd("usr_01", i));
+  settings.setValue(QLatin1String(OutlivingExports::kEndedWhileAwayKey),
+                    (QLatin1Char('[') + written.join(QLatin1Char(',')) + QLatin1Char(']')).toUtf8());
+  settings.sync();
+
+  // Nobody signed in, six more of Ada's end.
+  exports.setStore(&settings);
+  for (int i = 15; i < 21; ++i) {
+    const QString file = QString::number(i) + QStringLiteral(".mp4");
+    const std::shared_ptr<OutlivingExport> run =
+        handOn(file, 0.25, {QUuid::createUuid(), QStringLiteral("usr_01"), false, std::nullopt});
+    run->reportEnd(QUrl::fromLocalFile(QDir::temp().filePath(file)), nullptr);
+  }
+  const auto toldTo = [&](const char* account) {
+    OutlivingExports next;
+    QStringList told;
+    next.setNotices(
+        {[&](const AppNotification& notice) {
+           told.append(notice.message.section(QStringLiteral("\u201c"), 2, 2).section(QStringLiteral("\u201d"), 0, 0));
+         },
+         [](const QString&) {}});
+    next.setStore(&settings);
+    next.setSignedInAccount(SignedInAccount{QString::fromLatin1(account), std::nullopt});
+    return told;
+  };
+  const QStringList grace = toldTo("usr_02");
+  EXPECT_EQ(grace, (QStringList{QStringLiteral("100.mp4"), QStringLiteral("101.mp4"), QStringLiteral("102.mp4"),
+                                QStringLiteral("103.mp4"), QStringLiteral("104.mp4")}))
+      << "Grace is told " << grace.size() << " of her 5";
+  // Ada's own bound keeps her newest twenty.
+  QStringList adas;
+  for (int i = 1; i < 21; ++i) adas.append(QString::number(i) + QStringLiteral(".mp4"));
+  EXPECT_EQ(toldTo("usr_01"), adas);
+}
+
+// However many exports run and whatever else the window shows, each one's progress and its Cancel Export are in
+// view: the notice of the exports under way stands above the others and pages through them.
+TEST_F(OutlivingExportsTest, EveryExportUnderWayCanBeSeenAndStopped) {
+  for (const int running : {1, 4, 5}) {
+    SCOPED_TRACE(running);
+    WindowsNotices window(nullptr);
+    // Three ordinary notices, and one that stands above them, up before the exports.
+    for (const char* id : {"other.a", "other.b", "other.c", "other.high"}) {
+      AppNotification other(QString::fromLatin1(id));
+      other.message = QStringLiteral("Something else.");
+      if (QByteArray(id) == "other.high") other.priority = AppNotification::Priority::high;
+      window.center->post(other);
+    }
+    std::vector<std::shared_ptr<std::atomic<bool>>> stops;
+    QStringList files;
+    for (int i = 0; i < running; ++i) {
+      const QString file = QStringLiteral("reel-%1.mp4").arg(i);
+      files.append(file);
+      stops.push_back(std::make_shared<std::atomic<bool>>(false));
+      window.exports.receive(
+          std::make_shared<OutlivingExport>(QStringLiteral("Reel"), QUrl::fromLocalFile(QDir::temp().filePath(file)),
+                                            ExportOptions(), 0.1 * (i + 1), ExportFindings(), stops.back()));
+    }
+    // What the window shows of the exports, page by page, as the person goes on through them.
+    const auto inView = [&]() -> std::optional<AppNotification> {
+      for (const AppNotification& shown : window.center->visibleNotifications()) {
+        if (shown.id().startsWith(QLatin1String(OutlivingExports::kNoticeIDPrefix))) return shown;
+      }
+      return std::nullopt;
+    };
+    const auto has = [](const AppNotification& notice, const char* action) {
+      for (const AppNotification::Action& each : notice.actions()) {
+        if (each.id == QLatin1String(action)) return true;
+      }
+      return false;
+    };
+    QSet<QString> seen;
+    for (int page = 0; page < running; ++page) {
+      const std::optional<AppNotification> shown = inView();
+      ASSERT_TRUE(shown) << "no export in view on page " << page;
+      ASSERT_TRUE(shown->progress);
+      EXPECT_TRUE(has(*shown, "cancel-export"));
+      for (const QString& file : files) {
+        if (shown->message.contains(file)) seen.insert(file);
+      }
+      if (running > 1) {
+        ASSERT_TRUE(has(*shown, "next-export"));
+        window.center->performAction(shown->id(), QStringLiteral("next-export"));
+      }
+    }
+    EXPECT_EQ(seen.size(), running) << "in view: " << seen.size() << " of " << running;
+    // Each one's own Cancel Export stops it, and it alone.
+    for (int stopped = 0; stopped < running; ++stopped) {
+      const std::optional<AppNotification> shown = inView();
+      ASSERT_TRUE(shown) << stopped << " stopped of " << running;
+      const qsizetype which =
+          std::find_if(files.begin(), files.end(), [&](const QString& file) { return shown->message.contains(file); }) -
+          files.begin();
+      ASSERT_LT(which, files.size()) << shown->message.toStdString();
+      window.center->performAction(shown->id(), QStringLiteral("cancel-export"));
+      EXPECT_TRUE(stops[which]->load());
+      int stoppedNow = 0;
+      for (const auto& stop : stops) stoppedNow += stop->load() ? 1 : 0;
+      EXPECT_EQ(stoppedNow, stopped + 1) << "Cancel Export stopped another export too";
+    }
+    EXPECT_FALSE(inView()) << "the notice stayed once every export was stopped";
+  }
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ namespace {
 
 const QString kGalleryEmail = QStringLiteral("ada.lovelace@example.com");
 
-// An export of "Harbour at dusk" whose editor has closed, 40 % through.
-std::shared_ptr<OutlivingExport> galleryOutlivingExport() {
+// An export of "Harbour at dusk" (or another project) whose editor has closed, 40 % through.
+std::shared_ptr<OutlivingExport> galleryOutlivingExport(const QString& project = QStringLiteral("Harbour at dusk")) {
   return std::make_shared<OutlivingExport>(
-      QStringLiteral("Harbour at dusk"), QUrl::fromLocalFile(QStringLiteral("/home/ada/Videos/Harbour at dusk.mp4")),
+      project, QUrl::fromLocalFile(QStringLiteral("/home/ada/Videos/") + project + QStringLiteral(".mp4")),
       ExportOptions(), 0.4, ExportFindings(), std::make_shared<std::atomic<bool>>(false));
 }
 
@@ -79,6 +79,13 @@ void addWindowNotices(QList<Entry>& entries) {
       {"notice-export-goes-on",
        [](AppNotificationCenter& center, QObject& owner) {
          galleryExports(center, owner)->receive(galleryOutlivingExport());
+       }},
+      // Three under way: the notice shows the last one handed on, and pages on to the others.
+      {"notice-exports-under-way",
+       [](AppNotificationCenter& center, QObject& owner) {
+         OutlivingExports* exports = galleryExports(center, owner);
+         for (const char* project : {"Harbour at dusk", "Market day", "Tide pools"})
+           exports->receive(galleryOutlivingExport(QString::fromLatin1(project)));
        }},
       {"notice-export-complete",
        [](AppNotificationCenter& center, QObject& owner) {
