@@ -305,10 +305,20 @@ TEST_F(ApplicationChangedMedia, ALibraryMoviesRowShowsItAsItIsNowAndMissingWhile
     return shown && test::PaintedTexts(shown).contains(QStringLiteral("Missing"));
   };
   EXPECT_FALSE(saysMissing());
+  // The row draws itself again by itself: what it draws is then on screen.
+  struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } paints;
+  panel->rowFor(movie->id)->installEventFilter(&paints);
   QElapsedTimer since;
   since.start();
   ASSERT_TRUE(QFile::remove(moviePath));
-  EXPECT_TRUE(QTest::qWaitFor(saysMissing, test::kHangMilliseconds)) << "the row does not say the movie is missing";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0 && saysMissing(); }, test::kHangMilliseconds))
+      << "the row does not say the movie is missing";
   EXPECT_EQ(test::shownPictureVersion(row()), -1) << "the row still draws the poster of a movie gone";
   std::printf("the Library panel's row says the movie is missing %lld ms after it went\n",
               static_cast<long long>(since.elapsed()));
@@ -357,7 +367,20 @@ TEST_F(ApplicationChangedMedia, AFileGoneShowsAsMissingInEveryViewUntilItIsBack)
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(monitor()) == 0; }, test::kHangMilliseconds));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(strip()) == 0; }, test::kHangMilliseconds));
   EditorViewerSurface* viewer = workspace()->viewerSurface();
-  const auto monitorSaysMissing = [&] { return test::PaintedTexts(viewer).contains(QStringLiteral("Missing media")); };
+  // The words are drawn, and nothing the monitor shows lies over them.
+  const auto monitorSaysMissing = [&] {
+    QCoreApplication::sendPostedEvents();
+    const auto* cover = viewer->findChild<QWidget*>(QStringLiteral("editor.workspaceViewer.missingMedia"));
+    if (!cover || !cover->isVisible() || !test::PaintedTexts(viewer).contains(QStringLiteral("Missing media"))) {
+      return false;
+    }
+    const QObjectList& layers = viewer->children();
+    for (qsizetype above = layers.indexOf(cover) + 1; above < layers.size(); ++above) {
+      const auto* layer = qobject_cast<const QWidget*>(layers.at(above));
+      if (layer && layer->isVisible() && layer->geometry().intersects(cover->geometry())) return false;
+    }
+    return true;
+  };
   const auto inspectorSource = [&]() -> QWidget* {
     QCoreApplication::sendPostedEvents();
     EditorWorkspaceInspectorPane* column = workspace()->inspectorPane();

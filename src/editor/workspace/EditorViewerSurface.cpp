@@ -206,7 +206,6 @@ void EditorViewerSurface::relayout() {
   m_gapCover->raise();
   m_missingCover->setGeometry(picture);
   m_missingCover->setVisible(timeline && !m_inputs.isInGap && m_inputs.isOnMissingMedia);
-  m_missingCover->raise();
 
   // The card's player view: filling the picture for a video, kept hidden at 0 × 0 beside an audio placeholder.
   PlayerController* cardPlayer =
@@ -240,6 +239,8 @@ void EditorViewerSurface::relayout() {
     leaving->raise();
     VornFoundation::dismissPresence(leaving, VornFoundation::PresenceTransition::fade(), fade);
   }
+  // Over the live still too: what the compositor draws of a file gone is black.
+  m_missingCover->raise();
   reportGeometry();
   update();
 }
