@@ -26,6 +26,7 @@ bool sameImage(const std::optional<QImage>& a, const std::optional<QImage>& b) {
 EditorPlayback::EditorPlayback(EditorState& editor, Environment environment, QObject* parent)
     : QObject(parent), m_editor(editor), m_env(std::move(environment)) {
   connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, &EditorPlayback::programFileChanged);
+  connect(&editor, &EditorState::missingAssetIDsChanged, this, &EditorPlayback::updatePlayheadOnMissingMedia);
 }
 
 EditorPlayback::~EditorPlayback() {
@@ -59,6 +60,31 @@ void EditorPlayback::setIsPlayheadInVideoGap(bool value) {
   Q_EMIT isPlayheadInVideoGapChanged();
 }
 
+bool EditorPlayback::computePlayheadOnMissingMedia() const {
+  const double playhead = m_editor.timelineState().playheadTime();
+  const QSet<QUuid>& missing = m_editor.missingAssetIDs();
+  if (missing.isEmpty()) return false;
+  bool shown = false;
+  for (const Track& track : programTimeline().tracks) {
+    if ((track.type != Track::TrackType::video && track.type != Track::TrackType::text) || !track.isVisible) continue;
+    for (const Clip& clip : track.clips) {
+      if (!clip.isEnabled || playhead < clip.startTime || clip.startTime + clip.duration <= playhead) continue;
+      // An adjustment shows nothing of its own; any other clip shows a picture or words that are there.
+      if (clip.kind == ClipKind::adjustment) continue;
+      if (clip.kind != ClipKind::media || !missing.contains(clip.assetID)) return false;
+      shown = true;
+    }
+  }
+  return shown;
+}
+
+void EditorPlayback::updatePlayheadOnMissingMedia() {
+  const bool value = computePlayheadOnMissingMedia();
+  if (m_isPlayheadOnMissingMedia == value) return;
+  m_isPlayheadOnMissingMedia = value;
+  Q_EMIT isPlayheadOnMissingMediaChanged();
+}
+
 void EditorPlayback::close() {
   cancelWait(m_rebuildWait);
   m_rebuildAskedFor.reset();
@@ -88,6 +114,7 @@ void EditorPlayback::installHooks() {
     if (self) self->playheadMoved(seconds);
   };
   setIsPlayheadInVideoGap(computePlayheadInVideoGap());
+  updatePlayheadOnMissingMedia();
   if (m_env.player) {
     m_env.player->onTimeUpdate = [self](double seconds) {
       if (self) self->playerTimeDidUpdate(seconds);
@@ -506,6 +533,7 @@ void EditorPlayback::previewTierChanged() {
 
 void EditorPlayback::playheadMoved(double seconds) {
   setIsPlayheadInVideoGap(computePlayheadInVideoGap());
+  updatePlayheadOnMissingMedia();
   requestPausedFrame(seconds);
 }
 

@@ -101,6 +101,11 @@ class EditorPlayback : public QObject {
   bool computePlayheadInVideoGap() const;
   bool isPlayheadInVideoGap() const { return m_isPlayheadInVideoGap; }
   void setIsPlayheadInVideoGap(bool value);
+  // Whether every picture the program shows at the playhead is of a file gone from disk (the editor's missing
+  // assets), so that the monitor says so rather than show black.
+  bool computePlayheadOnMissingMedia() const;
+  bool isPlayheadOnMissingMedia() const { return m_isPlayheadOnMissingMedia; }
+  void updatePlayheadOnMissingMedia();
   const std::optional<QUuid>& programSoloClipID() const { return m_programSoloClipID; }
   const std::optional<ProgramMonitorMedia>& programSoloMedia() const { return m_programSoloMedia; }
   void soloProgramClip(const std::optional<QUuid>& clipID);
@@ -131,6 +136,7 @@ class EditorPlayback : public QObject {
 
  Q_SIGNALS:
   void isPlayheadInVideoGapChanged();
+  void isPlayheadOnMissingMediaChanged();
   void programSoloClipIDChanged();
   void programSoloMediaChanged();
   void transportPlayingChanged();
@@ -183,6 +189,7 @@ class EditorPlayback : public QObject {
   Environment m_env;
 
   bool m_isPlayheadInVideoGap = false;
+  bool m_isPlayheadOnMissingMedia = false;
   std::optional<QUuid> m_programSoloClipID;
   std::optional<ProgramMonitorMedia> m_programSoloMedia;
   std::optional<ProgramCardPlayback> m_programCardPlayback;

@@ -132,6 +132,11 @@ EditorState::EditorState(ProjectStub project, EditorWorkspaceSectionStore worksp
     });
     if (ofProject) releaseFreedMemoryAtRest();
   });
+  connect(this, &EditorState::fullProjectChanged, this, &EditorState::followAssetFiles);
+  m_assetFileHearing = MediaFileWatch::shared().whenChanged(
+      [self = QPointer<EditorState>(this)](const QString& path, const std::optional<MediaFileWatch::FileState>& now) {
+        if (self) self->assetFileChanged(path, now.has_value());
+      });
   m_autosaver = std::make_unique<Autosaver>(m_env.scheduler);
   if (m_env.eventSink) m_autosaver->setEventSink(m_env.eventSink);
   m_generation = std::make_unique<EditorGeneration>(
@@ -333,6 +338,7 @@ void EditorState::runSaveLoopPass() {
 void EditorState::runPlaybackLoopPass() {
   m_playbackLoopPending = false;
   m_playback->setIsPlayheadInVideoGap(m_playback->computePlayheadInVideoGap());
+  m_playback->updatePlayheadOnMissingMedia();
   m_playback->rebuildPlayback();
   armPlaybackLoop();
 }

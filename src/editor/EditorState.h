@@ -729,6 +729,12 @@ class EditorState : public QObject {
   std::uint64_t m_loadID = 0;
   QSet<QUuid> m_assetIDsAtLoad;
   QSet<QUuid> m_missingAssetIDs;
+  // The project's media files are followed on disk (MediaFileWatch::show), so that one gone, or back, is counted among
+  // the missing, or no longer, as the watch finds it.
+  void followAssetFiles();
+  void assetFileChanged(const QString& path, bool exists);
+  QHash<QString, std::shared_ptr<void>> m_followedAssetFiles;
+  std::shared_ptr<void> m_assetFileHearing;
 
   EditorSection m_activeSection = EditorSection::canvas;
   bool m_shouldResolveWorkspaceSectionAfterLoad = false;

@@ -17,6 +17,8 @@ namespace vorn {
 void EditorState::close() {
   assertMainThread();
   if (m_isClosed) return;
+  m_followedAssetFiles.clear();
+  m_assetFileHearing.reset();
   // No take outlives the editor: a running one stops, an unplaced one's file goes, and a lane that was only
   // there for a voice-over take leaves before the last save.
   m_canvasRecordingSession->cancel();

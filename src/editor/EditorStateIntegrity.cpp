@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -77,6 +78,43 @@ void EditorState::checkAssetIntegrity() {
                    .arg(result->missing.size())
                    .arg(ids.join(QStringLiteral(", ")));
       });
+}
+
+void EditorState::followAssetFiles() {
+  if (m_isClosed) {
+    m_followedAssetFiles.clear();
+    return;
+  }
+  QHash<QString, std::shared_ptr<void>> followed;
+  for (const Asset& asset : std::as_const(m_fullProject.assets)) {
+    if (!asset.url) continue;
+    const QString path = MediaFileWatch::pathOf(*asset.url);
+    if (path.isEmpty() || followed.contains(path)) continue;
+    std::shared_ptr<void> held = m_followedAssetFiles.value(path);
+    followed.insert(path, held ? std::move(held) : MediaFileWatch::shared().show(path));
+  }
+  m_followedAssetFiles = std::move(followed);
+}
+
+// Heard before the views are told of the change, so that each of them reads the file as missing, or back, at once.
+void EditorState::assetFileChanged(const QString& path, bool exists) {
+  assertMainThread();
+  if (m_isClosed || !m_followedAssetFiles.contains(path)) return;
+  QSet<QUuid> missing = m_missingAssetIDs;
+  for (const Asset& asset : std::as_const(m_fullProject.assets)) {
+    if (!asset.url || MediaFileWatch::pathOf(*asset.url) != path) continue;
+    if (exists) {
+      missing.remove(asset.id);
+    } else {
+      missing.insert(asset.id);
+    }
+  }
+  if (missing == m_missingAssetIDs) return;
+  if (!exists) {
+    logNonFatal(logPersistence(), QStringLiteral("A media file of the project is gone from disk"), path);
+  }
+  m_missingAssetIDs = std::move(missing);
+  Q_EMIT missingAssetIDsChanged();
 }
 
 QList<Asset> EditorState::assetsNeedingProbe(const QList<Asset>& assets) {

@@ -14,6 +14,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -56,6 +57,11 @@ MediaFileWatch::MediaFileWatch() : MediaFileWatch(Options()) {}
 MediaFileWatch::MediaFileWatch(Options options) : m_options(std::move(options)) {
   if (!m_options.pool) m_options.pool = &workpools::quickJobs();
   if (m_options.mostFiles <= 0) m_options.mostFiles = kMostFiles;
+  if (!m_options.addWatch) {
+    m_options.addWatch = [](int inotify, const QByteArray& folder, std::uint32_t events) {
+      return ::inotify_add_watch(inotify, folder.constData(), events);
+    };
+  }
   if (!m_options.timer) {
     m_options.timer = [this](std::chrono::milliseconds delay, std::function<void()> fire) {
       QTimer::singleShot(delay, this, std::move(fire));
@@ -116,10 +122,61 @@ std::optional<std::uint64_t> MediaFileWatch::watch(const QString& path, const st
   file.use = std::prev(m_uses.end());
   m_files.insert(path, file);
   m_folders[folderOf(path)].files.insert(path);
-  while (m_files.size() > m_options.mostFiles) forgetLocked(m_uses.front());
+  boundLocked();
   // The first look sets the folder's watch, and finds whether the file is still as it was read.
   awaitLookLocked(path, true);
   return file.changes;
+}
+
+std::shared_ptr<void> MediaFileWatch::show(const QString& path) {
+  if (!path.startsWith(QLatin1Char('/'))) return nullptr;
+  watch(path);
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_files.find(path);
+    if (m_gone || found == m_files.end()) return nullptr;
+    ++found->shown;
+    generation = m_generation;
+  }
+  // The watch outlives every view of the process's one; a watch of a test's own outlives the views it gives to.
+  struct Shown {
+    MediaFileWatch* watch;
+    QString path;
+    std::uint64_t generation;
+    ~Shown() { watch->unshow(path, generation); }
+  };
+  return std::make_shared<Shown>(this, path, generation);
+}
+
+void MediaFileWatch::unshow(const QString& path, std::uint64_t generation) {
+  std::lock_guard lock(m_mutex);
+  // Forgotten since (forgetAll): another view's hold of the path is not this one's.
+  if (generation != m_generation) return;
+  const auto found = m_files.find(path);
+  if (found == m_files.end() || found->shown <= 0) return;
+  if (--found->shown > 0) return;
+  // Shown until now: asked for last.
+  m_uses.splice(m_uses.end(), m_uses, found->use);
+  boundLocked();
+}
+
+void MediaFileWatch::boundLocked() {
+  // The files shown are moved behind, so that each is passed once.
+  qsizetype passed = 0;
+  while (m_files.size() > m_options.mostFiles && passed < m_files.size()) {
+    const QString path = m_uses.front();
+    const auto found = m_files.constFind(path);
+    if (found->shown > 0) {
+      m_uses.splice(m_uses.end(), m_uses, found->use);
+      ++passed;
+      continue;
+    }
+    forgetLocked(path);
+    logNonFatal(
+        logMedia(), [&] { return QStringLiteral("A media file is no longer followed on disk: %1").arg(path); },
+        QStringLiteral("more than %1 files are followed and no view shows it").arg(m_options.mostFiles));
+  }
 }
 
 std::uint64_t MediaFileWatch::changesOf(const QString& path) const {
@@ -168,6 +225,7 @@ void MediaFileWatch::forgetAll() {
   m_quietWaiting.clear();
   m_lookWaiting.clear();
   m_quietArmed = false;
+  m_pollArmed = false;
 }
 
 int MediaFileWatch::followedCount() const {
@@ -191,6 +249,35 @@ int MediaFileWatch::heardCount() const {
 }
 
 bool MediaFileWatch::hearsChanges() const { return m_inotify >= 0; }
+
+int MediaFileWatch::polledCount() const {
+  std::lock_guard lock(m_mutex);
+  return int(std::count_if(m_folders.cbegin(), m_folders.cend(),
+                           [](const Folder& folder) { return folder.refused && folder.descriptor < 0; }));
+}
+
+void MediaFileWatch::armPoll() {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_pollArmed || m_gone) return;
+    m_pollArmed = true;
+    generation = m_generation;
+  }
+  m_options.timer(kPollPeriod, [this, generation] { polled(generation); });
+}
+
+void MediaFileWatch::polled(std::uint64_t generation) {
+  std::lock_guard lock(m_mutex);
+  if (generation != m_generation || !m_pollArmed) return;
+  m_pollArmed = false;
+  // The look asks inotify again for each of these folders, and arms the next poll while one is still refused.
+  for (const Folder& folder : std::as_const(m_folders)) {
+    if (!folder.refused || folder.descriptor >= 0) continue;
+    for (const QString& path : folder.files) m_lookWaiting.insert(path);
+  }
+  startLookLocked();
+}
 
 void MediaFileWatch::awaitLookLocked(const QString& path, bool soon) {
   if (!soon) {
@@ -231,20 +318,41 @@ void MediaFileWatch::look() {
       }
     }
     // The folders first, so that a change made after the look below is heard. Both look at the disk, without the lock.
-    QList<QPair<QString, int>> added;
+    struct Added {
+      QString folder;
+      int descriptor;
+      int error;
+    };
+    std::vector<Added> added;
     for (const QString& folder : std::as_const(unwatched)) {
-      added.append({folder, ::inotify_add_watch(m_inotify, QFile::encodeName(folder).constData(), kFolderEvents)});
+      const int descriptor = m_options.addWatch(m_inotify, QFile::encodeName(folder), kFolderEvents);
+      added.push_back({folder, descriptor, descriptor < 0 ? errno : 0});
     }
     std::vector<Found> found;
     found.reserve(std::size_t(paths.size()));
     for (const QString& path : std::as_const(paths)) found.push_back(Found{path, FileState::at(path)});
 
     std::vector<Found> changed;
+    // Folders inotify refused for the first time, and whether any stays refused.
+    QStringList refused;
+    bool polling = false;
     {
       std::lock_guard lock(m_mutex);
       const bool current = generation == m_generation && !m_gone;
-      for (const auto& [folderPath, descriptor] : std::as_const(added)) {
-        if (descriptor < 0) continue;
+      for (const auto& [folderPath, descriptor, error] : std::as_const(added)) {
+        if (descriptor < 0) {
+          const auto folder = m_folders.find(folderPath);
+          if (!current || folder == m_folders.end()) continue;
+          polling = true;
+          if (!folder->refused) {
+            folder->refused = true;
+            refused.append(folderPath + QStringLiteral(" — ") +
+                           (error == ENOSPC ? QStringLiteral("the system's inotify watches are used up "
+                                                             "(fs.inotify.max_user_watches)")
+                                            : QString::fromLocal8Bit(std::strerror(error))));
+          }
+          continue;
+        }
         const auto folder = m_folders.find(folderPath);
         // A folder forgotten meanwhile is not watched; one watched already (another path of it) keeps its watch.
         if (!current || folder == m_folders.end()) {
@@ -252,6 +360,7 @@ void MediaFileWatch::look() {
           continue;
         }
         folder->descriptor = descriptor;
+        folder->refused = false;
         m_folderOfDescriptor.insert(descriptor, folderPath);
       }
       if (!current) continue;
@@ -268,6 +377,20 @@ void MediaFileWatch::look() {
         file->changes = ++m_changeClock;
         changed.push_back(now);
       }
+    }
+    if (!refused.isEmpty() || polling) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, refused] {
+            for (const QString& folder : refused) {
+              logNonFatal(logMedia(),
+                          QStringLiteral("A folder of media files is looked at every %1 ms instead of followed")
+                              .arg(kPollPeriod.count()),
+                          folder);
+            }
+            armPoll();
+          },
+          Qt::QueuedConnection);
     }
     if (changed.empty()) continue;
     // The shared decodes let go of the earlier states before anyone hears, so that none asks for them again.

@@ -2,6 +2,7 @@
 
 #include "platform/image/PictureDecodeCache.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -32,8 +33,11 @@ namespace vorn {
 // holds by the count never hands out a picture of an earlier state, whichever of it and its views hears first; the
 // shared decodes let go of the file's earlier states; then the caches hear (whenChanged, in the order they asked) and
 // the views after them (fileChanged), which ask for the picture again. The same state of the file decodes once for
-// every view that asks, through the shared decodes. At most kMostFiles files are followed, the one asked for longest
-// ago going first. The process's one is a keep of the process; any thread, the hearing on the main thread.
+// every view that asks, through the shared decodes. A view that shows a file holds it (show) for as long as it shows
+// it; past kMostFiles files, those no view shows are let go of, the one asked for longest ago first, each said in the
+// log. A folder that inotify cannot take (the system's max_user_watches reached) is said in the log and its files
+// are looked at every kPollPeriod instead, until a watch of it is taken. The process's one is a keep of the process;
+// any thread, the hearing on the main thread.
 class MediaFileWatch final : public QObject {
   Q_OBJECT
 
@@ -42,6 +46,8 @@ class MediaFileWatch final : public QObject {
   // Calls `fire` on the main thread `delay` from now: the quiet before a look.
   using Timer = std::function<void(std::chrono::milliseconds delay, std::function<void()> fire)>;
   using Heard = std::function<void(const QString& path, const std::optional<FileState>& now)>;
+  // inotify_add_watch's call: a descriptor, or -1 with errno set.
+  using AddWatch = std::function<int(int inotify, const QByteArray& folder, std::uint32_t events)>;
 
   struct Options {
     // Qt's timers when none.
@@ -49,6 +55,8 @@ class MediaFileWatch final : public QObject {
     // Where the folders are watched and the files looked at; the quick jobs when none.
     QThreadPool* pool = nullptr;
     int mostFiles = 0;
+    // inotify's own when none.
+    AddWatch addWatch;
   };
 
   // How long a file's folder stays quiet before the file is looked at, and how often a file that keeps changing is
@@ -56,6 +64,8 @@ class MediaFileWatch final : public QObject {
   static constexpr std::chrono::milliseconds kQuietPeriod{200};
   static constexpr int kLongestQuiets = 4;
   static constexpr int kMostFiles = 4096;
+  // How often the files of a folder inotify could not take are looked at.
+  static constexpr std::chrono::milliseconds kPollPeriod{500};
 
   static MediaFileWatch& shared();
 
@@ -72,6 +82,9 @@ class MediaFileWatch final : public QObject {
   // nothing, where `read` is not the state the watch found last (a change heard since the read began, or one it
   // looks for now).
   std::optional<std::uint64_t> watch(const QString& path, const std::optional<FileState>& read = std::nullopt);
+  // Follows the file at `path` for as long as the returned handle lives, whatever the bound: a view holds it while it
+  // shows the file. Null for a path that is not followed. The handle may go on any thread.
+  [[nodiscard]] std::shared_ptr<void> show(const QString& path);
   // The count of the state the file at `path` is in, as the watch found it last: another one with every change, and
   // never one a path had before (never 0) for as long as the process runs; 0 for a file not followed.
   std::uint64_t changesOf(const QString& path) const;
@@ -90,6 +103,8 @@ class MediaFileWatch final : public QObject {
   int heardCount() const;
   // Whether changes on disk are heard (inotify was given to the process).
   bool hearsChanges() const;
+  // Folders whose files are looked at every kPollPeriod, inotify having refused to watch them.
+  int polledCount() const;
 
  Q_SIGNALS:
   // The file at `path` is in another state than the one last found (written, touched, renamed over, removed, back).
@@ -101,10 +116,14 @@ class MediaFileWatch final : public QObject {
     std::optional<FileState> state;
     bool known = false;
     std::uint64_t changes = 0;
+    // The views that show it (show), which keep it past the bound.
+    int shown = 0;
     std::list<QString>::iterator use;
   };
   struct Folder {
     int descriptor = -1;
+    // inotify refused its watch: its files are polled.
+    bool refused = false;
     QSet<QString> files;
   };
   struct Listener;
@@ -116,6 +135,11 @@ class MediaFileWatch final : public QObject {
   static QString folderOf(const QString& path);
   // Taken by value: the path may be the one held in the list of uses, which this erases.
   void forgetLocked(QString path);
+  // With the lock held: lets go of the files past the bound that no view shows, longest unasked first.
+  void boundLocked();
+  void unshow(const QString& path, std::uint64_t generation);
+  void armPoll();
+  void polled(std::uint64_t generation);
   // With the lock held: the file waits for a look; `soon` looks at once, without the quiet.
   void awaitLookLocked(const QString& path, bool soon);
   void startLookLocked();
@@ -140,6 +164,7 @@ class MediaFileWatch final : public QObject {
   QSet<QString> m_lookWaiting;
   bool m_lookQueued = false;
   bool m_quietArmed = false;
+  bool m_pollArmed = false;
   int m_eventsWhileQuiet = 0;
   int m_quiets = 0;
   int m_heard = 0;

@@ -1,7 +1,8 @@
 // A photo and a movie of an open project changed on disk by another program, in the editor as the application builds
 // it: the canvas card's face, the timeline lane's filmstrip and the program monitor (the timeline, or a card or a
 // Library item shown alone) each show the file as it is now, without the person doing anything, and what the
-// application kept of the earlier picture goes back.
+// application kept of the earlier picture goes back. A movie of the Library changed on disk gets its poster made
+// again, and a file gone shows as missing in every view, and as it is once it is back.
 
 #include "ApplicationEditorFixture.h"
 #include "app/AppState.h"
@@ -9,6 +10,7 @@
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "canvas/renderer/CanvasCARendererHost.h"
+#include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorPlayback.h"
 #include "editor/EditorState.h"
 #include "editor/VideoFrameCache.h"
@@ -16,17 +18,23 @@
 #include "editor/view/canvas/EditorCanvasArea.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/EditorViewerSurface.h"
+#include "editor/workspace/WorkspaceInspectorColumn.h"
 #include "editor/workspace/browser/EditorProjectItemRow.h"
 #include "editor/workspace/browser/EditorProjectItemsPane.h"
+#include "inspector/pane/InspectorPaneView.h"
+#include "library/views/LibraryPanelView.h"
 #include "mediasupport/ChangingPicture.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/MediaFileWatch.h"
+#include "design/tokens/Palette.h"
 #include "support/FileChange.h"
+#include "support/PaintedTexts.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
 #include "timeline/panel/TimelineView.h"
 #include "timeline/tracks/TrackLaneView.h"
 #include "timeline/tracks/TrackPreviewLoader.h"
+#include "timeline/tracks/TrackRowModel.h"
 #include "timeline/tracks/TrackRowView.h"
 
 #include <QElapsedTimer>
@@ -94,6 +102,34 @@ class ApplicationChangedMedia : public ApplicationEditorFixture {
     const QRectF target(screen.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
     const double scale = grabbed.devicePixelRatio();
     return grabbed.copy(QRectF(target.topLeft() * scale, target.size() * scale).toRect());
+  }
+  // The picture a Library panel row draws in its tile, as a person sees it, cut to a picture of `size` fitted there.
+  static QImage shownPanelTile(LibraryPanelRow* row, QSize size) {
+    if (!row || !row->isVisible()) return {};
+    const QImage grabbed = row->grab().toImage();
+    const QRectF tile(12, (row->height() - 28) / 2.0, 28, 28);
+    const QSizeF drawn = QSizeF(size).scaled(tile.size(), Qt::KeepAspectRatio);
+    const QRectF target(tile.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+    const double scale = grabbed.devicePixelRatio();
+    return grabbed.copy(QRectF(target.topLeft() * scale, target.size() * scale).toRect());
+  }
+  // Whether the lane draws the clip's missing-media mark, as a person sees it: the red bar along the clip's left edge
+  // and the red disc in its top left corner (the clips of these tests are black and purple, nowhere red).
+  bool laneMarksMissing(const Clip& clip) const {
+    TimelineView* timeline = workspace() ? workspace()->timelineView() : nullptr;
+    if (!timeline || timeline->rows().empty() || !editor()) return false;
+    TrackLaneView* lane = timeline->rows().front()->lane();
+    const QRectF rect = TrackRowModel::displayRect(clip, editor()->timelineState().timeline().tracks.front().id,
+                                                   editor()->timelineState(), lane->height());
+    const QImage grabbed = lane->grab().toImage();
+    const double scale = grabbed.devicePixelRatio();
+    const auto near = [&](QPointF at) {
+      const QColor seen = grabbed.pixelColor((at * scale).toPoint());
+      const QColor red = Palette::danger();
+      return std::abs(seen.red() - red.red()) < 40 && std::abs(seen.green() - red.green()) < 40 &&
+             std::abs(seen.blue() - red.blue()) < 40;
+    };
+    return near(QPointF(rect.left() + 2, rect.center().y())) && near(QPointF(rect.left() + 7, rect.top() + 11));
   }
   QImage shownMonitor() const {
     const std::optional<QImage>& frame = editor()->playback().livePreviewFrame();
@@ -231,6 +267,161 @@ TEST_F(ApplicationChangedMedia, ACardOrALibraryItemShownAloneInTheMonitorShowsIt
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(alone()) == 1; }, test::kHangMilliseconds));
   ASSERT_NO_FATAL_FAILURE(changeAndWatch(still->url->toLocalFile(), test::FileChange::renamedOver, photoBytes(2), 2,
                                          {{"the Library's picture alone in the monitor", alone}}));
+}
+
+// A movie of the Library changed on disk three times: its row in the Library panel draws the poster of the movie as
+// it is now after each, made again by itself, and the earlier poster until the new one is there. Removed, the row says
+// the movie is missing; back, it draws its poster again.
+TEST_F(ApplicationChangedMedia, ALibraryMoviesRowShowsItAsItIsNowAndMissingWhileItIsGone) {
+  test::TempDir outside;
+  const auto movieBytes = [](int version) {
+    return test::changingPictureBytes(test::ChangingPictureKind::movie, kMovieSize, version);
+  };
+  const std::optional<LibraryItem> movie =
+      importIntoLibrary(outside.write(QStringLiteral("reel.mp4"), movieBytes(0)), LibraryItem::Kind::video);
+  ASSERT_TRUE(movie && movie->url && movie->thumbnailURL);
+  const QString moviePath = movie->url->toLocalFile();
+  ASSERT_NE(open(ApplicationEditorFixture::project(QStringLiteral("Library Reel"), {Track::TrackType::video})), nullptr);
+  view->selectSection(EditorSection::canvas);
+  editor()->interfaceFlags().setLibraryPanelOpen(true);
+  LibraryPanelView* panel = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        panel = canvasArea()->findChild<LibraryPanelView*>();
+        return panel && panel->rowFor(movie->id) && panel->rowFor(movie->id)->isVisible();
+      },
+      test::kHangMilliseconds));
+  const std::function<QImage()> row = [&] { return shownPanelTile(panel->rowFor(movie->id), kMovieSize); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownPictureVersion(row()) == 0; }, test::kHangMilliseconds));
+  for (int version = 1; version <= 3; ++version) {
+    SCOPED_TRACE(version);
+    ASSERT_NO_FATAL_FAILURE(changeAndWatch(moviePath,
+                                           version % 2 ? test::FileChange::renamedOver
+                                                       : test::FileChange::rewrittenInPlace,
+                                           movieBytes(version), version, {{"the Library panel's row", row}}));
+  }
+
+  const auto saysMissing = [&] {
+    LibraryPanelRow* shown = panel->rowFor(movie->id);
+    return shown && test::PaintedTexts(shown).contains(QStringLiteral("Missing"));
+  };
+  EXPECT_FALSE(saysMissing());
+  // The row draws itself again by itself: what it draws is then on screen.
+  struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } paints;
+  panel->rowFor(movie->id)->installEventFilter(&paints);
+  QElapsedTimer since;
+  since.start();
+  ASSERT_TRUE(QFile::remove(moviePath));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0 && saysMissing(); }, test::kHangMilliseconds))
+      << "the row does not say the movie is missing";
+  EXPECT_EQ(test::shownPictureVersion(row()), -1) << "the row still draws the poster of a movie gone";
+  std::printf("the Library panel's row says the movie is missing %lld ms after it went\n",
+              static_cast<long long>(since.elapsed()));
+  QFile back(moviePath);
+  ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+  back.write(movieBytes(0));
+  back.close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !saysMissing() && test::shownPictureVersion(row()) == 0; },
+                              test::kHangMilliseconds))
+      << "the row does not show the movie back";
+}
+
+// A movie of the project removed from disk while the editor shows it: the lane marks its clip as missing media, the
+// program monitor says "Missing media" over the clip rather than going black, and the inspector of its card says so
+// in place of the removed file's format and size. Once the file is back, every view shows it as before.
+TEST_F(ApplicationChangedMedia, AFileGoneShowsAsMissingInEveryViewUntilItIsBack) {
+  Project project = ApplicationEditorFixture::project(QStringLiteral("Gone Media"), {Track::TrackType::video});
+  Asset movie = videoAsset(QStringLiteral("movie"), Qt::black);
+  movie.width = kMovieSize.width();
+  movie.height = kMovieSize.height();
+  project.assets = {movie};
+  const CanvasCard movieCard = cardOf(movie, CardKind::video, 0, 0);
+  project.canvas.cards = {movieCard};
+  const Clip movieClip = clipOf(movie, CardKind::video, 2);
+  project.timeline.tracks[0].clips = {movieClip};
+  ASSERT_NE(open(project), nullptr);
+  EditorState& state = *editor();
+  const QString moviePath = state.assetURL(movie.id)->toLocalFile();
+  QByteArray kept;
+  {
+    QFile file(moviePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    kept = file.readAll();
+  }
+
+  view->selectSection(EditorSection::editor);
+  state.timelineState().seek(0.5, false);
+  state.canvasState().setSelectedCardIDs({movieCard.id});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMonitor().isNull(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownFilmstrip(movieClip).isNull(); }, test::kHangMilliseconds));
+  EditorViewerSurface* viewer = workspace()->viewerSurface();
+  // The words are drawn, and nothing the monitor shows lies over them.
+  const auto monitorSaysMissing = [&] {
+    QCoreApplication::sendPostedEvents();
+    const auto* cover = viewer->findChild<QWidget*>(QStringLiteral("editor.workspaceViewer.missingMedia"));
+    if (!cover || !cover->isVisible() || !test::PaintedTexts(viewer).contains(QStringLiteral("Missing media"))) {
+      return false;
+    }
+    const QObjectList& layers = viewer->children();
+    for (qsizetype above = layers.indexOf(cover) + 1; above < layers.size(); ++above) {
+      const auto* layer = qobject_cast<const QWidget*>(layers.at(above));
+      if (layer && layer->isVisible() && layer->geometry().intersects(cover->geometry())) return false;
+    }
+    return true;
+  };
+  const auto inspectorSource = [&]() -> QWidget* {
+    QCoreApplication::sendPostedEvents();
+    EditorWorkspaceInspectorPane* column = workspace()->inspectorPane();
+    auto* pane = column ? qobject_cast<InspectorPaneView*>(column->contentWidget()) : nullptr;
+    return pane ? pane->findChild<QWidget*>(QStringLiteral("inspector-card-source")) : nullptr;
+  };
+  const auto inspectorSays = [&](const QString& text) {
+    QWidget* source = inspectorSource();
+    return source && source->isVisible() && test::PaintedTexts(source).contains(text);
+  };
+  const QString resolution = QStringLiteral("%1 x %2").arg(kMovieSize.width()).arg(kMovieSize.height());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorSays(resolution); }, test::kHangMilliseconds));
+  EXPECT_FALSE(monitorSaysMissing());
+  EXPECT_FALSE(laneMarksMissing(movieClip));
+  EXPECT_FALSE(inspectorSays(QStringLiteral("Missing media")));
+
+  QElapsedTimer since;
+  since.start();
+  ASSERT_TRUE(QFile::remove(moviePath));
+  struct View {
+    const char* name;
+    std::function<bool()> saysMissing;
+  };
+  const View views[] = {
+      {"the lane", [&] { return laneMarksMissing(movieClip); }},
+      {"the monitor", monitorSaysMissing},
+      {"the inspector", [&] { return inspectorSays(QStringLiteral("Missing media")) && !inspectorSays(resolution); }},
+  };
+  for (const View& shown : views) {
+    EXPECT_TRUE(QTest::qWaitFor(shown.saysMissing, test::kHangMilliseconds)) << shown.name << " does not say missing";
+    std::printf("%s says the file is missing %lld ms after it went\n", shown.name,
+                static_cast<long long>(since.elapsed()));
+  }
+
+  since.restart();
+  {
+    QFile file(moviePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kept);
+  }
+  for (const View& shown : views) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.saysMissing(); }, test::kHangMilliseconds))
+        << shown.name << " still says missing";
+    std::printf("%s shows the file back %lld ms after it came back\n", shown.name,
+                static_cast<long long>(since.elapsed()));
+  }
+  EXPECT_TRUE(inspectorSays(resolution));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/image/PictureDecodeCache.h"
 #include "platform/image/PictureReader.h"
 #include "support/FileChange.h"
+#include "support/LogCapture.h"
 #include "support/QuietClock.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
@@ -15,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -157,7 +162,7 @@ TEST(MediaFileWatch, AChangeBetweenTheReadAndTheWatchIsTold) {
 TEST(MediaFileWatch, FollowsABoundedNumberOfFilesAndForgetsThemAll) {
   test::TempDir dir;
   test::QuietClock clock;
-  MediaFileWatch watch(MediaFileWatch::Options{clock.timer(), nullptr, 3});
+  MediaFileWatch watch(MediaFileWatch::Options{clock.timer(), nullptr, 3, {}});
   QStringList paths;
   for (int i = 0; i < 4; ++i) paths.append(dir.write(QStringLiteral("f%1.png").arg(i), pngOf(qRgb(i, i, i))));
   const std::optional<std::uint64_t> firstCount = watch.watch(paths[0]);
@@ -187,6 +192,108 @@ TEST(MediaFileWatch, FollowsABoundedNumberOfFilesAndForgetsThemAll) {
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(changed.first().at(0).toString(), later);
   EXPECT_EQ(heard, 0);
+}
+
+// Past its bound the watch lets go of the files no view shows, the one asked for longest ago first, and says so for
+// each; a file a view shows stays followed however many files are asked for after it, and its changes are told. Once
+// no view shows it, it goes as the others do.
+TEST(MediaFileWatch, PastItsBoundAFileAViewShowsStaysFollowedAndEveryFileLetGoIsSaid) {
+  test::TempDir dir;
+  test::QuietClock clock;
+  MediaFileWatch watch(MediaFileWatch::Options{clock.timer(), nullptr, 3, {}});
+  QSignalSpy changed(&watch, &MediaFileWatch::fileChanged);
+  QStringList paths;
+  for (int i = 0; i < 8; ++i) paths.append(dir.write(QStringLiteral("f%1.png").arg(i), pngOf(qRgb(i, i, i))));
+  test::LogCapture log;
+  std::shared_ptr<void> shown = watch.show(paths[0]);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(watch.show(QStringLiteral("relative.png")), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.isLooking(); }, test::kHangMilliseconds));
+  const std::uint64_t shownCount = watch.changesOf(paths[0]);
+  for (int i = 1; i < 5; ++i) {
+    watch.watch(paths[i], MediaFileWatch::FileState::at(paths[i]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.isLooking(); }, test::kHangMilliseconds));
+  }
+  EXPECT_EQ(watch.followedCount(), 3);
+  EXPECT_EQ(watch.changesOf(paths[0]), shownCount) << "the file shown was let go of";
+  const auto saidLetGo = [&](const QString& path) {
+    return std::count_if(log.messages().cbegin(), log.messages().cend(), [&](const QString& text) {
+      return text.contains(QStringLiteral("no longer followed")) && text.contains(path + QStringLiteral(" "));
+    });
+  };
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(watch.changesOf(paths[i]), 0u);
+    EXPECT_EQ(saidLetGo(paths[i]), 1) << paths[i].toStdString() << " went without a word";
+  }
+  EXPECT_EQ(saidLetGo(paths[0]), 0);
+
+  ASSERT_EQ(test::changeFile(paths[0], test::FileChange::rewrittenInPlace, pngOf(qRgb(200, 0, 0)), 10), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clock.armed(); }, test::kHangMilliseconds));
+  clock.advance(1000ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, test::kHangMilliseconds));
+  EXPECT_EQ(changed.last().at(0).toString(), paths[0]);
+  EXPECT_NE(watch.changesOf(paths[0]), shownCount);
+
+  // No view shows it any more: it counts as asked for last, and is let go of once as many files as the bound are
+  // asked for after it.
+  shown.reset();
+  for (int i = 5; i < 8; ++i) watch.watch(paths[i], MediaFileWatch::FileState::at(paths[i]));
+  EXPECT_EQ(watch.changesOf(paths[0]), 0u);
+  EXPECT_EQ(saidLetGo(paths[0]), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.isLooking(); }, test::kHangMilliseconds));
+}
+
+// A folder inotify refuses to watch (the system's watches used up) is said in the log, and its files are looked at in
+// turns, so that a change of one is told all the same, within a poll; once inotify takes the folder, the polling ends.
+TEST(MediaFileWatch, AFolderInotifyRefusesIsSaidAndItsFilesAreLookedAtInTurns) {
+  test::TempDir dir;
+  const QString path = dir.write(QStringLiteral("polled.png"), pngOf(qRgb(10, 10, 10)));
+  test::QuietClock clock;
+  std::atomic<bool> refuses = true;
+  MediaFileWatch::Options options{clock.timer(), nullptr, 0, {}};
+  options.addWatch = [&refuses](int inotify, const QByteArray& folder, std::uint32_t events) {
+    if (refuses) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::inotify_add_watch(inotify, folder.constData(), events);
+  };
+  MediaFileWatch watch(options);
+  ASSERT_TRUE(watch.hearsChanges());
+  QSignalSpy changed(&watch, &MediaFileWatch::fileChanged);
+  test::LogCapture log;
+  watch.watch(path, MediaFileWatch::FileState::at(path));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clock.armed(); }, test::kHangMilliseconds)) << "no poll was armed";
+  EXPECT_EQ(watch.polledCount(), 1);
+  const auto said = [&] {
+    return std::count_if(log.messages().cbegin(), log.messages().cend(), [&](const QString& text) {
+      return text.contains(QStringLiteral("instead of followed")) && text.contains(dir.path()) &&
+             text.contains(QStringLiteral("max_user_watches"));
+    });
+  };
+  EXPECT_EQ(said(), 1);
+
+  for (int version = 1; version <= 2; ++version) {
+    ASSERT_EQ(test::changeFile(path, test::FileChange::rewrittenInPlace, pngOf(qRgb(version * 50, 0, 0)), 10),
+              QString());
+    const qsizetype told = changed.count();
+    clock.advance(MediaFileWatch::kPollPeriod);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > told; }, test::kHangMilliseconds))
+        << "a change was not told within a poll";
+    EXPECT_EQ(changed.last().at(0).toString(), path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.armed() && !watch.isLooking(); }, test::kHangMilliseconds));
+  }
+  EXPECT_EQ(said(), 1) << "said again at every poll";
+
+  refuses = false;
+  clock.advance(MediaFileWatch::kPollPeriod);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watch.polledCount() == 0 && !watch.isLooking(); }, test::kHangMilliseconds));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(clock.armed()) << "still polled once inotify took the folder";
+  const int heard = watch.heardCount();
+  ASSERT_EQ(test::changeFile(path, test::FileChange::touched, {}, 10), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watch.heardCount() > heard; }, test::kHangMilliseconds));
+  watch.forgetAll();
 }
 
 // What the shared decodes hold of a file's earlier state goes back as soon as the change is found, before any view

@@ -51,7 +51,7 @@ class QuietClock {
 // A watch of the test's own on a QuietClock, and what it told.
 struct QuietWatch {
   QuietClock clock;
-  MediaFileWatch watch{MediaFileWatch::Options{clock.timer(), nullptr, 0}};
+  MediaFileWatch watch{MediaFileWatch::Options{clock.timer(), nullptr, 0, {}}};
   QSignalSpy changed{&watch, &MediaFileWatch::fileChanged};
 
   // Waits for the watch to hear a file's folder, then moves the clock on, a tenth of a second at a time up to `most`,

@@ -186,6 +186,7 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
   connect(&state, &EditorState::selectedLibraryItemChanged, this, schedule);
   connect(&state.playback(), &EditorPlayback::livePreviewFrameChanged, this, schedule);
   connect(&state.playback(), &EditorPlayback::isPlayheadInVideoGapChanged, this, schedule);
+  connect(&state.playback(), &EditorPlayback::isPlayheadOnMissingMediaChanged, this, schedule);
   connect(&state, &EditorState::fullProjectChanged, this, schedule);
   connect(&state.canvasState(), &CanvasState::cardsChanged, this, schedule);
   if (m_services.playerController) {
@@ -251,6 +252,7 @@ void EditorAssemblyWorkspace::updateViewer() {
   inputs.livePreviewFrame = m_state->playback().livePreviewFrame();
   inputs.projectResolution = m_state->fullProject().resolution;
   inputs.isInGap = m_state->playback().isPlayheadInVideoGap();
+  inputs.isOnMissingMedia = m_state->playback().isPlayheadOnMissingMedia();
   // The soloed media, when it still exists; else the timeline.
   if (const std::optional<EditorPlayback::ProgramMonitorMedia>& solo = m_state->playback().programSoloMedia()) {
     if (solo->kind == EditorPlayback::ProgramMonitorMedia::Kind::canvasCard) {

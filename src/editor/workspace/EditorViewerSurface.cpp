@@ -29,6 +29,40 @@ QColor viewerBackdrop() { return Palette::surfaceHighlight(); }
 QColor placeholderSymbolColor() { return Palette::textTertiary(); }
 QColor placeholderTextColor() { return Palette::textQuaternary(); }
 
+void paintPlaceholder(QPainter& painter, const QRectF& picture, const QString& symbol, const QColor& symbolColor,
+                      double symbolSize, const QString& text, const QFont& textFont, double spacing) {
+  const double textHeight = text.isEmpty() ? 0 : QFontMetricsF(textFont).height();
+  const double total = symbolSize + (text.isEmpty() ? 0 : spacing + textHeight);
+  const double top = picture.center().y() - total / 2;
+  SymbolImage::draw(painter, symbol, QRectF(picture.center().x() - symbolSize / 2, top, symbolSize, symbolSize),
+                    symbolColor);
+  if (text.isEmpty()) return;
+  painter.setFont(textFont);
+  painter.setPen(placeholderTextColor());
+  painter.drawText(QRectF(picture.left(), top + symbolSize + spacing, picture.width(), textHeight),
+                   Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+// What the monitor shows where the timeline's pictures at the playhead are of files gone from disk, in the words
+// render_frame and the export use, in place of a black screen.
+class MissingMediaCover final : public QWidget {
+ public:
+  explicit MissingMediaCover(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editor.workspaceViewer.missingMedia"));
+    setAccessibleName(QStringLiteral("Missing media"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Qt::black);
+    paintPlaceholder(painter, QRectF(rect()), QStringLiteral("exclamationmark.triangle"), Palette::warning(), 30,
+                     QStringLiteral("Missing media"), VornTypography::technical.font(), 8);
+  }
+};
+
 double projectRatio(const ProjectResolution& resolution) {
   return static_cast<double>(resolution.width) / static_cast<double>(resolution.height);
 }
@@ -65,6 +99,8 @@ EditorViewerSurface::EditorViewerSurface(FloatingPreviewCardSession& cardSession
   black.setColor(QPalette::Window, Qt::black);
   m_gapCover->setPalette(black);
   m_gapCover->hide();
+  m_missingCover = new MissingMediaCover(this);
+  m_missingCover->hide();
   connect(&m_session, &FloatingPreviewCardSession::changed, this, &EditorViewerSurface::sessionDidChange);
 }
 
@@ -168,6 +204,8 @@ void EditorViewerSurface::relayout() {
   m_gapCover->setGeometry(picture);
   m_gapCover->setVisible(timeline && m_inputs.isInGap);
   m_gapCover->raise();
+  m_missingCover->setGeometry(picture);
+  m_missingCover->setVisible(timeline && !m_inputs.isInGap && m_inputs.isOnMissingMedia);
 
   // The card's player view: filling the picture for a video, kept hidden at 0 × 0 beside an audio placeholder.
   PlayerController* cardPlayer =
@@ -201,6 +239,8 @@ void EditorViewerSurface::relayout() {
     leaving->raise();
     VornFoundation::dismissPresence(leaving, VornFoundation::PresenceTransition::fade(), fade);
   }
+  // Over the live still too: what the compositor draws of a file gone is black.
+  m_missingCover->raise();
   reportGeometry();
   update();
 }
@@ -254,21 +294,6 @@ void EditorViewerSurface::hideEvent(QHideEvent* event) {
     m_reportedWidth.reset();
     if (m_widthReporter) m_widthReporter(workspaceViewerSurfaceID(), std::nullopt);
   }
-}
-
-void EditorViewerSurface::paintPlaceholder(QPainter& painter, const QRectF& picture, const QString& symbol,
-                                           const QColor& symbolColor, double symbolSize, const QString& text,
-                                           const QFont& textFont, double spacing) {
-  const double textHeight = text.isEmpty() ? 0 : QFontMetricsF(textFont).height();
-  const double total = symbolSize + (text.isEmpty() ? 0 : spacing + textHeight);
-  const double top = picture.center().y() - total / 2;
-  SymbolImage::draw(painter, symbol, QRectF(picture.center().x() - symbolSize / 2, top, symbolSize, symbolSize),
-                    symbolColor);
-  if (text.isEmpty()) return;
-  painter.setFont(textFont);
-  painter.setPen(placeholderTextColor());
-  painter.drawText(QRectF(picture.left(), top + symbolSize + spacing, picture.width(), textHeight),
-                   Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
 void EditorViewerSurface::paintEvent(QPaintEvent*) {

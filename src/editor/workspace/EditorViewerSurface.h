@@ -51,6 +51,7 @@ class EditorViewerSurface : public QWidget {
     std::optional<QImage> livePreviewFrame;
     ProjectResolution projectResolution;
     bool isInGap = false;
+    bool isOnMissingMedia = false;
   };
   // Reports the surface's pixel width (none: no width) for a preview surface.
   using WidthReporter = std::function<void(const PreviewSurfaceID&, std::optional<double>)>;
@@ -110,8 +111,6 @@ class EditorViewerSurface : public QWidget {
   // Lays the surface out again when this player draws a picture (none: no player is watched).
   void watchFirstPicture(PlayerController* player);
   void reportGeometry();
-  void paintPlaceholder(QPainter& painter, const QRectF& picture, const QString& symbol, const QColor& symbolColor,
-                        double symbolSize, const QString& text, const QFont& textFont, double spacing);
 
   FloatingPreviewCardSession& m_session;
   std::shared_ptr<VornFoundation::LivePreviewLayerHost> m_liveHost;
@@ -130,6 +129,8 @@ class EditorViewerSurface : public QWidget {
   CardPlayerView* m_cardPlayerView = nullptr;
   VornFoundation::LivePreviewLayerView* m_liveView = nullptr;
   QWidget* m_gapCover = nullptr;
+  // Over the picture while everything the timeline shows at the playhead is of files gone from disk.
+  QWidget* m_missingCover = nullptr;
 };
 
 }  // namespace vorn

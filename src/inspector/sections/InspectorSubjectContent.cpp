@@ -2,6 +2,7 @@
 
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/AccessibilitySlug.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/foundation/VornIcon.h"
 #include "design/inputs/TagRegistryField.h"
 #include "design/surfaces/PropSectionViews.h"
@@ -539,7 +540,7 @@ QWidget* oneCardContent(EditorState& state, const QUuid& cardID, InspectorSelect
                      card->kind == CardKind::music;
   const Asset* asset = card->assetID.isNull() ? nullptr : state.fullProject().asset(card->assetID);
   content->layout()->addWidget(
-      new InspectorCardSourceSection(*card, asset ? std::optional<Asset>(*asset) : std::nullopt, content));
+      new InspectorCardSourceSection(state, *card, asset ? std::optional<Asset>(*asset) : std::nullopt, content));
   // A text card Text Studio can work on shows the studio in place of its plain text block.
   TextStudioState* studio = state.bindTextStudio(cardID);
   if (studio) {
@@ -646,12 +647,33 @@ QWidget* severalClipsContent(EditorState& state, const QList<QUuid>& clipIDs) {
 
 InspectorCardSourceSection::InspectorCardSourceSection(const CanvasCard& card, const std::optional<Asset>& asset,
                                                        QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_card(card), m_asset(asset) {
   setObjectName(QStringLiteral("inspector-card-source"));
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
-  const auto facts = InspectorSubjectFacts::cardSourceFacts(card, asset);
+  showFacts(false);
+}
+
+InspectorCardSourceSection::InspectorCardSourceSection(EditorState& state, const CanvasCard& card,
+                                                       const std::optional<Asset>& asset, QWidget* parent)
+    : InspectorCardSourceSection(card, asset, parent) {
+  const auto follow = [this, editor = QPointer<EditorState>(&state)] {
+    if (editor) showFacts(!m_card.assetID.isNull() && editor->missingAssetIDs().contains(m_card.assetID));
+  };
+  follow();
+  connect(&state, &EditorState::missingAssetIDsChanged, this, follow);
+}
+
+void InspectorCardSourceSection::showFacts(bool missing) {
+  if (m_shownMissing == missing) return;
+  m_shownMissing = missing;
+  QLayout* stack = layout();
+  while (QLayoutItem* item = stack->takeAt(0)) {
+    if (QWidget* widget = item->widget()) VornFoundation::letGo(widget);
+    delete item;
+  }
+  const auto facts = InspectorSubjectFacts::cardSourceFacts(m_card, m_asset, missing);
   if (facts.isEmpty()) return;
   stack->addWidget(new PropSectionHeader(QStringLiteral("SOURCE"), this));
   stack->addWidget(new SummaryFactGrid(facts, this));

@@ -23,6 +23,16 @@ class InspectorCardSourceSection : public QWidget {
 
  public:
   InspectorCardSourceSection(const CanvasCard& card, const std::optional<Asset>& asset, QWidget* parent = nullptr);
+  // The same, following whether the card's file is gone from disk (the editor's missing assets).
+  InspectorCardSourceSection(EditorState& state, const CanvasCard& card, const std::optional<Asset>& asset,
+                             QWidget* parent = nullptr);
+
+ private:
+  void showFacts(bool missing);
+
+  CanvasCard m_card;
+  std::optional<Asset> m_asset;
+  std::optional<bool> m_shownMissing;
 };
 
 // The coverage block of several clips: "Shared" and "Mixed" rows of modifier names, or "Stack: None".

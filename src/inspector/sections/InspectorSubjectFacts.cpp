@@ -158,7 +158,7 @@ QString cardFormatFallback(CardKind kind) {
 }
 }  // namespace
 
-QList<SummaryFact> cardSourceFacts(const CanvasCard& card, const std::optional<Asset>& asset) {
+QList<SummaryFact> cardSourceFacts(const CanvasCard& card, const std::optional<Asset>& asset, bool missing) {
   QList<SummaryFact> facts;
   const QString label = card.label.trimmed();
   if (asset) {
@@ -168,6 +168,15 @@ QList<SummaryFact> cardSourceFacts(const CanvasCard& card, const std::optional<A
     }
   }
 
+  if (missing) {
+    facts.append({QStringLiteral("Media"), QStringLiteral("Missing media"), QStringLiteral("exclamationmark.triangle")});
+    if (asset) {
+      facts.append({QStringLiteral("Created"),
+                    QLocale().toString(asset->createdAt.toLocalTime(), QLocale::ShortFormat),
+                    QStringLiteral("calendar")});
+    }
+    return facts;
+  }
   const QString name = asset ? asset->name : card.label;
   QStringList candidates{card.metadata.resourceExtension.value_or(QString())};
   if (asset && asset->url) candidates << QFileInfo(asset->url->path()).suffix();

@@ -72,8 +72,9 @@ QString summaryDurationText(double seconds);
 QList<SummaryFact> selectionFacts(const Timeline& timeline, const QList<QUuid>& clipIDs);
 
 // Where one card's media comes from: Source (the asset's name when the label differs), Format, Resolution,
-// Duration (timed kinds only) and Created, each only when it has a value; Format always.
-QList<SummaryFact> cardSourceFacts(const CanvasCard& card, const std::optional<Asset>& asset);
+// Duration (timed kinds only) and Created, each only when it has a value; Format always. A card whose file is gone
+// (`missing`) shows "Missing media" in place of Format, Resolution and Duration, which were those of the file.
+QList<SummaryFact> cardSourceFacts(const CanvasCard& card, const std::optional<Asset>& asset, bool missing = false);
 
 }  // namespace InspectorSubjectFacts
 }  // namespace vorn

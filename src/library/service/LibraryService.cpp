@@ -5,6 +5,7 @@
 #include "media/MediaImporter.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/MediaFileWatch.h"
 #include "platform/ProcessKeeps.h"
 #include "storage/StorageError.h"
 
@@ -124,6 +125,8 @@ LibraryService::LibraryService(LibraryServiceEnvironment environment, QObject* p
   // At most one library preview plays: each previewer stops the other before it starts.
   m_previewer->setStopsBeforePlaying([video = m_videoPreviewer.get()] { video->stop(); });
   m_videoPreviewer->setStopsBeforePlaying([audio = m_previewer.get()] { audio->stop(); });
+  connect(this, &LibraryService::itemsChanged, this, &LibraryService::followMovies);
+  connect(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged, this, &LibraryService::movieChanged);
 }
 
 LibraryService::~LibraryService() = default;
@@ -260,6 +263,71 @@ void LibraryService::repairThumbnail(QList<QUuid> pending, bool changed) {
     }
     self->finishLoad();
   });
+}
+
+// ---- Posters that follow their movies
+
+void LibraryService::followMovies() {
+  QHash<QString, std::shared_ptr<void>> followed;
+  for (const LibraryItem& item : std::as_const(m_items)) {
+    if (item.kind != LibraryItem::Kind::video || !item.url) continue;
+    const QString path = MediaFileWatch::pathOf(*item.url);
+    if (path.isEmpty() || followed.contains(path)) continue;
+    std::shared_ptr<void> held = m_followedMovies.value(path);
+    followed.insert(path, held ? std::move(held) : MediaFileWatch::shared().show(path));
+  }
+  m_followedMovies = std::move(followed);
+}
+
+void LibraryService::movieChanged(const QString& path) {
+  if (!m_followedMovies.contains(path)) return;
+  for (const LibraryItem& item : std::as_const(m_items)) {
+    if (item.kind != LibraryItem::Kind::video || !item.url || MediaFileWatch::pathOf(*item.url) != path) continue;
+    if (!item.thumbnailURL || !item.thumbnailURL->isLocalFile()) continue;
+    if (const auto running = m_posterRemakes.find(item.id); running != m_posterRemakes.end()) {
+      *running = true;
+      continue;
+    }
+    m_posterRemakes.insert(item.id, false);
+    remakePoster(item.id);
+  }
+}
+
+// The poster is written beside its file and renamed over it, so that a view never reads half of it; the views show
+// the earlier one until the watch tells them the file changed.
+void LibraryService::remakePoster(const QUuid& id) {
+  const auto item = std::find_if(m_items.cbegin(), m_items.cend(), [&id](const LibraryItem& one) { return one.id == id; });
+  if (item == m_items.cend() || !item->url || !item->thumbnailURL) {
+    m_posterRemakes.remove(id);
+    return;
+  }
+  const QString video = item->url->toLocalFile();
+  const QString target = item->thumbnailURL->toLocalFile();
+  QPointer<LibraryService> self(this);
+  offMainThread(
+      *m_environment.scheduler,
+      [write = m_environment.writeVideoThumbnail, video, target] {
+        // A movie gone keeps its poster: its views show it missing.
+        if (processkeeps::workIsEnding() || !QFileInfo::exists(video)) return;
+        write(video, target, kThumbnailMaxDimension);
+        // Told to the watch at once rather than when the poster's folder is heard.
+        MediaFileWatch::shared().watch(target, MediaFileWatch::FileState::at(target));
+      },
+      [self, id](std::exception_ptr error) {
+        if (!self) return;
+        if (error) {
+          logNonFatal(logLibrary(), QStringLiteral("Could not make the library video's poster again"),
+                      errorText(error));
+        }
+        const auto again = self->m_posterRemakes.find(id);
+        if (again == self->m_posterRemakes.end()) return;
+        if (!*again) {
+          self->m_posterRemakes.erase(again);
+          return;
+        }
+        *again = false;
+        self->remakePoster(id);
+      });
 }
 
 // ---- Saving

@@ -10,6 +10,7 @@
 #include "storage/SaveScheduler.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPromise>
@@ -156,6 +157,10 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   void load();
   void finishLoad();
   void repairThumbnail(QList<QUuid> pending, bool changed);
+  // The movies of the video items are followed on disk, and a movie changed there gets its poster made again.
+  void followMovies();
+  void movieChanged(const QString& path);
+  void remakePoster(const QUuid& id);
   void write(LibrarySnapshot snapshot, std::function<void(std::exception_ptr)> done);
   // Takes what a write stored as the library as it now is, keeping the changes made here since the write
   // began.
@@ -195,6 +200,10 @@ class LibraryService : public QObject, public AssetPackLibrarySink {
   LibrarySnapshot m_stored;
   std::unique_ptr<LibraryAudioPreviewer> m_previewer;
   std::unique_ptr<LibraryVideoPreviewer> m_videoPreviewer;
+  // The movie files followed, by path (MediaFileWatch::show).
+  QHash<QString, std::shared_ptr<void>> m_followedMovies;
+  // The items whose poster is being made again, and whether their movie changed again meanwhile.
+  QHash<QUuid, bool> m_posterRemakes;
 };
 
 // The item's media file or thumbnail when a file exists at it; what every view checks before it shows,

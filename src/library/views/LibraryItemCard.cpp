@@ -431,16 +431,19 @@ void LibraryItemCard::paintKindContent(QPainter& painter, const QRectF& area) {
   auto placeholder = [&](const QString& symbol) {
     LibraryPaint::symbol(painter, symbol, 36, Palette::textTertiary(), area.center());
   };
+  auto missing = [&] {
+    LibraryPaint::symbol(painter, QStringLiteral("exclamationmark.triangle"), 18, Palette::warning(),
+                         area.center() - QPointF(0, 9));
+    painter.setPen(Palette::textSecondary());
+    painter.setFont(VornTypography::system10Medium.font());
+    painter.drawText(QRectF(area.left(), area.center().y() + 4, area.width(), 14), Qt::AlignCenter,
+                     QStringLiteral("Missing"));
+  };
   switch (m_options.item.kind) {
     case LibraryItem::Kind::image: {
       const std::optional<QUrl> file = existingFileURL(m_options.item);
       if (!file) {
-        LibraryPaint::symbol(painter, QStringLiteral("exclamationmark.triangle"), 18, Palette::warning(),
-                             area.center() - QPointF(0, 9));
-        painter.setPen(Palette::textSecondary());
-        painter.setFont(VornTypography::system10Medium.font());
-        painter.drawText(QRectF(area.left(), area.center().y() + 4, area.width(), 14), Qt::AlignCenter,
-                         QStringLiteral("Missing"));
+        missing();
         return;
       }
       const QImage image = m_picture.of(file->toLocalFile(), pixels);
@@ -453,6 +456,11 @@ void LibraryItemCard::paintKindContent(QPainter& painter, const QRectF& area) {
     }
     case LibraryItem::Kind::video: {
       QImage picture;
+      // A movie gone shows so, whatever poster it had.
+      if (!existingFileURL(m_options.item) && !isVideoPlaying()) {
+        missing();
+        return;
+      }
       if (isVideoPlaying() && m_service->videoPreviewer().player()) {
         painter.fillRect(area, Qt::black);
         picture = m_service->videoPreviewer().player()->frame();

@@ -333,19 +333,24 @@ void LibraryStandardRow::paintLeading(QPainter& painter, const QRect& box) {
   painter.setClipPath(shape);
   const double scale = devicePixelRatioF();
   const QSize pixels = (QSizeF(box.size()) * scale).toSize();
+  // A picture or a movie whose file is gone shows so, whatever poster it had.
+  const std::optional<QUrl> file = existingFileURL(m_options.item);
+  const bool missing =
+      (m_options.item.kind == LibraryItem::Kind::image || m_options.item.kind == LibraryItem::Kind::video) && !file;
   QImage picture;
   if (isVideoPlaying() && service().videoPreviewer().player()) {
     picture = service().videoPreviewer().player()->frame();
-  } else if (m_options.item.kind == LibraryItem::Kind::image) {
-    if (const std::optional<QUrl> file = existingFileURL(m_options.item)) {
-      picture = m_picture.of(file->toLocalFile(), pixels);
-    }
-  } else if (m_options.item.kind == LibraryItem::Kind::video) {
-    if (const std::optional<QUrl> file = existingThumbnailURL(m_options.item)) {
-      picture = m_picture.of(file->toLocalFile(), pixels);
+  } else if (m_options.item.kind == LibraryItem::Kind::image && file) {
+    picture = m_picture.of(file->toLocalFile(), pixels);
+  } else if (m_options.item.kind == LibraryItem::Kind::video && file) {
+    if (const std::optional<QUrl> poster = existingThumbnailURL(m_options.item)) {
+      picture = m_picture.of(poster->toLocalFile(), pixels);
     }
   }
-  if (picture.isNull()) {
+  if (missing && picture.isNull()) {
+    LibraryPaint::symbol(painter, QStringLiteral("exclamationmark.triangle"), 14, Palette::warning(),
+                         QRectF(box).center());
+  } else if (picture.isNull()) {
     LibraryPaint::symbol(painter, LibraryItemText::placeholderSymbol(m_options.item.kind), 14, Palette::textTertiary(),
                          QRectF(box).center());
   } else {

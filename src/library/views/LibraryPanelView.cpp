@@ -251,13 +251,18 @@ void LibraryPanelRow::paintEvent(QPaintEvent*) {
   painter.save();
   painter.setClipPath(clip);
   painter.fillRect(tile, Palette::surface());
+  // A picture or a movie whose file is gone shows so, whatever poster it had.
+  const bool showsFile = item.kind == LibraryItem::Kind::image || item.kind == LibraryItem::Kind::video;
+  const bool missing = showsFile && !existingFileURL(item);
   std::optional<QUrl> picture;
   if (item.kind == LibraryItem::Kind::image) picture = existingFileURL(item);
-  if (item.kind == LibraryItem::Kind::video) picture = existingThumbnailURL(item);
+  if (item.kind == LibraryItem::Kind::video && !missing) picture = existingThumbnailURL(item);
   const double ratio = devicePixelRatioF();
   const QImage image =
       picture ? m_picture.of(picture->toLocalFile(), QSize(int(28 * ratio), int(28 * ratio))) : QImage();
-  if (!image.isNull()) {
+  if (missing) {
+    LibraryPaint::symbol(painter, QStringLiteral("exclamationmark.triangle"), 12, Palette::warning(), tile.center());
+  } else if (!image.isNull()) {
     LibraryPaint::fittedImage(painter, image, tile);
   } else {
     LibraryPaint::symbol(painter, panelKindSymbol(item.kind), 12, Palette::textTertiary(), tile.center());
@@ -274,9 +279,10 @@ void LibraryPanelRow::paintEvent(QPaintEvent*) {
   LibraryPaint::middleElided(painter, item.name, QRectF(textLeft, top, textRight - textLeft, nameHeight),
                              Qt::AlignLeft);
   painter.setFont(subtitleFont);
-  painter.setPen(Palette::textTertiary());
+  painter.setPen(missing ? Palette::warning() : Palette::textTertiary());
   painter.drawText(QRectF(textLeft, top + nameHeight + 1, textRight - textLeft, subtitleHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, subtitle(item));
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   missing ? LibraryItemText::kindWord(item.kind) + QStringLiteral(" \u00b7 Missing") : subtitle(item));
 }
 
 const QList<LibraryPanelView::PanelSection>& LibraryPanelView::panelSections() {

@@ -162,6 +162,7 @@ QImage FittedPicture::of(const QString& path, QSize box) {
     m_box = box;
     m_shown = QImage();
     m_awaiting = false;
+    m_following = path.isEmpty() ? nullptr : MediaFileWatch::shared().show(path);
   }
   if (path.isEmpty()) return {};
   const QFuture<QImage> asked = fitted(path, box);

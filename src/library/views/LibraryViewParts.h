@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QPainter;
 
@@ -86,6 +87,8 @@ class FittedPicture {
   QString m_path;
   QSize m_box;
   QImage m_shown;
+  // The file stays followed while the tile shows it (MediaFileWatch::show).
+  std::shared_ptr<void> m_following;
   // The state of the file (MediaFileWatch::changesOf) whose decode the tile waits for; 0 for none.
   std::uint64_t m_awaited = 0;
   bool m_awaiting = false;

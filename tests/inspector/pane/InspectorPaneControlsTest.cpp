@@ -197,8 +197,10 @@ TEST_F(InspectorClipEnvironmentTest, AudioSourceAndFrameProviderFollowTheAssetFi
   EXPECT_EQ(video.audioSource->url, QUrl::fromLocalFile(mediaPath));
   EXPECT_EQ(video.duration, clip.duration);
   ASSERT_TRUE(video.sourceFrameProvider);
-  EXPECT_EQ(video.sourceFrameProvider->sourceKey, uuid(kAssetID).toString(QUuid::WithoutBraces).toUpper() + "|" +
-                                                      QUrl::fromLocalFile(mediaPath).toString() + "|vid");
+  // Then the state of the file, which the editor follows.
+  EXPECT_TRUE(video.sourceFrameProvider->sourceKey.startsWith(uuid(kAssetID).toString(QUuid::WithoutBraces).toUpper() +
+                                                              "|" + QUrl::fromLocalFile(mediaPath).toString() + "|vid"))
+      << video.sourceFrameProvider->sourceKey.toStdString();
 
   inspector::EditingClipAudioSource shorter = *video.audioSource;
   shorter.sourceDuration -= 1;
@@ -245,11 +247,20 @@ TEST_F(InspectorClipEnvironmentTest, InstalledValuesAndRequestersReachTheEditors
 // file alone; and then, fetching again, fell back to the reference picture until the frame came, a flash.
 TEST_F(InspectorClipEnvironmentTest, TheLookPreviewsGradeTheClipsFileAsItIsNow) {
   const QSize size(64, 48);
+  // The editor follows its files from the start: the movie written here is a change it hears before the one tested.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !MediaFileWatch::shared().isLooking(); }, test::kHangMilliseconds));
+  QSignalSpy written(&MediaFileWatch::shared(), &MediaFileWatch::fileChanged);
   {
     QFile movie(mediaPath);
     ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
     movie.write(test::changingPictureBytes(test::ChangingPictureKind::movie, size, 0));
   }
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return std::any_of(written.cbegin(), written.cend(),
+                           [&](const QList<QVariant>& one) { return one.at(0).toString() == mediaPath; });
+      },
+      test::kHangMilliseconds));
   auto [clip, track] = located(clipA());
   inspector::testing::ShownEditor<inspector::LUTModifierView> looks(QStringLiteral("video.lut"),
                                                                     LUTModifier::shared().defaultParameters());
