@@ -46,6 +46,7 @@
 #include "support/AccessibilityBus.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
+#include "support/HeldSleeps.h"
 #include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
@@ -414,20 +415,8 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     return std::nullopt;
   }
   // The waits the application's cloud projects service asks for (its back-offs), each held until the test lets it go.
-  struct HeldWaits {
-    QList<std::chrono::milliseconds> asked;
-    QList<AwaitLatch> held;
-    void releaseAll() {
-      for (const AwaitLatch& latch : std::exchange(held, {})) latch.open(Resumption::queued);
-    }
-  };
-  void holdTheCloudServicesWaits(const std::shared_ptr<HeldWaits>& waits) {
-    app->appState()->cloudProjects().setSleeper([waits](std::chrono::milliseconds duration) -> QCoro::Task<void> {
-      waits->asked.append(duration);
-      const AwaitLatch latch;
-      waits->held.append(latch);
-      co_await latch;
-    });
+  void holdTheCloudServicesWaits(const std::shared_ptr<HeldSleeps>& waits) {
+    app->appState()->cloudProjects().setSleeper(waits->sleeper());
   }
   int listRequestsSince(qsizetype from) const {
     int count = 0;
@@ -1209,7 +1198,7 @@ TEST_F(ApplicationCloudAccounts, ACloudListThatFailedIsAskedAgainAndTheListSaysS
   moveBundleIntoTheLibrary();
   backend.script("GET", QStringLiteral("/v1/projects"),
                  Response::errorEnvelope(500, QStringLiteral("BOOM"), QStringLiteral("Down")), 1);
-  const auto waits = std::make_shared<HeldWaits>();
+  const auto waits = HeldSleeps::make();
   const qsizetype sent = backend.requests().size();
   ProjectCard* card = showListAs(kOwner, [&] { holdTheCloudServicesWaits(waits); });
   ASSERT_NE(card, nullptr);
@@ -1234,9 +1223,9 @@ TEST_F(ApplicationCloudAccounts, ACloudListThatFailedIsAskedAgainAndTheListSaysS
   EXPECT_FALSE(bus.name(*column).isEmpty());
 
   // The back-off's wait, on the service's clock; once it is over the list is asked again, and comes.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !waits->held.isEmpty(); }, test::kHangMilliseconds))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !waits->held().isEmpty(); }, test::kHangMilliseconds))
       << "the failed list is never asked again";
-  EXPECT_GE(waits->asked.front(), std::chrono::milliseconds(1500));
+  EXPECT_GE(waits->held().front().duration, std::chrono::milliseconds(1500));
   waits->releaseAll();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -1250,8 +1239,8 @@ TEST_F(ApplicationCloudAccounts, ACloudListThatFailedIsAskedAgainAndTheListSaysS
   for (const char* name : {"Rename Project", "Remove from Cloud", "Delete Project"})
     EXPECT_TRUE(card->accessibilityActionNames().contains(QString::fromLatin1(name))) << name;
   quitApp();
-  waits->releaseAll();
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return waits->held().isEmpty(); }, test::kHangMilliseconds))
+      << "a wait outlived its service";
 }
 
 }  // namespace
