@@ -58,7 +58,8 @@ AppProjectListHost::AppProjectListHost(AppState* appState, RootView* root, Netwo
   connect(&appState->creditBalance(), &CreditBalanceService::balanceChanged, this, &ProjectListHost::accountChanged);
   connect(&appState->billing(), &BillingService::stateChanged, this, &ProjectListHost::accountChanged);
   for (auto changed : {&CloudProjectsService::remoteProjectsChanged, &CloudProjectsService::accountBytesUsedChanged,
-                       &CloudProjectsService::storageLimitBytesChanged, &CloudProjectsService::listFailedChanged}) {
+                       &CloudProjectsService::storageLimitBytesChanged, &CloudProjectsService::listFailedChanged,
+                       &CloudProjectsService::listIsLateChanged}) {
     connect(cloud, changed, this, &ProjectListHost::accountChanged);
   }
 }
@@ -219,6 +220,7 @@ ProjectListAccount AppProjectListHost::account() const {
   account.cloudBytesUsed = cloud.accountBytesUsed();
   account.storageLimitBytes = cloud.storageLimitBytes();
   account.cloudUnreachable = cloud.listFailed();
+  account.cloudListLate = cloud.listIsLate();
   return account;
 }
 

@@ -57,7 +57,8 @@ QCoro::Task<void> CloudProjectsService::persistCloudLinkage(QUuid baseRevisionID
     }
     if (attempt == kLinkageAttempts || !self) break;
     // The bundle lock is never held across the wait.
-    QCoro::Task<void> waiting = sleep(kLinkageRetryDelay);
+    // Cut short as the service goes: the next attempt follows at once.
+    QCoro::Task<bool> waiting = sleep(kLinkageRetryDelay);
     co_await waiting;
   }
   throw CloudProjectsServiceError::linkagePersistFailed(lastFailure);

@@ -84,9 +84,9 @@ QCoro::Task<void> CloudProjectsService::trackMoveProgress(QPointer<CloudProjects
                                                           std::shared_ptr<bool> stopped) {
   while (!*stopped) {
     if (!self) co_return;
-    QCoro::Task<void> waiting = self->sleep(kMoveProgressInterval);
-    co_await waiting;
-    if (!self || *stopped) co_return;
+    QCoro::Task<bool> waiting = self->sleep(kMoveProgressInterval);
+    const bool waitedItOut = co_await waiting;
+    if (!waitedItOut || !self || *stopped) co_return;
     const std::shared_ptr<ProjectSyncEngine> running = engine.lock();
     if (!running) co_return;
     if (running->totalUploadBytes() > 0) {

@@ -1,5 +1,6 @@
 #include "cloud/CloudProjectsService.h"
 
+#include "backend/APIClient.h"
 #include "backend/ProjectsAPIError.h"
 #include "backend/VornError.h"
 #include "backend/auth/AuthSessionCoordinator.h"
@@ -19,7 +20,6 @@
 #include <QSettings>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <limits>
@@ -151,14 +151,18 @@ CloudProjectsService::Exchanges CloudProjectsService::Exchanges::unavailable() {
 CloudProjectsService::CloudProjectsService(Exchanges exchanges, CloudLinkageRepairJournal repairJournal,
                                            QObject* parent)
     : QObject(parent), m_exchanges(std::move(exchanges)), m_repairJournal(std::move(repairJournal)) {
-  m_sleeper = [](std::chrono::milliseconds duration) -> QCoro::Task<void> {
-    QCoro::Task<> waiting = QCoro::sleepFor(duration);
-    co_await waiting;
+  m_sleeper = [](std::chrono::milliseconds duration, CancellationToken cancel) {
+    return APIClient::retrySleep(static_cast<double>(duration.count()) / 1000.0, std::move(cancel));
   };
 }
 
-// Releases its members only: downloads and engines that still run keep running until they end.
-CloudProjectsService::~CloudProjectsService() = default;
+// Releases its members only: downloads and engines that still run keep running until they end. Its own waits (a
+// failed list's back-off, the late list's watch, a move's progress ticks, a link's retry) end on the next turn of the
+// event loop, rather than on timers as long as five minutes that may never fire once the application has gone.
+CloudProjectsService::~CloudProjectsService() {
+  if (m_lateListWatch) m_lateListWatch->cancel();
+  m_ending.cancel();
+}
 
 UnavailableCloudProjectsService::UnavailableCloudProjectsService(QObject* parent)
     : CloudProjectsService(Exchanges::unavailable(), CloudLinkageRepairJournal(), parent) {}
@@ -185,12 +189,37 @@ void CloudProjectsService::setAccountID(std::optional<QString> accountID) {
   if (std::exchange(m_accountBytesUsed, 0) != 0) Q_EMIT accountBytesUsedChanged();
   // The next account's list has not been asked for yet.
   setListFailed(false);
+  endTheLateListWatch();
 }
 
 void CloudProjectsService::setListFailed(bool failed) {
   if (m_listFailed == failed) return;
   m_listFailed = failed;
   Q_EMIT listFailedChanged();
+}
+
+void CloudProjectsService::setListIsLate(bool late) {
+  if (m_listIsLate == late) return;
+  m_listIsLate = late;
+  Q_EMIT listIsLateChanged();
+}
+
+void CloudProjectsService::endTheLateListWatch() {
+  if (const std::optional<CancellationToken> watch = std::exchange(m_lateListWatch, std::nullopt)) watch->cancel();
+  setListIsLate(false);
+}
+
+QCoro::Task<void> CloudProjectsService::watchForALateList() {
+  if (m_lateListWatch || m_listIsLate) co_return;
+  const CancellationToken watch;
+  m_lateListWatch = watch;
+  QPointer<CloudProjectsService> self(this);
+  QCoro::Task<bool> waiting = sleep(kListLateAfter, watch);
+  const bool waitedItOut = co_await waiting;
+  // Cut short when the list came or failed, the account changed or the service went: nothing is late then.
+  if (!waitedItOut || !self) co_return;
+  m_lateListWatch.reset();
+  setListIsLate(true);
 }
 
 void CloudProjectsService::listAgainIfItFailed() {
@@ -211,9 +240,10 @@ QCoro::Task<void> CloudProjectsService::keepAskingForTheList() {
       attempt = 0;
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(ProjectSyncEngine::backoffDelay(++attempt));
-    QCoro::Task<void> waiting = sleep(wait);
-    co_await waiting;
-    if (!self) co_return;
+    QCoro::Task<bool> waiting = sleep(wait);
+    const bool waitedItOut = co_await waiting;
+    // Cut short only as the service goes.
+    if (!waitedItOut || !self) co_return;
     if (!m_listFailed || !m_accountID) break;
     QCoro::Task<bool> listing = refresh();
     co_await listing;
@@ -227,9 +257,17 @@ bool CloudProjectsService::listsAsLive(const QUuid& projectID) const {
                      [&projectID](const CloudProjectDTO& project) { return project.id == projectID; });
 }
 
-QCoro::Task<void> CloudProjectsService::sleep(std::chrono::milliseconds duration) {
-  QCoro::Task<void> waiting = m_sleeper(duration);
-  co_await waiting;
+QCoro::Task<bool> CloudProjectsService::sleep(std::chrono::milliseconds duration,
+                                              std::optional<CancellationToken> cancel) {
+  // Copied: the service may be gone when the wait ends.
+  const CancellationToken ending = cancel.value_or(m_ending);
+  try {
+    QCoro::Task<void> waiting = m_sleeper(duration, ending);
+    co_await waiting;
+  } catch (const OperationCancelled&) {
+    co_return false;
+  }
+  co_return !ending.isCancelled();
 }
 
 QCoro::Task<bool> CloudProjectsService::refresh() {
@@ -237,6 +275,7 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
   QPointer<CloudProjectsService> self(this);
   const std::uint64_t turn = m_accountTurn;
   const std::uint64_t asked = ++m_listsAsked;
+  if (m_accountID && !m_listedProjectIDs && !m_listFailed) watchForALateList();
   QList<CloudProjectDTO> listed;
   std::exception_ptr failure;
   try {
@@ -253,6 +292,8 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
     // A failure of a list asked before one that has come since says nothing of the cloud now.
     if (self && turn == m_accountTurn && m_accountID && asked > m_listCameFor && !refusesTheSignIn(failure)) {
       setListFailed(true);
+      // The strip says the cloud cannot be reached now, not that the list is on its way.
+      endTheLateListWatch();
       keepAskingForTheList();
     }
     co_return false;
@@ -264,6 +305,7 @@ QCoro::Task<bool> CloudProjectsService::refresh() {
   }
   m_listCameFor = std::max(m_listCameFor, asked);
   setListFailed(false);
+  endTheLateListWatch();
   QList<CloudProjectDTO> live;
   QSet<QUuid> deleted;
   qint64 bytes = 0;

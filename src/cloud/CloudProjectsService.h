@@ -7,6 +7,7 @@
 #include "cloud/ProjectCloudBadge.h"
 #include "cloud/download/ProjectDownloader.h"
 #include "cloud/sync/api/ProjectsAPI.h"
+#include "platform/CancellationToken.h"
 #include "platform/SharedFlight.h"
 #include "storage/CloudLinkage.h"
 #include "storage/ProjectStub.h"
@@ -71,13 +72,17 @@ class CloudProjectsService : public QObject {
     // Lists nothing and refuses every server call: a build or a test without the cloud.
     static Exchanges unavailable();
   };
-  // Waits a duration on the monotonic clock; injected so tests need not sleep.
-  using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+  // Waits a duration on the monotonic clock; injected so tests need not sleep. The wait ends early, by returning or
+  // by throwing OperationCancelled, once `cancel` is cancelled, and then resumes its waiter from the event loop, never
+  // inside cancel(): the service cancels its waits as it is destroyed, so that none is left suspended for good.
+  using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken cancel)>;
 
   static constexpr const char* kDeviceIDKey = "VornCloudDeviceID";
   static constexpr int kLinkageAttempts = 3;
   static constexpr std::chrono::milliseconds kLinkageRetryDelay{60};
   static constexpr std::chrono::milliseconds kMoveProgressInterval{100};
+  // How long the account's first list may go unanswered before the project list says it has not come.
+  static constexpr std::chrono::milliseconds kListLateAfter{4000};
 
   CloudProjectsService(Exchanges exchanges, CloudLinkageRepairJournal repairJournal, QObject* parent = nullptr);
   ~CloudProjectsService() override;
@@ -127,6 +132,11 @@ class CloudProjectsService : public QObject {
   bool listFailed() const { return m_listFailed; }
   // The network came back: a failed list is asked again now rather than at the end of its back-off.
   void listAgainIfItFailed();
+  // Whether the account signed in has had no list yet, neither come nor failed, though one has been asked for
+  // kListLateAfter on the sleeper: the cloud's projects are missing from what the project list shows until it comes
+  // (a request the back end leaves unanswered takes minutes to fail, through its timeout and the client's retries).
+  // The list that comes, its failure (listFailed) or another account signing in ends it.
+  bool listIsLate() const { return m_listIsLate; }
   // Deletes the cloud project, drops its journal record and unlinks the target bundle, then says so
   // (removedFromCloud); the refresh that follows has nothing more to say of it. A failed delete changes nothing; a
   // failed unlink is thrown after the cloud copy is gone.
@@ -202,6 +212,7 @@ class CloudProjectsService : public QObject {
   // `projectName` is the one the account's list gave it (empty when it was not listed).
   void removedFromCloud(QUuid projectID, QString projectName, bool reservationOnly, bool keptHere);
   void listFailedChanged();
+  void listIsLateChanged();
   void accountBytesUsedChanged();
   void storageLimitBytesChanged();
   void moveProgressChanged();
@@ -231,13 +242,20 @@ class CloudProjectsService : public QObject {
                                        ProjectDownloader* downloader, QString libraryDirectory,
                                        std::shared_ptr<DownloadRun> run);
   void setMoveProgress(const QUuid& projectID, std::optional<double> fraction);
-  QCoro::Task<void> sleep(std::chrono::milliseconds duration);
+  // Waits on the sleeper until `cancel` (the service's own end unless given) is cancelled; true when the wait ran
+  // its length.
+  QCoro::Task<bool> sleep(std::chrono::milliseconds duration, std::optional<CancellationToken> cancel = std::nullopt);
   // Strips the bundle's link (only one to `projectID`, when given) and tells the library's stub; true when there was
   // a link to strip.
   QCoro::Task<bool> unlinkLocalBundle(QString bundlePath, std::optional<QUuid> projectID = std::nullopt);
   void setListFailed(bool failed);
   // Asks for a failed list again after each back-off until one comes; one run at a time.
   QCoro::Task<void> keepAskingForTheList();
+  // Marks the account's first list late once it has been asked for kListLateAfter; one watch at a time.
+  QCoro::Task<void> watchForALateList();
+  // The first list came or failed, or the account changed: the list is not late any more.
+  void endTheLateListWatch();
+  void setListIsLate(bool late);
 
   QList<CloudProjectDTO> m_remoteProjects;
   qint64 m_accountBytesUsed = 0;
@@ -262,12 +280,17 @@ class CloudProjectsService : public QObject {
   std::uint64_t m_accountTurn = 0;
   bool m_listFailed = false;
   bool m_isAskingForTheList = false;
+  bool m_listIsLate = false;
+  // The wait of the late list's watch while it runs.
+  std::optional<CancellationToken> m_lateListWatch;
   // Counts the lists asked for, and names the last asked of those that came.
   std::uint64_t m_listsAsked = 0;
   std::uint64_t m_listCameFor = 0;
   QHash<QUuid, ProjectDownloader*> m_activeDownloads;
   QHash<QUuid, std::shared_ptr<DownloadRun>> m_downloadTasks;
   Sleeper m_sleeper;
+  // Cancelled as the service goes: every wait of its own ends then.
+  CancellationToken m_ending;
 };
 
 // The cloud projects of a build or a test without the cloud: it keeps the storage limit it is given, lists

@@ -139,6 +139,20 @@ AccountColumnModel cloudUnreachableColumn(AccountColumnModel storage) {
   return storage;
 }
 
+QString cloudListLateText() {
+  return QStringLiteral("Still waiting for the cloud, so cloud projects may be missing.");
+}
+
+AccountColumnModel cloudListLateColumn(AccountColumnModel storage) {
+  storage.systemImage = QStringLiteral("icloud");
+  storage.iconTint = Palette::textSecondary();
+  storage.detail = cloudListLateText();
+  storage.detailTint = Palette::textSecondary();
+  storage.meterFraction.reset();
+  storage.isMeterOver = false;
+  return storage;
+}
+
 AccountColumnModel creditsColumn(const std::optional<QString>& creditBalanceText, std::optional<QString> renewal,
                                  bool isLoadingPlans, std::function<void()> onManage) {
   AccountColumnModel model;

@@ -62,6 +62,10 @@ AccountColumnModel storageColumn(std::int64_t projectCount, std::int64_t bytesUs
 // under the cloud-off symbol, in place of usage it cannot vouch for; its button stays.
 AccountColumnModel cloudUnreachableColumn(AccountColumnModel storage);
 QString cloudUnreachableText();
+// The storage column while the account's first cloud list is late: its status line says the cloud's projects have
+// not come yet, in place of usage that would read as an empty cloud; its button stays.
+AccountColumnModel cloudListLateColumn(AccountColumnModel storage);
+QString cloudListLateText();
 // The AI credits column (paid plans): the balance text ("--" when unknown), the renewal note and the Manage
 // button, which shows the loading state while the plans dialog is being prepared.
 AccountColumnModel creditsColumn(const std::optional<QString>& creditBalanceText, std::optional<QString> renewal,

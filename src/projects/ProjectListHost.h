@@ -41,6 +41,8 @@ struct ProjectListAccount {
   // The account's last cloud list did not come: what the list shows of the cloud may be missing or out of date, and
   // the list is being asked for again.
   bool cloudUnreachable = false;
+  // The account's first cloud list has been asked for a while and has not come: its projects are missing for now.
+  bool cloudListLate = false;
 
   friend bool operator==(const ProjectListAccount&, const ProjectListAccount&) = default;
 };

@@ -1419,7 +1419,11 @@ void ProjectListView::rebuildAccountParts(const ProjectListAccount& account) {
           if (self) self->openCloudStoragePanel();
         },
         openPlans);
-    if (account.cloudUnreachable) storage = ProjectAccountText::cloudUnreachableColumn(std::move(*storage));
+    if (account.cloudUnreachable) {
+      storage = ProjectAccountText::cloudUnreachableColumn(std::move(*storage));
+    } else if (account.cloudListLate) {
+      storage = ProjectAccountText::cloudListLateColumn(std::move(*storage));
+    }
   }
   if (!credits && !storage) {
     delete m_accountRow;

@@ -46,6 +46,7 @@
 #include "support/AccessibilityBus.h"
 #include "support/AwaitTask.h"
 #include "support/FakeBackend.h"
+#include "support/HeldSleeps.h"
 #include "support/NetworkSettled.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/Waits.h"
@@ -414,20 +415,8 @@ class ApplicationCloudAccounts : public ApplicationEditorFixture {
     return std::nullopt;
   }
   // The waits the application's cloud projects service asks for (its back-offs), each held until the test lets it go.
-  struct HeldWaits {
-    QList<std::chrono::milliseconds> asked;
-    QList<AwaitLatch> held;
-    void releaseAll() {
-      for (const AwaitLatch& latch : std::exchange(held, {})) latch.open(Resumption::queued);
-    }
-  };
-  void holdTheCloudServicesWaits(const std::shared_ptr<HeldWaits>& waits) {
-    app->appState()->cloudProjects().setSleeper([waits](std::chrono::milliseconds duration) -> QCoro::Task<void> {
-      waits->asked.append(duration);
-      const AwaitLatch latch;
-      waits->held.append(latch);
-      co_await latch;
-    });
+  void holdTheCloudServicesWaits(const std::shared_ptr<HeldSleeps>& waits) {
+    app->appState()->cloudProjects().setSleeper(waits->sleeper());
   }
   int listRequestsSince(qsizetype from) const {
     int count = 0;
@@ -1209,7 +1198,7 @@ TEST_F(ApplicationCloudAccounts, ACloudListThatFailedIsAskedAgainAndTheListSaysS
   moveBundleIntoTheLibrary();
   backend.script("GET", QStringLiteral("/v1/projects"),
                  Response::errorEnvelope(500, QStringLiteral("BOOM"), QStringLiteral("Down")), 1);
-  const auto waits = std::make_shared<HeldWaits>();
+  const auto waits = HeldSleeps::make();
   const qsizetype sent = backend.requests().size();
   ProjectCard* card = showListAs(kOwner, [&] { holdTheCloudServicesWaits(waits); });
   ASSERT_NE(card, nullptr);
@@ -1234,9 +1223,9 @@ TEST_F(ApplicationCloudAccounts, ACloudListThatFailedIsAskedAgainAndTheListSaysS
   EXPECT_FALSE(bus.name(*column).isEmpty());
 
   // The back-off's wait, on the service's clock; once it is over the list is asked again, and comes.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !waits->held.isEmpty(); }, test::kHangMilliseconds))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !waits->held().isEmpty(); }, test::kHangMilliseconds))
       << "the failed list is never asked again";
-  EXPECT_GE(waits->asked.front(), std::chrono::milliseconds(1500));
+  EXPECT_GE(waits->held().front().duration, std::chrono::milliseconds(1500));
   waits->releaseAll();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -1250,8 +1239,67 @@ TEST_F(ApplicationCloudAccounts, ACloudListThatFailedIsAskedAgainAndTheListSaysS
   for (const char* name : {"Rename Project", "Remove from Cloud", "Delete Project"})
     EXPECT_TRUE(card->accessibilityActionNames().contains(QString::fromLatin1(name))) << name;
   quitApp();
-  waits->releaseAll();
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return waits->held().isEmpty(); }, test::kHangMilliseconds))
+      << "a wait outlived its service";
+}
+
+// The owner's list while the back end leaves her first cloud list unanswered: within a few seconds on the cloud
+// service's clock (a request left unanswered takes minutes to fail) the list says, on screen and on the
+// accessibility bus, that the cloud's projects have not come yet, which her cloud-only project is missing for. Once
+// the list comes, the strip shows her storage again and the cloud-only project is there.
+TEST_F(ApplicationCloudAccounts, AFirstCloudListThatHasNotComeIsToldWithinAFewSecondsUntilItComes) {
+  if (!test::AccessibilityBusSession::isInside())
+    return test::AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLinkedBundle(kOwner);
+  moveBundleIntoTheLibrary();
+  const QString cloudOnly = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+  backend.addProjectWithHead(cloudOnly, QStringLiteral("Harbour Lights"), QJsonArray{}, QString());
+  holdBackTheCloudList();
+  const auto waits = HeldSleeps::make();
+  ASSERT_NE(showListAs(kOwner, [&] { holdTheCloudServicesWaits(waits); }), nullptr);
+  auto* list = app->mainWindow()->findChild<ProjectListView*>();
+  ASSERT_NE(list, nullptr);
+  const auto storageDetail = [&]() -> QString {
+    ProjectAccountRow* strip = list->accountStatusStrip();
+    return strip && strip->storage() ? strip->storage()->detailLabel()->text() : QString();
+  };
+  const auto cloudOnlyCard = [&]() -> ProjectCard* {
+    for (ProjectCard* card : list->findChildren<ProjectCard*>()) {
+      if (card->isVisible() && card->inputs().project.id == QUuid::fromString(cloudOnly)) return card;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.stalledCount() > 0 && !waits->held().isEmpty(); },
+                              test::kHangMilliseconds));
+  // The one wait asked of the service's clock is the list's; it runs out within a few seconds.
+  ASSERT_EQ(waits->held().size(), 1);
+  EXPECT_LE(waits->held().front().duration, std::chrono::seconds(5));
+  EXPECT_NE(storageDetail(), ProjectAccountText::cloudListLateText()) << "told before the wait ran out";
+  ASSERT_TRUE(waits->release());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storageDetail() == ProjectAccountText::cloudListLateText(); },
+                              test::kHangMilliseconds))
+      << "the list says nothing of the cloud list that has not come: " << storageDetail().toStdString();
+  EXPECT_EQ(cloudOnlyCard(), nullptr);
+  test::AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  const std::optional<test::AtSpiNode> said = bus.nodeOf(list->accountStatusStrip()->storage()->detailLabel());
+  ASSERT_TRUE(said) << bus.error().toStdString();
+  EXPECT_EQ(bus.name(*said), ProjectAccountText::cloudListLateText());
+
+  releaseTheCloudList();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return cloudOnlyCard() && !storageDetail().isEmpty() &&
+               storageDetail() != ProjectAccountText::cloudListLateText();
+      },
+      test::kHangMilliseconds))
+      << storageDetail().toStdString();
+  EXPECT_NE(storageDetail(), ProjectAccountText::cloudUnreachableText());
+  const std::optional<test::AtSpiNode> now = bus.nodeOf(list->accountStatusStrip()->storage()->detailLabel());
+  ASSERT_TRUE(now);
+  EXPECT_EQ(bus.name(*now), storageDetail());
+  EXPECT_TRUE(waits->held().isEmpty());
+  quitApp();
 }
 
 }  // namespace

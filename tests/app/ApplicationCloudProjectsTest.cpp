@@ -19,6 +19,7 @@
 #include "projects/ProjectListView.h"
 #include "storage/ProjectDocumentIO.h"
 #include "storage/ProjectsLibrary.h"
+#include "support/HeldSleeps.h"
 #include "support/TempDir.h"
 
 #include "support/QtPrinters.h"
@@ -273,12 +274,8 @@ TEST(ApplicationCloudProjects, AFailedCloudListIsAskedAgainAtOnceWhenTheNetworkC
   CloudProjectsService::writeCloudLinkage(QUuid::fromString(head), kLinked, std::nullopt, bundle);
   f.make();
   // The back-off's waits are held: only the network's return may ask again.
-  auto waits = std::make_shared<QList<AwaitLatch>>();
-  f.state->cloudProjects().setSleeper([waits](std::chrono::milliseconds) -> QCoro::Task<void> {
-    const AwaitLatch latch;
-    waits->append(latch);
-    co_await latch;
-  });
+  const auto waits = test::HeldSleeps::make();
+  f.state->cloudProjects().setSleeper(waits->sleeper());
   f.storeSession();
   f.signInAs(test::account("usr_01"));
   f.connectivity.handlePathUpdate(false);
@@ -292,7 +289,7 @@ TEST(ApplicationCloudProjects, AFailedCloudListIsAskedAgainAtOnceWhenTheNetworkC
   };
   ASSERT_TRUE(f.settle([&] { return storageDetail() == ProjectAccountText::cloudUnreachableText(); }))
       << storageDetail().toStdString();
-  ASSERT_TRUE(f.settle([&] { return f.card(kLinked) != nullptr && !waits->isEmpty(); }));
+  ASSERT_TRUE(f.settle([&] { return f.card(kLinked) != nullptr && !waits->held().isEmpty(); }));
   EXPECT_TRUE(f.card(kLinked)->inputs().isAnotherAccounts);
   const int listedBefore = f.requestsTo(QStringLiteral("/v1/projects"));
 
@@ -306,8 +303,7 @@ TEST(ApplicationCloudProjects, AFailedCloudListIsAskedAgainAtOnceWhenTheNetworkC
   EXPECT_FALSE(f.state->cloudProjects().listFailed());
   f.view.reset();
   f.state.reset();
-  for (const AwaitLatch& latch : std::as_const(*waits)) latch.open(Resumption::queued);
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(f.settle([&] { return waits->held().isEmpty(); })) << "a wait outlived its service";
 }
 
 const QString kCloudHeadRoute = QStringLiteral("/v1/projects/{id}/revisions/head");

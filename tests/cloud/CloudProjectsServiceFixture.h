@@ -50,7 +50,7 @@ struct CloudProjectsServiceFixture : CloudFetchFixture {
         return locate(id);
       };
       service = std::make_unique<CloudProjectsService>(counted, journal);
-      service->setSleeper([this](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+      service->setSleeper([this](std::chrono::milliseconds duration, CancellationToken) -> QCoro::Task<void> {
         sleeps.append(duration);
         QCoro::Task<> waiting = QCoro::sleepFor(std::chrono::milliseconds(1));
         co_await waiting;

@@ -1,10 +1,12 @@
 #include "cloud/CloudProjectsService.h"
 
 #include "CloudProjectsServiceFixture.h"
+#include "backend/APIClient.h"
 #include "backend/ProjectsAPIError.h"
 #include "backend/VornError.h"
 #include "platform/AwaitLatch.h"
 #include "storage/BundleLock.h"
+#include "support/HeldSleeps.h"
 #include "support/LogCapture.h"
 #include "support/Waits.h"
 
@@ -117,18 +119,15 @@ TEST(CloudProjectsServiceRefresh, AFailedListIsAskedAgainAfterAGrowingBackOffUnt
   CloudProjectsServiceFixture f;
   f.listProject(kLive, 300);
   // Each wait of the service's is held until the test lets it go; its caller goes on inside that call.
+  const auto waits = test::HeldSleeps::make();
+  f.cloud().setSleeper(waits->sleeper());
   QList<std::chrono::milliseconds> asked;
-  QList<AwaitLatch> held;
-  f.cloud().setSleeper([&](std::chrono::milliseconds duration) -> QCoro::Task<void> {
-    asked.append(duration);
-    const AwaitLatch latch;
-    held.append(latch);
-    co_await latch;
-  });
   const auto letTheWaitGo = [&] {
-    ASSERT_EQ(held.size(), 1);
-    held.takeFirst().open(Resumption::now);
+    ASSERT_EQ(waits->held().size(), 1);
+    asked.append(waits->held().first().duration);
+    waits->release();
   };
+  const auto held = [&] { return waits->heldDurations(); };
   const auto lists = [&] { return f.requestsTo("GET", QStringLiteral("/v1/projects")); };
   f.cloud().setAccountID(QStringLiteral("usr_01"));
   QSignalSpy failed(&f.cloud(), &CloudProjectsService::listFailedChanged);
@@ -139,7 +138,7 @@ TEST(CloudProjectsServiceRefresh, AFailedListIsAskedAgainAfterAGrowingBackOffUnt
   EXPECT_TRUE(f.cloud().listFailed());
   EXPECT_EQ(lists(), 1);
   ASSERT_NO_FATAL_FAILURE(letTheWaitGo());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 1; }, test::kHangMilliseconds)) << "asked again only once";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held().size() == 1; }, test::kHangMilliseconds)) << "asked again only once";
   EXPECT_EQ(lists(), 2);
   EXPECT_TRUE(f.cloud().listFailed());
   ASSERT_NO_FATAL_FAILURE(letTheWaitGo());
@@ -148,7 +147,7 @@ TEST(CloudProjectsServiceRefresh, AFailedListIsAskedAgainAfterAGrowingBackOffUnt
   EXPECT_FALSE(f.cloud().listFailed());
   EXPECT_EQ(failed.count(), 2);
   EXPECT_EQ(lists(), 3);
-  EXPECT_TRUE(held.isEmpty()) << "asked again after the list came";
+  EXPECT_TRUE(held().isEmpty()) << "asked again after the list came";
   ASSERT_EQ(asked.size(), 2);
   EXPECT_GE(asked[0], std::chrono::milliseconds(1500));
   EXPECT_LE(asked[0], std::chrono::milliseconds(2500));
@@ -167,7 +166,7 @@ TEST(CloudProjectsServiceRefresh, AFailedListIsAskedAgainAfterAGrowingBackOffUnt
     EXPECT_FALSE(f.cloud().listFailed());
     ASSERT_NO_FATAL_FAILURE(letTheWaitGo());
     EXPECT_EQ(lists(), before) << "the account before's list was asked for again";
-    EXPECT_TRUE(held.isEmpty());
+    EXPECT_TRUE(held().isEmpty());
   }
 
   // A list asked for before one that has come since fails late: it says nothing of the cloud now.
@@ -182,13 +181,120 @@ TEST(CloudProjectsServiceRefresh, AFailedListIsAskedAgainAfterAGrowingBackOffUnt
   ASSERT_TRUE(failedLate.succeeded());
   EXPECT_FALSE(*failedLate.value);
   EXPECT_FALSE(f.cloud().listFailed()) << "a late failure was taken for the cloud as it is now";
-  EXPECT_TRUE(held.isEmpty());
+  EXPECT_TRUE(held().isEmpty());
 
   f.backend.script("GET", QStringLiteral("/v1/projects"), Response::errorEnvelope(401, QStringLiteral("UNAUTHORIZED")),
                    10);
   ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
   EXPECT_FALSE(f.cloud().listFailed()) << "a refused sign-in was taken for an unreachable cloud";
-  EXPECT_TRUE(held.isEmpty());
+  EXPECT_TRUE(held().isEmpty());
+}
+
+// The account's first list left unanswered: once it has been asked for a few seconds on the service's clock, the
+// service says it is late, until the list comes, fails (then the list failed, which says more) or another account
+// signs in. A list asked once one has come is never late: what the project list shows of the cloud is there.
+TEST(CloudProjectsServiceRefresh, AFirstListLeftUnansweredIsLateUntilItComesFailsOrTheAccountChanges) {
+  CloudProjectsServiceFixture f;
+  f.listProject(kLive, 300);
+  const auto waits = test::HeldSleeps::make();
+  f.cloud().setSleeper(waits->sleeper());
+  const QByteArray listed =
+      QJsonDocument(QJsonObject{{QStringLiteral("projects"),
+                                 QJsonArray{f.backend.projects().value(CloudProjectsServiceFixture::lower(kLive))}}})
+          .toJson();
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    bool listFailed;
+  };
+  const QList<Case> cases{
+      {"the list comes", [&] { f.backend.answerStalled(Response::json(200, listed)); }, false},
+      {"the list fails", [&] { f.backend.answerStalled(Response::errorEnvelope(500, QStringLiteral("BOOM"))); }, true},
+      {"another account signs in", [&] { f.cloud().setAccountID(QStringLiteral("usr_02")); }, false},
+  };
+  int account = 0;
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    f.cloud().setAccountID(QStringLiteral("usr_1%1").arg(++account));
+    QSignalSpy late(&f.cloud(), &CloudProjectsService::listIsLateChanged);
+    f.backend.script("GET", QStringLiteral("/v1/projects"), Response::stalled(), 1);
+    QCoro::Task<bool> refreshing = f.cloud().refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.backend.stalledCount() == 1; }, test::kHangMilliseconds));
+    EXPECT_FALSE(f.cloud().listIsLate()) << "late before its wait ran out";
+    ASSERT_EQ(waits->heldDurations(), QList<std::chrono::milliseconds>{CloudProjectsService::kListLateAfter});
+    ASSERT_TRUE(waits->release());
+    EXPECT_TRUE(f.cloud().listIsLate());
+    EXPECT_EQ(late.count(), 1);
+
+    each.end();
+    if (f.backend.stalledCount() > 0) f.backend.answerStalled(Response::json(200, listed));
+    ASSERT_TRUE(test::awaitTask(std::move(refreshing)).succeeded());
+    EXPECT_FALSE(f.cloud().listIsLate());
+    EXPECT_EQ(late.count(), 2);
+    EXPECT_EQ(f.cloud().listFailed(), each.listFailed);
+    if (each.listFailed) {
+      // Its back-off's wait is the one held now; the list that comes after it ends the asking.
+      ASSERT_EQ(waits->held().size(), 1);
+      waits->release();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return f.cloud().listedProjectIDs().has_value(); }, test::kHangMilliseconds));
+      EXPECT_FALSE(f.cloud().listIsLate());
+    }
+    EXPECT_TRUE(waits->held().isEmpty());
+  }
+
+  // The list has come for this account: a later one left unanswered leaves nothing to wait for.
+  f.cloud().setAccountID(QStringLiteral("usr_20"));
+  ASSERT_TRUE(test::awaitTask(f.cloud().refresh()).succeeded());
+  ASSERT_TRUE(f.cloud().listedProjectIDs());
+  f.backend.script("GET", QStringLiteral("/v1/projects"), Response::stalled(), 1);
+  QCoro::Task<bool> again = f.cloud().refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.backend.stalledCount() == 1; }, test::kHangMilliseconds));
+  EXPECT_TRUE(waits->held().isEmpty());
+  f.backend.answerStalled(Response::json(200, listed));
+  ASSERT_TRUE(test::awaitTask(std::move(again)).succeeded());
+  EXPECT_FALSE(f.cloud().listIsLate());
+}
+
+// The service's waits on its clock (a failed list's back-off, the watch over a list on its way) end with it: the
+// frames that wait are resumed and freed once it has gone, not left suspended on a timer that may never fire. The
+// waits here are the live sleeper's, an hour long, so only their end can free them.
+TEST(CloudProjectsServiceWaits, EveryWaitOfTheServicesEndsWhenItGoes) {
+  struct Case {
+    const char* name;
+    Response listAnswer;
+  };
+  for (const Case& each : {Case{"a failed list's back-off", Response::errorEnvelope(500, QStringLiteral("BOOM"))},
+                           Case{"the watch over a list on its way", Response::stalled()}}) {
+    SCOPED_TRACE(each.name);
+    CloudProjectsServiceFixture f;
+    // Held by every wait's frame while it lives.
+    const auto frames = std::make_shared<int>(0);
+    f.cloud().setSleeper([frames](std::chrono::milliseconds, CancellationToken cancel) -> QCoro::Task<void> {
+      const std::shared_ptr<int> inTheFrame = frames;
+      QCoro::Task<void> waiting = APIClient::retrySleep(3600.0, std::move(cancel));
+      co_await waiting;
+    });
+    f.cloud().setAccountID(QStringLiteral("usr_01"));
+    f.backend.script("GET", QStringLiteral("/v1/projects"), each.listAnswer, 1);
+    QCoro::Task<bool> refreshing = f.cloud().refresh();
+    // One wait beside the test's count and the sleeper's: the back-off, once the watch it ended is gone, or the watch
+    // over the list the back end holds.
+    const bool fails = !each.listAnswer.stall;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return frames.use_count() == 3 && f.cloud().listFailed() == fails && f.backend.stalledCount() == !fails;
+        },
+        test::kHangMilliseconds))
+        << frames.use_count();
+
+    f.service.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.use_count() == 1; }, test::kHangMilliseconds))
+        << frames.use_count() - 1 << " waits outlived the service";
+    if (f.backend.stalledCount() > 0) f.backend.answerStalled(Response::errorEnvelope(500, QStringLiteral("BOOM")));
+    const test::Awaited<bool> refreshed = test::awaitTask(std::move(refreshing));
+    ASSERT_TRUE(refreshed.succeeded());
+    EXPECT_FALSE(*refreshed.value);
+  }
 }
 
 TEST(CloudProjectsServiceRefresh, ByteSumSaturatesInsteadOfWrapping) {
