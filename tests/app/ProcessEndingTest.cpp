@@ -1205,7 +1205,7 @@ TEST_P(ProcessEndingWithAMovie, EndsAtOnceWithItsCleanUp) {
   recipe.framesPerSecond = 24;
   if (long4K) {
     // Thirty seconds of a moving picture, encoded once as a second of it, every frame of which the filmstrip's
-    // reader decodes on its way: tens of seconds of the one core.
+    // reader decodes on its way: many seconds of the one core.
     recipe.codec = QStringLiteral("libx265");
     recipe.size = QSize(3840, 2160);
     recipe.frameCount = 24;
