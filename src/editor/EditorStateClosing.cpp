@@ -9,6 +9,7 @@
 #include "editor/TimelineVoiceOverSession.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessKeeps.h"
 
 #include <QMetaObject>
 
@@ -111,6 +112,10 @@ void EditorState::close() {
 
   m_assetURLCache.clear();
   m_assetURLCacheSource.reset();
+  // What the project asked a library for and nobody stops part-way (its cards' faces of large pictures, a look at
+  // one) runs on by itself, its outcome wanted no more: it gives way to the next project's open, as it does to the
+  // end of the work, rather than take most of the core from it.
+  processkeeps::giveWayToTheCallsLeftRunning();
 }
 
 }  // namespace vorn

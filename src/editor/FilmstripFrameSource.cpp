@@ -16,11 +16,11 @@ class FfmpegFilmstripReader final : public FilmstripFrameSource::Reader {
  public:
   explicit FfmpegFilmstripReader(std::unique_ptr<VideoFrameReader> reader) : m_reader(std::move(reader)) {}
 
-  std::optional<QImage> frame(double seconds, const std::atomic<bool>& cancelled) override {
+  std::optional<QImage> frame(double seconds, const WorkStop& stop) override {
     const RationalTime at = RationalTime::fromSeconds(seconds, RationalTime::kDefaultTimescale);
     if (!at.isValid()) return std::nullopt;
-    auto decoded = m_reader->frame(
-        at, QSize(FilmstripFrameSource::kMaxFrameWidth, FilmstripFrameSource::kMaxFrameHeight), &cancelled);
+    auto decoded =
+        m_reader->frame(at, QSize(FilmstripFrameSource::kMaxFrameWidth, FilmstripFrameSource::kMaxFrameHeight), stop);
     if (!decoded) return std::nullopt;
     QImage image = decoded.take().image;
     if (image.isNull()) return std::nullopt;

@@ -3,7 +3,8 @@
 #include <QImage>
 #include <QString>
 
-#include <atomic>
+#include "platform/WorkStop.h"
+
 #include <memory>
 #include <optional>
 
@@ -18,8 +19,8 @@ class FilmstripFrameSource {
    public:
     virtual ~Reader() = default;
     // The picture shown at `seconds`, at most kMaxFrameSize, turned upright; nothing when the frame cannot be
-    // decoded. `cancelled` may stop a long decode early.
-    virtual std::optional<QImage> frame(double seconds, const std::atomic<bool>& cancelled) = 0;
+    // decoded. `stop` may stop a long decode early (its load's cancel, or the end of the process's work).
+    virtual std::optional<QImage> frame(double seconds, const WorkStop& stop) = 0;
   };
 
   // Filmstrip frames fit in this size; still thumbnails fit 128 on their longer side.

@@ -10,6 +10,7 @@
 #include "platform/MainThread.h"
 #include "platform/WorkActivityRegistry.h"
 #include "platform/WorkPools.h"
+#include "platform/WorkStop.h"
 #include "platform/media/AudioDecoder.h"
 #include "render/export/ExportMediaWriter.h"
 #include "render/export/ExportOptions.h"
@@ -611,7 +612,8 @@ std::optional<QString> GenerateCaptionsCommand::extractAudio(const QString& medi
   std::int64_t remaining = std::llround(length * kExtractionSampleRate);
   std::vector<float> buffer(4096);
   while (remaining > 0) {
-    if (stopped && stopped->load()) return fail(QStringLiteral("stopped"));
+    // Its run's stop, or the end of the process's work.
+    if (WorkStop::joining(stopped).stopRequested()) return fail(QStringLiteral("stopped"));
     const int want = int(std::min<std::int64_t>(remaining, std::int64_t(buffer.size())));
     auto read = decoder.value()->read(buffer.data(), want);
     if (!read.ok()) return fail(read.error().description);

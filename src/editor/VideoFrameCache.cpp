@@ -42,7 +42,7 @@ std::vector<double> filmstripSampleTimes(double fps, double start, double end) {
 // Runs on a worker. A slot whose frame fails takes the nearest decoded frame of the same load (the earlier one on
 // a tie), so every later frame keeps the time its index stands for.
 std::optional<ClipFrames> extractFilmstrip(FilmstripFrameSource& source, const QString& path, double fps, double start,
-                                           double end, const std::atomic<bool>& cancelled) {
+                                           double end, const WorkStop& stop) {
   const std::vector<double> times = filmstripSampleTimes(fps, start, end);
   ClipFrames result;
   result.localStartTime = start + 0.5 / fps;
@@ -54,7 +54,7 @@ std::optional<ClipFrames> extractFilmstrip(FilmstripFrameSource& source, const Q
     const std::optional<QImage> thumbnail = source.stillThumbnail(path);
     if (!thumbnail) return std::nullopt;
     for (std::size_t i = 0; i < times.size(); ++i) {
-      if (cancelled.load()) return std::nullopt;
+      if (stop.stopRequested()) return std::nullopt;
       result.images.append(*thumbnail);
     }
     if (result.images.isEmpty()) return std::nullopt;
@@ -67,9 +67,9 @@ std::optional<ClipFrames> extractFilmstrip(FilmstripFrameSource& source, const Q
   slots.reserve(times.size());
   bool anyDecoded = false;
   for (const double t : times) {
-    if (cancelled.load()) return std::nullopt;
-    std::optional<QImage> image = reader->frame(t, cancelled);
-    if (cancelled.load()) return std::nullopt;
+    if (stop.stopRequested()) return std::nullopt;
+    std::optional<QImage> image = reader->frame(t, stop);
+    if (stop.stopRequested()) return std::nullopt;
     anyDecoded = anyDecoded || image.has_value();
     slots.push_back(std::move(image));
   }
@@ -201,19 +201,18 @@ void VideoFrameCache::startLoad(const CacheKey& key, double start, double end) {
   load->generation = m_clearGeneration;
   const QString path = pathOf(key);
   load->fileChanges = m_fileWatch.changesOf(path);
-  load->cancelled = std::make_shared<std::atomic<bool>>(false);
   m_loadingTasks.insert(key, load);
 
   const std::shared_ptr<FilmstripFrameSource> source = m_frameSource;
   const double fps = key.fps;
-  const std::shared_ptr<std::atomic<bool>> cancelled = load->cancelled;
+  const WorkStop stop = load->stop.token();
   MediaFileWatch* fileWatch = &m_fileWatch;
-  m_pool->start([this, source, path, fps, start, end, cancelled, key, load, fileWatch] {
+  m_pool->start([this, source, path, fps, start, end, stop, key, load, fileWatch] {
     // Before the reader opens: the decoder's own threads start from this one and are as nice.
     lowerCurrentThreadToBackground();
     // The state the load begins from, which its frames are kept under.
     const std::optional<MediaFileWatch::FileState> read = MediaFileWatch::FileState::at(path);
-    std::optional<ClipFrames> result = extractFilmstrip(*source, path, fps, start, end, *cancelled);
+    std::optional<ClipFrames> result = extractFilmstrip(*source, path, fps, start, end, stop);
     const std::optional<std::uint64_t> kept = fileWatch->watch(path, read);
     QMetaObject::invokeMethod(
         this,
@@ -230,7 +229,7 @@ void VideoFrameCache::finishLoad(const CacheKey& key, const std::shared_ptr<Load
   if (const auto entry = m_loadingTasks.constFind(key); entry != m_loadingTasks.constEnd() && *entry == load) {
     m_loadingTasks.erase(entry);
   }
-  const bool current = !load->cancelled->load() && load->generation == m_clearGeneration;
+  const bool current = !load->stop.stopRequested() && load->generation == m_clearGeneration;
   // Kept under the state the load began from, unless the file has changed since (its waiters have the frames as
   // they are); a load of an earlier state than one already kept keeps nothing.
   const bool ofFileNow = kept && *kept == m_fileWatch.changesOf(pathOf(key));
@@ -344,7 +343,7 @@ void VideoFrameCache::fileChanged(const QString& path) {
 void VideoFrameCache::removeAll() {
   assertMainThread();
   ++m_clearGeneration;  // unsigned: wraps
-  for (const std::shared_ptr<Load>& load : std::as_const(m_loadingTasks)) load->cancelled->store(true);
+  for (const std::shared_ptr<Load>& load : std::as_const(m_loadingTasks)) load->stop.requestStop();
   m_loadingTasks.clear();
   const bool hadEntries = !m_cache.isEmpty();
   m_cache.clear();

@@ -120,7 +120,8 @@ class VideoFrameCache final : public QObject, public VornCache {
     std::uint64_t generation = 0;
     // The state of the file (MediaFileWatch::changesOf) when the load was asked for.
     std::uint64_t fileChanges = 0;
-    std::shared_ptr<std::atomic<bool>> cancelled;
+    // Its own cancel; its extraction stops as well as the work of the process ends.
+    WorkStopSource stop;
     QList<Waiter> waiters;
   };
 

@@ -61,7 +61,7 @@ QString AudioWaveformGenerator::GenerateError::description() const {
 AudioWaveformGenerator::AudioWaveformGenerator() = default;
 AudioWaveformGenerator::~AudioWaveformGenerator() = default;
 
-void AudioWaveformGenerator::cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+void AudioWaveformGenerator::cancel() { m_stop.requestStop(); }
 
 std::optional<QString> AudioWaveformGenerator::audioCacheDirectory(QString* error) {
   const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -200,7 +200,7 @@ AudioWaveformGenerator::Outcome<WaveformSummary> AudioWaveformGenerator::decode(
   Sha256Hasher hasher;
 
   while (true) {
-    if (m_cancelled.load(std::memory_order_relaxed)) {
+    if (m_stop.stopRequested()) {
       return GenerateError{Kind::readerFailed, QStringLiteral("the waveform was no longer wanted")};
     }
     auto read = decoder.read(block.data(), kReadFrames);

@@ -2,6 +2,7 @@
 
 #include "media/WaveformSidecarCodec.h"
 #include "media/WaveformSummary.h"
+#include "platform/WorkStop.h"
 
 #include <QFuture>
 #include <QString>
@@ -90,7 +91,8 @@ class AudioWaveformGenerator {
 
   // Generations of one generator run one at a time.
   std::mutex m_serial;
-  std::atomic<bool> m_cancelled{false};
+  // Its own cancel; its reads stop as well as the process's work ends.
+  WorkStopSource m_stop;
 };
 
 }  // namespace vorn

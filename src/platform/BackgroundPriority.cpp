@@ -11,6 +11,8 @@ namespace {
 
 // Low enough to yield to every thread at 0, not so low (19) that the filmstrip never comes on a machine kept busy.
 constexpr int kBackgroundNiceness = 10;
+// The highest nice value there is.
+constexpr int kGivingWayNiceness = 19;
 
 }  // namespace
 
@@ -22,6 +24,8 @@ void lowerCurrentThreadToBackground() {
   if (errno != 0 || now >= kBackgroundNiceness) return;
   ::setpriority(PRIO_PROCESS, thread, kBackgroundNiceness);
 }
+
+void giveWayToEveryOtherThread(long task) { ::setpriority(PRIO_PROCESS, static_cast<id_t>(task), kGivingWayNiceness); }
 
 int currentThreadNiceness() {
   errno = 0;

@@ -11,6 +11,12 @@ namespace vorn {
 // nothing but such work. Calls after the first change nothing.
 void lowerCurrentThreadToBackground();
 
+// Lowers the thread of system id `task` (processkeeps::currentThreadTask()) to the lowest priority there is, for work
+// nobody waits for any more that runs on by itself (a call left running at the end of the work, or once its caller's
+// owner has gone): beside any other thread that wants the core it gets almost none of it, and the threads it starts
+// from then on are as low. It is never raised again.
+void giveWayToEveryOtherThread(long task);
+
 // The calling thread's nice value (0 when it cannot be read).
 int currentThreadNiceness();
 

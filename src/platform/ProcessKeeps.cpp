@@ -1,5 +1,6 @@
 #include "platform/ProcessKeeps.h"
 
+#include "platform/BackgroundPriority.h"
 #include "platform/MainThread.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <initializer_list>
 #include <mutex>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -92,9 +92,6 @@ void hear(WhenWorkEnds::Entry& entry) {
   if (entry.heard) entry.heard();
 }
 
-// The lowest priority a thread may have (the highest nice value).
-constexpr int kGivingWayNiceness = 19;
-
 // The system's ids of the threads of the process that carry `names` (the first 15 characters of each).
 std::vector<long> threadsNamed(std::initializer_list<const char*> names) {
   std::vector<long> found;
@@ -115,15 +112,13 @@ std::vector<long> threadsNamed(std::initializer_list<const char*> names) {
 // started (libheif's and its decoder's own, named after the thread that started them), and the threads libraries
 // started for themselves from the process's workers.
 void tellTheEndBegan() {
-  for (const long task : threadsNamed({kLeftRunningThreadName, kLibraryThreadName})) {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(task), kGivingWayNiceness);
-  }
+  for (const long task : threadsNamed({kLibraryThreadName})) giveWayToEveryOtherThread(task);
+  giveWayToTheCallsLeftRunning();
   std::vector<std::shared_ptr<WhenWorkEnds::Entry>> entries;
   {
     Registry& keeps = registry();
     std::lock_guard lock(keeps.mutex);
     entries = keeps.endsHeard;
-    for (const long task : keeps.leftRunning) ::setpriority(PRIO_PROCESS, static_cast<id_t>(task), kGivingWayNiceness);
   }
   for (const std::shared_ptr<WhenWorkEnds::Entry>& entry : entries) hear(*entry);
 }
@@ -252,6 +247,14 @@ LeftRunning::~LeftRunning() {
   std::lock_guard lock(keeps.mutex);
   std::erase(keeps.leftRunning, m_task);
   g_leftRunning.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void giveWayToTheCallsLeftRunning() {
+  for (const long task : threadsNamed({kLeftRunningThreadName})) giveWayToEveryOtherThread(task);
+  // A call's thread that has renamed itself too.
+  Registry& keeps = registry();
+  std::lock_guard lock(keeps.mutex);
+  for (const long task : keeps.leftRunning) giveWayToEveryOtherThread(task);
 }
 
 int workLeftRunning() { return g_leftRunning.load(std::memory_order_seq_cst); }

@@ -134,6 +134,12 @@ class LeftRunning {
   long m_task;
 };
 
+// The calls the end would leave running that run now, and every thread they started, give way to every other thread
+// (the lowest priority there is), as they do when the end begins: for a project's close, after which what it asked
+// for (its cards' faces, a look at a large picture) runs on by itself, nobody waiting for it, beside the next
+// project's open. A call begun after this runs as it would have.
+void giveWayToTheCallsLeftRunning();
+
 // How many calls the end leaves running run now. A process that ends while one does ends without the clean-ups at
 // exit (std::_Exit once its output is flushed), as it does when work did not end: the libraries' statics would be
 // destroyed under the call.

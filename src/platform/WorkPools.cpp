@@ -266,6 +266,10 @@ bool callLeftRunningAtTheEnd(std::function<void()> call) {
     std::condition_variable changed;
     bool ended = false;
     bool ran = false;
+    // The system's id of the thread that runs the call, once it has begun; 0 until then.
+    long task = 0;
+    // Its caller stopped waiting for it as the caller's owner went: nobody waits for what it makes any more.
+    bool forsaken = false;
   };
   if (BlockingWait::stopsHere()) return false;
   const auto waited = std::make_shared<Waited>();
@@ -280,6 +284,12 @@ bool callLeftRunningAtTheEnd(std::function<void()> call) {
       }
       if (running) {
         if (inBackground) lowerCurrentThreadToBackground();
+        {
+          std::lock_guard lock(waited->mutex);
+          waited->task = processkeeps::currentThreadTask();
+          // Forsaken before it began: it runs, but as low as it would have been lowered to running.
+          if (waited->forsaken) giveWayToEveryOtherThread(waited->task);
+        }
         call();
         ran = true;
       }
@@ -299,6 +309,16 @@ bool callLeftRunningAtTheEnd(std::function<void()> call) {
   });
   std::unique_lock lock(waited->mutex);
   waited->changed.wait(lock, [&] { return waited->ended || blocking.stops(); });
+  if (!waited->ended && !processkeeps::workIsEnding()) {
+    // The caller's owner went (a project closed): what the call makes is wanted no more, and it runs on by itself
+    // beside what comes next (the next project's open), to which it gives way as it would to the end, rather than
+    // take most of a core from it. Under the lock, so that its thread still runs this call and none that follows.
+    // A thread the call started before now keeps its priority (it carries the name of every call's, so it is not
+    // told apart from another call's); those it starts from now on are as low. A thread lowered so stays low for a
+    // call queued behind while every thread of its pool was busy, which is rare: a thread goes once idle.
+    waited->forsaken = true;
+    if (waited->task != 0) giveWayToEveryOtherThread(waited->task);
+  }
   return waited->ended && waited->ran;
 }
 

@@ -37,7 +37,9 @@ QThreadPool& saves();
 // lets it go), whichever comes first, the caller's pool thread given back meanwhile (BlockingWait): true when it
 // ended. For a library's call of seconds that nothing can stop part-way (libheif's decode of a large picture) or that
 // stops only at its library's next look (a camera raw's develop), which the end then need not wait for: once its
-// caller stops waiting, `call` runs on by itself, or does not run at all when the end began before it. So `call` owns
+// caller stops waiting, `call` runs on by itself, or does not run at all when the end began before it; its thread
+// then gives way to every other (giveWayToEveryOtherThread), at the end as the end begins and when the caller's pool's
+// owner went (a project closed) at once, so that it takes no core from what comes next. So `call` owns
 // everything it uses (its caller may go as soon as this returns false) and hands its outcome back through what it
 // owns; it starts no work of its own elsewhere. None runs once the caller's wait would stop: false at once. A caller
 // that gives way (lowerCurrentThreadToBackground) has its call run on threads that give way too. Not on the main

@@ -1161,30 +1161,71 @@ QString idOf(const QJsonObject& answer) { return answer.value("structuredContent
 // dropped), or with the session's SIGTERM at the same moment (a logout).
 enum class DesktopGoes { display, session };
 
-// On one core, a project with a 1920x1080 movie on its timeline, shown and looked at (its decoders open, with
-// FFmpeg's own frame threads), when the desktop goes away: the program ends at once with status 0 and its clean-up
-// run. The frame threads took their worker's name, and the end waited its whole bound for them to leave the process
-// (they go only with their decoder, which nothing closes on this road): exit 1 after five seconds, without cleaning
-// up.
-class ProcessEndingWithAMovie : public testing::TestWithParam<DesktopGoes> {};
+// The movie on the timeline as the desktop goes: a short 1920x1080 H.264 one, or a long 3840x2160 HEVC one whose
+// filmstrip is still decoding then.
+enum class MovieOnTheTimeline { short1080p, long4K };
+
+struct MovieEnding {
+  MovieOnTheTimeline movie;
+  DesktopGoes goes;
+};
+
+// Whether a thread of process `pid` that gives way (as a filmstrip's reader does, below the application's own
+// priority) runs or waits for the processor now.
+bool aThreadGivingWayRuns(qint64 pid) {
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    // After the name in parentheses: the state, and the nice value 17 fields on.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 16 && fields[0] == "R" && fields[16].toInt() > 0) return true;
+  }
+  return false;
+}
+
+// On one core, a project with a movie on its timeline, shown and looked at (its decoders open, with FFmpeg's own
+// frame threads), when the desktop goes away: the program ends at once with status 0 and its clean-up run.
+// - A short 1920x1080 movie: the frame threads took their worker's name, and the end waited its whole bound for them
+//   to leave the process (they go only with their decoder, which nothing closes on this road): exit 1 after five
+//   seconds, without cleaning up.
+// - A long 3840x2160 HEVC movie, its filmstrip still decoding: nothing tears the editor down on this road, so nothing
+//   cancelled the filmstrip's load, and its reader decoded on, one picture after another, while the end waited for
+//   its pool: exit 1 after five seconds, without cleaning up (a SIGTERM closes the editor first, which cancels it).
+class ProcessEndingWithAMovie : public testing::TestWithParam<MovieEnding> {};
 
 TEST_P(ProcessEndingWithAMovie, EndsAtOnceWithItsCleanUp) {
   if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  const bool long4K = GetParam().movie == MovieOnTheTimeline::long4K;
+  if (long4K && !hasEncoder(QStringLiteral("libx265"))) GTEST_SKIP() << "libx265 is not there";
   TempDir home;
   QDir().mkpath(home.path(QStringLiteral("media")));
   TestClipRecipe recipe;
-  recipe.codec = hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
-  recipe.size = QSize(1920, 1080);
-  recipe.frameCount = 48;
   recipe.framesPerSecond = 24;
+  if (long4K) {
+    // Thirty seconds of a moving picture, encoded once as a second of it, every frame of which the filmstrip's
+    // reader decodes on its way: many seconds of the one core.
+    recipe.codec = QStringLiteral("libx265");
+    recipe.size = QSize(3840, 2160);
+    recipe.frameCount = 24;
+    recipe.keyframeInterval = 24;
+    recipe.texture = true;
+    recipe.quickestEncode = true;
+    recipe.repeats = 30;
+  } else {
+    recipe.codec = hasEncoder(QStringLiteral("libx264")) ? QStringLiteral("libx264") : QStringLiteral("mpeg4");
+    recipe.size = QSize(1920, 1080);
+    recipe.frameCount = 48;
+  }
   const QString movie = home.path(QStringLiteral("media/movie.mp4"));
   const QString written = writeTestClip(movie, recipe);
   ASSERT_TRUE(written.isEmpty()) << written.toStdString();
   vorn::Project project;
   project.name = QStringLiteral("Movie");
   project.shortID = QStringLiteral("MO-0001");
-  project.resolution = {1920, 1080};
-  project.timeline.settings.resolution = {1920, 1080};
+  project.resolution = {recipe.size.width(), recipe.size.height()};
+  project.timeline.settings.resolution = {recipe.size.width(), recipe.size.height()};
   project.timeline.settings.frameRate = vorn::FrameRate::fps24;
   const QString bundle = writeAgentProject(home, project);
   QProcessEnvironment env = personsEnvironment(home, QStringLiteral("studio.vorn.editor.runtime.info=true"));
@@ -1205,18 +1246,26 @@ TEST_P(ProcessEndingWithAMovie, EndsAtOnceWithItsCleanUp) {
   const QJsonObject frame = callTool(*discovery, QStringLiteral("render_frame"), {{"time", 1.0}});
   ASSERT_FALSE(frame.isEmpty() || frame.value("isError").toBool()) << QJsonDocument(frame).toJson().toStdString();
   const qint64 pid = program.process().processId();
-  const int decoderThreads = VideoFrameReader::decoderThreadsFor(recipe.size, VideoFrameReader::decoderThreadBudget());
-  ASSERT_GT(decoderThreads, 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return threadsNamed(pid, processkeeps::kLibraryThreadName) >= 2 * decoderThreads; },
-                              kProcessWaitMs))
-      << "the monitor's and the player's decoders did not start threads of their own\n"
-      << program.said();
+  if (long4K) {
+    // The clip's filmstrip is read below the program's own priority.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aThreadGivingWayRuns(pid); }, kProcessWaitMs))
+        << "the clip's filmstrip did not decode\n"
+        << program.said();
+  } else {
+    const int decoderThreads =
+        VideoFrameReader::decoderThreadsFor(recipe.size, VideoFrameReader::decoderThreadBudget());
+    ASSERT_GT(decoderThreads, 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return threadsNamed(pid, processkeeps::kLibraryThreadName) >= 2 * decoderThreads; }, kProcessWaitMs))
+        << "the monitor's and the player's decoders did not start threads of their own\n"
+        << program.said();
+  }
 
   const qint64 ranBefore = processorMilliseconds(pid);
   qint64 ranLast = ranBefore;
   QElapsedTimer sinceTheEnd;
   sinceTheEnd.start();
-  if (GetParam() == DesktopGoes::session) {
+  if (GetParam().goes == DesktopGoes::session) {
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
   }
   ASSERT_TRUE(display->end());
@@ -1242,10 +1291,15 @@ TEST_P(ProcessEndingWithAMovie, EndsAtOnceWithItsCleanUp) {
       << program.said();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, ProcessEndingWithAMovie, testing::Values(DesktopGoes::display, DesktopGoes::session),
-                         [](const testing::TestParamInfo<DesktopGoes>& info) {
-                           return std::string(info.param == DesktopGoes::display ? "WhenTheDisplayGoesAway"
-                                                                                 : "WhenTheSessionEnds");
+INSTANTIATE_TEST_SUITE_P(Desktop, ProcessEndingWithAMovie,
+                         testing::Values(MovieEnding{MovieOnTheTimeline::short1080p, DesktopGoes::display},
+                                         MovieEnding{MovieOnTheTimeline::short1080p, DesktopGoes::session},
+                                         MovieEnding{MovieOnTheTimeline::long4K, DesktopGoes::display},
+                                         MovieEnding{MovieOnTheTimeline::long4K, DesktopGoes::session}),
+                         [](const testing::TestParamInfo<MovieEnding>& info) {
+                           return std::string(info.param.movie == MovieOnTheTimeline::long4K ? "Long4KMovie" : "") +
+                                  (info.param.goes == DesktopGoes::display ? "WhenTheDisplayGoesAway"
+                                                                           : "WhenTheSessionEnds");
                          });
 
 // A call made to the program and the processor time the program ran until it was answered: the answer's wait as it

@@ -13,6 +13,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace vorn::test {
 
@@ -214,8 +215,12 @@ QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
   encoder->thread_count = 0;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (desc.codec == QStringLiteral("libx264")) {
-    av_opt_set(encoder->priv_data, "preset", desc.texture ? "veryfast" : "ultrafast", 0);
+    av_opt_set(encoder->priv_data, "preset", desc.texture && !desc.quickestEncode ? "veryfast" : "ultrafast", 0);
     av_opt_set(encoder->priv_data, "x264-params", "log=-1", 0);
+  }
+  if (desc.codec == QStringLiteral("libx265") && desc.quickestEncode) {
+    av_opt_set(encoder->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(encoder->priv_data, "x265-params", "log-level=none", 0);
   }
   status = avcodec_open2(encoder.get(), codec, nullptr);
   if (status < 0) return QStringLiteral("cannot open encoder %1: %2").arg(desc.codec, errorText(status));
@@ -275,6 +280,9 @@ QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
   av_frame_get_buffer(frame.get(), 0);
   const auto freePacket = [](AVPacket* packet) { av_packet_free(&packet); };
   std::unique_ptr<AVPacket, decltype(freePacket)> packet(av_packet_alloc(), freePacket);
+  if (desc.repeats > 1 && desc.withAudio) return QStringLiteral("a repeated clip carries no audio");
+  // The packets written, in order, for the copies after the first.
+  std::vector<std::unique_ptr<AVPacket, decltype(freePacket)>> written;
 
   const auto drain = [&]() -> QString {
     while (true) {
@@ -288,8 +296,12 @@ QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
       packet->pts += videoOffset;
       packet->dts += videoOffset;
       packet->stream_index = stream->index;
-      const int written = av_interleaved_write_frame(format.get(), packet.get());
-      if (written < 0) return QStringLiteral("writing failed: %1").arg(errorText(written));
+      if (desc.repeats > 1) {
+        written.emplace_back(av_packet_clone(packet.get()), freePacket);
+        if (!written.back()) return QStringLiteral("out of memory");
+      }
+      const int wrote = av_interleaved_write_frame(format.get(), packet.get());
+      if (wrote < 0) return QStringLiteral("writing failed: %1").arg(errorText(wrote));
     }
   };
 
@@ -320,6 +332,19 @@ QString writeTestClip(const QString& path, const TestClipRecipe& desc) {
   }
   avcodec_send_frame(encoder.get(), nullptr);
   if (QString error = drain(); !error.isEmpty()) return error;
+  // Each copy a whole run of frames later; its first packet is the stream's first keyframe, so the decoder starts
+  // afresh at each copy's start.
+  const int64_t copySpan = av_rescale_q(desc.frameCount, encoder->time_base, stream->time_base);
+  for (int copy = 1; copy < desc.repeats; ++copy) {
+    for (const auto& original : written) {
+      std::unique_ptr<AVPacket, decltype(freePacket)> again(av_packet_clone(original.get()), freePacket);
+      if (!again) return QStringLiteral("out of memory");
+      again->pts += copy * copySpan;
+      again->dts += copy * copySpan;
+      status = av_interleaved_write_frame(format.get(), again.get());
+      if (status < 0) return QStringLiteral("writing failed: %1").arg(errorText(status));
+    }
+  }
   status = av_write_trailer(format.get());
   if (status < 0) return QStringLiteral("cannot finish %1: %2").arg(path, errorText(status));
   return QString();

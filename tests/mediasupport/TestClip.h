@@ -26,6 +26,12 @@ struct TestClipRecipe {
   bool texture = false;
   // A second stream of silent 48 kHz stereo PCM alongside the video.
   bool withAudio = false;
+  // The encoder's quickest preset (libx264's and libx265's ultrafast), for a large movie made in moments.
+  bool quickestEncode = false;
+  // The frames' encoding written this many times over, one copy after another in time, each from the first frame's
+  // keyframe: a long movie (of minutes at 4K) for the cost of encoding a short one, whose every frame still costs its
+  // decoder as much. Without audio.
+  int repeats = 1;
 
   // Pixel (x, y) of frame `index` as an sRGB colour, converted with `matrix` at limited range; when
   // set it replaces the solid colours (and the texture).

@@ -383,6 +383,73 @@ TEST(ProcessKeeps, AJobWaitingOnACallLeftRunningHoldsNeitherTheShortJobsBehindIt
   EXPECT_TRUE(held->ended) << "the call did not run on by itself";
 }
 
+// How the owner of the thread waiting on a call left running goes: it lets its pool go (a project's views and caches
+// closing), or stops its own thread's waits (a player's decode thread).
+enum class OwnerGoes { itsPool, itsOwnThread };
+
+// A call left running that its caller stopped waiting for as the caller's owner went (a project's close, its card's
+// large picture still decoding) gives way from then on, as it does when the end of the work begins, and so does every
+// thread it starts: on one core it no longer takes most of the core from the next project's open. It ran on at the
+// usual priority.
+TEST(ProcessKeeps, ACallLeftRunningGivesWayOnceItsCallersOwnerHasGone) {
+  for (const OwnerGoes goes : {OwnerGoes::itsPool, OwnerGoes::itsOwnThread}) {
+    SCOPED_TRACE(goes == OwnerGoes::itsPool ? "its pool let go of" : "its own thread's waits stopped");
+    struct Held {
+      QSemaphore started;
+      QSemaphore release;
+      std::atomic<int> nicenessBefore{-100};
+      std::atomic<int> nicenessAfter{-100};
+      std::atomic<int> startedNiceness{-100};
+    };
+    const auto held = std::make_shared<Held>();
+    const auto call = [held] {
+      held->nicenessBefore = currentThreadNiceness();
+      held->started.release();
+      held->release.acquire();
+      held->nicenessAfter = currentThreadNiceness();
+      std::thread([held] { held->startedNiceness = currentThreadNiceness(); }).join();
+    };
+    std::atomic<int> waited{-1};
+    std::future<void> owner;
+    struct LetGo {
+      std::shared_ptr<Held> held;
+      std::future<void>& owner;
+      ~LetGo() {
+        held->release.release();
+        if (owner.valid()) owner.wait();
+        workpools::waitForDone(test::kHangMilliseconds);
+      }
+    } letGo{held, owner};
+    std::unique_ptr<workpools::OwnPool> pool;
+    workpools::OwnThreadWaits waits;
+    std::future<void> ownThread;
+    if (goes == OwnerGoes::itsPool) {
+      pool = std::make_unique<workpools::OwnPool>(1);
+      pool->start([&waited, call] { waited = workpools::callLeftRunningAtTheEnd(call); });
+    } else {
+      ownThread = std::async(std::launch::async, [&waits, &waited, call] {
+        waits.joinOnThisThread();
+        waited = workpools::callLeftRunningAtTheEnd(call);
+      });
+    }
+    ASSERT_TRUE(held->started.tryAcquire(1, test::kHangMilliseconds));
+    const int usual = held->nicenessBefore;
+    if (goes == OwnerGoes::itsPool) {
+      owner = std::async(std::launch::async, [&pool] { pool.reset(); });
+    } else {
+      waits.stopWaiting();
+      owner = std::move(ownThread);
+    }
+    ASSERT_EQ(owner.wait_for(std::chrono::milliseconds(test::kHangMilliseconds)), std::future_status::ready);
+    EXPECT_EQ(waited, 0);
+    held->release.release();
+    EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
+    EXPECT_LT(usual, 19);
+    EXPECT_EQ(held->nicenessAfter, 19) << "the call its caller no longer waited for kept its priority";
+    EXPECT_EQ(held->startedNiceness, 19) << "a thread the call started then did not give way";
+  }
+}
+
 // The same for a thread an owner runs by itself (a player's decode thread, showing a large picture): as its owner goes,
 // the thread stops waiting for the call it handed on, so that the owner's wait for the thread is short. The player's
 // close waited for the whole decode.

@@ -1,3 +1,4 @@
+#include "platform/WorkStop.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/VideoFrameReader.h"
 
@@ -515,8 +516,9 @@ TEST(VideoFrameColour, ReadsEveryFrameInOrderAndStopsWhenAbandoned) {
   }
   EXPECT_FALSE(reader->nextFrame().value().has_value());
 
-  const std::atomic<bool> cancelled{true};
-  EXPECT_FALSE(reader->frame(RationalTime(0, 1), QSize(), &cancelled).ok());
+  WorkStopSource cancelled;
+  cancelled.requestStop();
+  EXPECT_FALSE(reader->frame(RationalTime(0, 1), QSize(), cancelled.token()).ok());
   EXPECT_TRUE(reader->frame(RationalTime(0, 1)).ok());
   reader->abandon();
   EXPECT_FALSE(reader->frame(RationalTime(5, 12)).ok());

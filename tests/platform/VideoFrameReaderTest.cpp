@@ -1,6 +1,8 @@
 #include "platform/media/VideoFrameReader.h"
 
 #include "mediasupport/TestClip.h"
+#include "platform/ProcessKeeps.h"
+#include "platform/WorkStop.h"
 #include "platform/media/FfmpegSupport.h"
 #include "support/TempDir.h"
 
@@ -109,6 +111,35 @@ TEST_P(VideoFrameReaderTest, RefusesInvalidAndNegativeTimes) {
   EXPECT_EQ(shownIndex(reader->frame(RationalTime(3, kFps)).value()), 3);
 }
 
+// A decoder already open when the process's work begins to end (the display gone, nothing tearing its owner down)
+// stops at its next picture, whatever stop its caller gave (none, or one of its own never cancelled), a frame's decode
+// and a reading of the whole stream alike; its caller's own cancel still stops it, and once the end has passed the
+// same reader decodes as before. An open decoder ran on, one picture after another, holding the end to its bound.
+TEST_P(VideoFrameReaderTest, ADecoderAlreadyOpenStopsAsTheWorkEndsAndOnItsOwnCancel) {
+  auto reader = VideoFrameReader::open(m_path).take();
+  ASSERT_TRUE(reader->frame(RationalTime(1, kFps)).ok());
+  WorkStopSource own;
+  {
+    const processkeeps::WorkEnding ending;
+    for (const WorkStop& stop : {WorkStop(), own.token()}) {
+      for (const bool nearby : {false, true}) {
+        SCOPED_TRACE(nearby ? "a nearby frame" : "the exact frame");
+        const RationalTime at(kFrames - 2, kFps);
+        const auto frame = nearby ? reader->nearbyFrame(at, QSize(), stop) : reader->frame(at, QSize(), stop);
+        ASSERT_FALSE(frame.ok()) << "an open decoder decoded on past the end's beginning";
+        EXPECT_EQ(frame.error().kind, MediaError::Kind::decodeFailed);
+      }
+    }
+    EXPECT_FALSE(reader->nextFrame().ok()) << "a reading of the whole stream went on past the end's beginning";
+  }
+  EXPECT_EQ(shownIndex(reader->frame(RationalTime(5, kFps), QSize(), own.token()).value()), 5);
+  own.requestStop();
+  const auto cancelled = reader->frame(RationalTime(9, kFps), QSize(), own.token());
+  ASSERT_FALSE(cancelled.ok());
+  EXPECT_EQ(cancelled.error().kind, MediaError::Kind::decodeFailed);
+  EXPECT_EQ(shownIndex(reader->frame(RationalTime(9, kFps)).value()), 9);
+}
+
 // A hurried decode (a newer frame is wanted) hands out the first frame it moves on to, before the asked one unless
 // that is it, and stays there: the next request decodes on, or seeks, from where it stopped, exactly as before.
 // Decoding on reaches up to a second (12 frames) ahead; where the encoder put its keyframes is its own affair.
@@ -134,7 +165,7 @@ TEST_P(VideoFrameReaderTest, AHurriedDecodeStopsAtTheFirstFrameItReachesAndTheNe
   int shownBefore = -1;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.asked);
-    const auto frame = reader->frame(RationalTime(step.asked, kFps), QSize(), nullptr, step.hurry ? &hurried : nullptr);
+    const auto frame = reader->frame(RationalTime(step.asked, kFps), QSize(), {}, step.hurry ? &hurried : nullptr);
     ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
     const int shown = shownIndex(frame.value());
     if (step.shown == kAKeyframeOnTheWay) {
@@ -238,8 +269,8 @@ TEST_P(VideoFrameReaderNearbyTest, StepsThatWouldSeekShowTheirGroupsKeyframeAndT
     SCOPED_TRACE(step.asked);
     const RationalTime at(step.asked, kRate);
     hurried = step.ask == Ask::hurried;
-    const auto frame = step.ask == Ask::exact ? reader->frame(at, QSize(), nullptr, &hurried)
-                                              : reader->nearbyFrame(at, QSize(), nullptr, &hurried);
+    const auto frame = step.ask == Ask::exact ? reader->frame(at, QSize(), {}, &hurried)
+                                              : reader->nearbyFrame(at, QSize(), {}, &hurried);
     ASSERT_TRUE(frame.ok()) << frame.error().description.toStdString();
     EXPECT_EQ(test::frameNumberOf(frame.value().image), step.shown);
     EXPECT_NEAR(frame.value().time.seconds(), double(step.shown) / kRate, 0.5 / kRate);

@@ -1,5 +1,6 @@
 #include "platform/media/BlankMovieWriter.h"
 
+#include "platform/WorkStop.h"
 #include "platform/media/FfmpegSupport.h"
 
 #include <QFile>
@@ -100,7 +101,7 @@ std::optional<BlankMovieFailure> writeBlankMovie(const QString& path, QSize size
     }
   };
   for (int i = 0; i < frameCount; ++i) {
-    if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+    if (WorkStop::joining(cancelled).stopRequested()) {
       return failed(Stage::cancelled, QStringLiteral("writing %1 was cancelled").arg(path));
     }
     frame->pts = i;

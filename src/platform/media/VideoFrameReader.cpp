@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/ProcessKeeps.h"
+#include "platform/WorkStop.h"
 #include "platform/image/PixelLoops.h"
 #include "platform/image/PixelMemory.h"
 #include "platform/media/FfmpegSupport.h"
@@ -206,10 +207,10 @@ struct VideoFrameReader::Decoder {
   // Decodes forward until the next frame lies after `target`; the frame on screen at `target` is
   // then `shown` (absent when the stream starts after it). Hurried, it stops at the first frame it has
   // moved to `shown` itself, leaving `stoppedShort` set.
-  std::optional<MediaError> advance(std::int64_t target, const std::atomic<bool>* cancelled) {
+  std::optional<MediaError> advance(std::int64_t target, const WorkStop& stop) {
     bool movedOn = false;
     while (true) {
-      if (isCancelled(cancelled)) return cancelledError();
+      if (isCancelled(stop)) return cancelledError();
       if (hasPending) {
         const std::int64_t fallback = hasShown ? ptsOf(shown.get(), startPts) + 1 : startPts;
         if (ptsOf(pending.get(), fallback) > target) return std::nullopt;
@@ -249,8 +250,10 @@ struct VideoFrameReader::Decoder {
     avcodec_flush_buffers(codec.get());
   }
 
-  bool isCancelled(const std::atomic<bool>* cancelled) const {
-    return (cancelled && cancelled->load(std::memory_order_relaxed)) || abandoned.load(std::memory_order_relaxed);
+  // The caller's stop answers the end of the process's work too: a decoder already open when the end begins stops at
+  // its next picture, whoever holds it and whether or not anything tears its owner down on the way to the end.
+  bool isCancelled(const WorkStop& stop) const {
+    return stop.stopRequested() || abandoned.load(std::memory_order_relaxed);
   }
 
   MediaError cancelledError() const {
@@ -329,21 +332,21 @@ struct VideoFrameReader::Decoder {
   // Seeks to the keyframe at or before `target` and decodes on to it. Where the container's seek
   // lands after the target (a sparse or inexact index, a transport stream's search by timestamp)
   // or on nothing decodable, it seeks again from ever earlier times, and at last from the start.
-  std::optional<MediaError> seekTo(std::int64_t target, const std::atomic<bool>* cancelled) {
+  std::optional<MediaError> seekTo(std::int64_t target, const WorkStop& stop) {
     const std::int64_t firstBackOff = std::max<std::int64_t>(forwardWindow, 1);
     for (std::int64_t backOff = 0;; backOff = backOff == 0 ? firstBackOff : backOff * 4) {
-      if (isCancelled(cancelled)) return cancelledError();
+      if (isCancelled(stop)) return cancelledError();
       const std::int64_t from = target - backOff;
       if (from <= startPts) {
         if (auto error = rewind(target)) return error;
-        return advance(target, cancelled);
+        return advance(target, stop);
       }
       reset();
       if (av_seek_frame(format.get(), streamIndex, from, AVSEEK_FLAG_BACKWARD) < 0) continue;
       bool skippedInside = false;
       if (landOnKeyframe(target, &skippedInside) != Landing::onKeyframe) continue;
       atStart = false;
-      if (auto error = advance(target, cancelled)) return error;
+      if (auto error = advance(target, stop)) return error;
       if (hasShown) return std::nullopt;
     }
   }
@@ -377,24 +380,24 @@ struct VideoFrameReader::Decoder {
     return atStart && (target - startPts <= forwardWindow || sameGroupOfPictures(startPts, target));
   }
 
-  std::optional<MediaError> position(std::int64_t target, const std::atomic<bool>* cancelled) {
+  std::optional<MediaError> position(std::int64_t target, const WorkStop& stop) {
     if (canDecodeOnTo(target)) {
       const bool fromStart = atStart;
-      if (auto error = advance(target, cancelled)) return error;
+      if (auto error = advance(target, stop)) return error;
       // Up to the target, or the target lies before the first frame.
       if (hasShown || (fromStart && hasPending)) return std::nullopt;
     }
-    return seekTo(target, cancelled);
+    return seekTo(target, stop);
   }
 
-  MediaResult<VideoFrame> frameAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled,
+  MediaResult<VideoFrame> frameAt(std::int64_t target, QSize maxSize, const WorkStop& stop,
                                   const std::atomic<bool>* hurriedBy) {
     hurried = hurriedBy;
     stoppedShort = false;
-    auto positioned = position(target, cancelled);
+    auto positioned = position(target, stop);
     hurried = nullptr;
     if (auto error = positioned) {
-      if (isCancelled(cancelled)) return *error;
+      if (isCancelled(stop)) return *error;
       return failure(error->kind, error->description);
     }
     if (!hasShown && hasPending) {
@@ -419,15 +422,15 @@ struct VideoFrameReader::Decoder {
   QSize nearbyKeySize;
   std::optional<VideoFrame> nearbyKey;
 
-  MediaResult<VideoFrame> nearbyAt(std::int64_t target, QSize maxSize, const std::atomic<bool>* cancelled,
+  MediaResult<VideoFrame> nearbyAt(std::int64_t target, QSize maxSize, const WorkStop& stop,
                                    const std::atomic<bool>* hurriedBy) {
     // Ahead of where the reader stands in the target's group: decoding on, as far as it gets before a newer frame is
     // wanted (hurried, it stops at the next frame it reaches).
-    if (canDecodeOnTo(target)) return frameAt(target, maxSize, cancelled, hurriedBy);
+    if (canDecodeOnTo(target)) return frameAt(target, maxSize, stop, hurriedBy);
     AVStream* avStream = format->streams[streamIndex];
     const AVIndexEntry* keyframe = keyframeFor(target);
     // Without an index the keyframe is not known before decoding: the exact frame it is.
-    if (!keyframe) return frameAt(target, maxSize, cancelled, hurriedBy);
+    if (!keyframe) return frameAt(target, maxSize, stop, hurriedBy);
     const std::int64_t entry = keyframe->timestamp;
     // Shown last for a step the reader has since left by a seek: shown again without decoding.
     if (nearbyKey && nearbyKeyEntry == entry && nearbyKeySize == maxSize) {
@@ -435,7 +438,7 @@ struct VideoFrameReader::Decoder {
       again.beforeAskedTime = !(nearbyKeyPts <= target && target < nearbyKeyEnd);
       return again;
     }
-    if (isCancelled(cancelled)) return cancelledError();
+    if (isCancelled(stop)) return cancelledError();
     // The first group is reached as from the start (its keyframe may come before the stream's start time, where a
     // seek by time finds nothing).
     const auto toGroupStart = [&] {
@@ -451,7 +454,7 @@ struct VideoFrameReader::Decoder {
     };
     if (!toGroupStart()) {
       reset();
-      return frameAt(target, maxSize, cancelled, hurriedBy);
+      return frameAt(target, maxSize, stop, hurriedBy);
     }
     // The keyframe alone: told that nothing follows it, a decoder of many frame threads hands it out once it is
     // decoded, rather than after as many further pictures as it has threads.
@@ -459,10 +462,10 @@ struct VideoFrameReader::Decoder {
     avcodec_send_packet(codec.get(), nullptr);
     const int status = receive(shown.get());
     const std::int64_t keyPts = status >= 0 ? ptsOf(shown.get(), startPts) : 0;
-    if (status < 0 || isCancelled(cancelled) || keyPts > target) {
+    if (status < 0 || isCancelled(stop) || keyPts > target) {
       reset();
-      if (isCancelled(cancelled)) return cancelledError();
-      return frameAt(target, maxSize, cancelled, hurriedBy);
+      if (isCancelled(stop)) return cancelledError();
+      return frameAt(target, maxSize, stop, hurriedBy);
     }
     std::int64_t length = shown->pkt_duration;
     if (length <= 0 && avStream->avg_frame_rate.num > 0)
@@ -486,6 +489,8 @@ struct VideoFrameReader::Decoder {
   }
 
   MediaResult<std::optional<VideoFrame>> next(QSize maxSize) {
+    // A reading of the whole stream, a frame a call, ends with the work as every other decode does.
+    if (isCancelled(WorkStop())) return cancelledError();
     if (!hasShown && !atStart) {
       if (auto error = rewind(startPts)) return failure(error->kind, error->description);
     }
@@ -785,23 +790,22 @@ const MediaStream& VideoFrameReader::stream() const { return m_decoder->stream; 
 
 RationalTime VideoFrameReader::duration() const { return m_decoder->duration; }
 
-MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize, const std::atomic<bool>* cancelled,
+MediaResult<VideoFrame> VideoFrameReader::frame(RationalTime at, QSize maxSize, const WorkStop& stop,
                                                 const std::atomic<bool>* hurried) {
   if (!at.isValid() || at < RationalTime(0, 1)) {
     return failure(MediaError::Kind::invalidTime, QStringLiteral("no frame at an invalid or negative time"));
   }
   const std::int64_t offset = streamTicksAt(at, m_decoder->timeBase);
-  return m_decoder->frameAt(m_decoder->startPts + offset, maxSize, cancelled, hurried);
+  return m_decoder->frameAt(m_decoder->startPts + offset, maxSize, stop, hurried);
 }
 
-MediaResult<VideoFrame> VideoFrameReader::nearbyFrame(RationalTime at, QSize maxSize,
-                                                      const std::atomic<bool>* cancelled,
+MediaResult<VideoFrame> VideoFrameReader::nearbyFrame(RationalTime at, QSize maxSize, const WorkStop& stop,
                                                       const std::atomic<bool>* hurried) {
   if (!at.isValid() || at < RationalTime(0, 1)) {
     return failure(MediaError::Kind::invalidTime, QStringLiteral("no frame at an invalid or negative time"));
   }
   const std::int64_t offset = streamTicksAt(at, m_decoder->timeBase);
-  return m_decoder->nearbyAt(m_decoder->startPts + offset, maxSize, cancelled, hurried);
+  return m_decoder->nearbyAt(m_decoder->startPts + offset, maxSize, stop, hurried);
 }
 
 void VideoFrameReader::abandon() { m_decoder->abandoned.store(true); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/WorkStop.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/RationalTime.h"
@@ -118,12 +119,13 @@ class VideoFrameReader {
 
   // The frame shown at `at`, scaled down (aspect kept) to fit `maxSize`; an empty `maxSize` keeps
   // the displayed size (MediaStream::displaySize). Times before the first frame give the first
-  // frame, times past the end the last. Setting `cancelled` stops the decode early with a
-  // decodeFailed error; the reader stays usable. Setting `hurried` (a newer frame is wanted) makes a decode that
+  // frame, times past the end the last. `stop` stopped (its owner's cancel, or the end of the process's
+  // work, which stops every decode with none given) stops the decode early with a decodeFailed error; the reader
+  // stays usable. Setting `hurried` (a newer frame is wanted) makes a decode that
   // has decoded a frame of its own at or before `at` stop there and hand out the latest such frame, marked
   // `beforeAskedTime` unless it is known to be the frame on screen at `at`; the reader stays where it stopped, so
   // a later request further on decodes on from there.
-  MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize(), const std::atomic<bool>* cancelled = nullptr,
+  MediaResult<VideoFrame> frame(RationalTime at, QSize maxSize = QSize(), const WorkStop& stop = {},
                                 const std::atomic<bool>* hurried = nullptr);
 
   // A frame near `at`, cheap to reach, for a drag over the stream: where the reader stands before `at` in its group
@@ -133,8 +135,7 @@ class VideoFrameReader {
   // group's start so that the next request in it decodes on from there. The last such keyframe is kept and given again
   // to a request in its group that would need a seek. A stream whose container has no keyframe index gives the exact
   // frame.
-  MediaResult<VideoFrame> nearbyFrame(RationalTime at, QSize maxSize = QSize(),
-                                      const std::atomic<bool>* cancelled = nullptr,
+  MediaResult<VideoFrame> nearbyFrame(RationalTime at, QSize maxSize = QSize(), const WorkStop& stop = {},
                                       const std::atomic<bool>* hurried = nullptr);
 
   // Makes the decode running now, and every later one, stop early with a decodeFailed error, for

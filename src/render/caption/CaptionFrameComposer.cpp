@@ -2,6 +2,7 @@
 
 #include "modifiers/text/TextFontCatalog.h"
 #include "platform/ProcessKeeps.h"
+#include "platform/WorkStop.h"
 #include "render/filters/ColorFilters.h"
 
 #include <QColor>
@@ -113,9 +114,8 @@ std::shared_ptr<const WordDrawnHook> wordDrawnHook() {
   return slot.hook;
 }
 
-bool drawingCancelled(const std::atomic<bool>* cancelled) {
-  return cancelled && cancelled->load(std::memory_order_relaxed);
-}
+// The drawing's cancel, or the end of the process's work: a long transcript's words stop at either.
+bool drawingCancelled(const std::atomic<bool>* cancelled) { return WorkStop::joining(cancelled).stopRequested(); }
 
 RasterCache& rasterCache() {
   static RasterCache cache;

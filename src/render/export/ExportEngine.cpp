@@ -4,6 +4,7 @@
 #include "platform/FrameTime.h"
 #include "platform/FreedMemory.h"
 #include "platform/Logging.h"
+#include "platform/WorkStop.h"
 #include "render/export/ExportError.h"
 #include "render/export/ExportLoudness.h"
 #include "render/export/ExportMediaWriter.h"
@@ -29,9 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool isCancelled(const ExportRequest& request) {
-  return request.cancelled && request.cancelled->load(std::memory_order_relaxed);
-}
+// The export's cancel, or the end of the process's work: its frames and blocks stop at either.
+bool isCancelled(const ExportRequest& request) { return WorkStop::joining(request.cancelled).stopRequested(); }
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 

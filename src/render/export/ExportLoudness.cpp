@@ -1,6 +1,7 @@
 #include "render/export/ExportLoudness.h"
 
 #include "platform/Logging.h"
+#include "platform/WorkStop.h"
 #include "platform/media/AudioDecoder.h"
 
 #include <ebur128.h>
@@ -61,7 +62,7 @@ std::optional<ExportLoudnessAnalyzer::FileMeasure> ExportLoudnessAnalyzer::measu
   constexpr int kBlock = 4096;
   std::vector<float> block(static_cast<std::size_t>(kBlock) * channelCount);
   while (true) {
-    if (cancelled && cancelled->load(std::memory_order_relaxed)) return std::nullopt;
+    if (WorkStop::joining(cancelled).stopRequested()) return std::nullopt;
     auto read = decoder->read(block.data(), kBlock);
     if (!read) return std::nullopt;
     const int frames = read.value();
@@ -120,7 +121,7 @@ std::optional<ExportLoudnessResult> ExportLoudnessAnalyzer::analyze(ExportAudioS
   constexpr int kBlock = 4096;
   std::vector<float> block(static_cast<std::size_t>(kBlock) * channelCount);
   for (std::int64_t done = 0; done < frameCount;) {
-    if (cancelled && cancelled->load(std::memory_order_relaxed)) return std::nullopt;
+    if (WorkStop::joining(cancelled).stopRequested()) return std::nullopt;
     const int frames = static_cast<int>(std::min<std::int64_t>(kBlock, frameCount - done));
     source.read(block.data(), frames);
     if (ebur128_add_frames_float(state.get(), block.data(), static_cast<std::size_t>(frames)) != EBUR128_SUCCESS) {

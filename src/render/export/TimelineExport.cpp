@@ -1,9 +1,9 @@
 #include "render/export/TimelineExport.h"
 
 #include "platform/Logging.h"
-#include "platform/ProcessKeeps.h"
 #include "platform/RegularFile.h"
 #include "platform/WorkPools.h"
+#include "platform/WorkStop.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MediaReadability.h"
 #include "render/color/ExportColorEncoding.h"
@@ -90,9 +90,8 @@ std::shared_ptr<const PicturePreparedHook> picturePreparedHook() {
   return slot.hook;
 }
 
-bool preparationCancelled(const std::atomic<bool>* cancelled) {
-  return cancelled && cancelled->load(std::memory_order_relaxed);
-}
+// The export's cancel, or the end of the process's work: a preparation's photos stop at either.
+bool preparationCancelled(const std::atomic<bool>* cancelled) { return WorkStop::joining(cancelled).stopRequested(); }
 
 using PictureDecodeHook = std::function<void(const QString&)>;
 
@@ -190,7 +189,7 @@ class PictureDecodes {
   }
 
  private:
-  bool stopped() const { return m_ended || preparationCancelled(m_cancelled) || processkeeps::workIsEnding(); }
+  bool stopped() const { return m_ended || preparationCancelled(m_cancelled); }
 
   // Takes the next picture once it fits beside those under way and decodes it; false when none is left to take. The
   // preparing thread (`preparing`; false for the helpers) waits for room rather than return, as it has nothing else to

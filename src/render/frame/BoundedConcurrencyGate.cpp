@@ -1,5 +1,7 @@
 #include "render/frame/BoundedConcurrencyGate.h"
 
+#include "platform/WorkStop.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -7,10 +9,12 @@ namespace vorn {
 
 namespace {
 
-// A waiter's cancellation is an atomic flag nobody signals, so waiters look at it this often.
+// A waiter's cancellation is an atomic flag nobody signals, and so is the end of the process's work, so waiters look
+// at them this often.
 constexpr std::chrono::milliseconds kCancellationPoll{5};
 
-bool isSet(const std::atomic<bool>* flag) { return flag && flag->load(std::memory_order_relaxed); }
+// Its caller's cancel, or the end of the work: a wait for a slot stops at either.
+bool isSet(const std::atomic<bool>* flag) { return WorkStop::joining(flag).stopRequested(); }
 
 }  // namespace
 

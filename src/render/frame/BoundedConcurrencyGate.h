@@ -20,9 +20,9 @@ class BoundedConcurrencyGate {
   BoundedConcurrencyGate(const BoundedConcurrencyGate&) = delete;
   BoundedConcurrencyGate& operator=(const BoundedConcurrencyGate&) = delete;
 
-  // Blocks until the caller holds a slot (true) or `cancelled` is set first (false; an already set
-  // flag gives false at once, even with free slots). A caller given true calls release() exactly
-  // once; a waiter handed a slot just as it was cancelled still gets true.
+  // Blocks until the caller holds a slot (true) or `cancelled` is set, or the process's work is ending, first (false;
+  // an already set flag, or the work ending already, gives false at once, even with free slots). A caller given true
+  // calls release() exactly once; a waiter handed a slot just as it was cancelled still gets true.
   bool acquire(const std::atomic<bool>* cancelled = nullptr);
   void release();
 

@@ -1,5 +1,6 @@
 #include "render/frame/FramePrefetchScheduler.h"
 #include "platform/WorkPools.h"
+#include "platform/WorkStop.h"
 
 #include <QThreadPool>
 
@@ -13,6 +14,8 @@ struct FramePrefetchScheduler::Pass {
   std::int64_t center = 0;
   PreviewQuality quality = PreviewQuality::half;
   std::atomic<bool> cancelled{false};
+  // Its cancel, or the end of the process's work: a prefetch nobody waits for stops at either.
+  bool stopped() const { return WorkStop::joining(&cancelled).stopRequested(); }
   // Children of this pass started and not yet ended.
   std::mutex mutex;
   std::condition_variable changed;
@@ -122,7 +125,7 @@ void FramePrefetchScheduler::runPass(const std::shared_ptr<Pass>& pass) {
     pass->changed.notify_all();
   };
   for (const std::int64_t frame : frames) {
-    if (!isCurrent(*pass) || pass->cancelled.load()) break;
+    if (!isCurrent(*pass) || pass->stopped()) break;
     {
       std::unique_lock lock(pass->mutex);
       pass->changed.wait(lock, [&] { return pass->running < m_parallelism; });
@@ -151,7 +154,7 @@ void FramePrefetchScheduler::runPass(const std::shared_ptr<Pass>& pass) {
 bool FramePrefetchScheduler::admit(const Pass& pass) {
   {
     std::lock_guard lock(m_mutex);
-    if (pass.generation != m_generation || pass.cancelled.load()) {
+    if (pass.generation != m_generation || pass.stopped()) {
       ++m_stats.abandoned;
       return false;
     }
@@ -162,7 +165,7 @@ bool FramePrefetchScheduler::admit(const Pass& pass) {
     return false;
   }
   std::lock_guard lock(m_mutex);
-  if (pass.generation != m_generation || pass.cancelled.load()) {
+  if (pass.generation != m_generation || pass.stopped()) {
     m_admissionGate.release();
     ++m_stats.abandoned;
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkStop.h"
+
 #include <atomic>
 
 namespace vorn {
@@ -27,7 +29,9 @@ struct FrameRenderWork {
   // Told back: the render was left before its first decode began, and ends with nothing.
   bool dropped = false;
 
-  bool isCancelled() const { return dropped || (cancelled && cancelled->load(std::memory_order_relaxed)); }
+  // What the render's loops look at: its cancel, and the end of the process's work alike.
+  WorkStop stop() const { return WorkStop::joining(cancelled); }
+  bool isCancelled() const { return dropped || stop().stopRequested(); }
 };
 
 }  // namespace vorn

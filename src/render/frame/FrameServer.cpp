@@ -1,5 +1,6 @@
 #include "render/frame/FrameServer.h"
 #include "platform/WorkPools.h"
+#include "platform/WorkStop.h"
 
 #include <QThreadPool>
 
@@ -329,7 +330,8 @@ SweepFrameOutcome FrameServer::renderSweepFrame(std::int64_t frameIndex, Preview
       std::erase(server.m_sweeps, cancel);
     }
   } leave{*this, cancel};
-  const auto isCancelled = [&cancel] { return cancel->load(); };
+  // The sweep's cancel, or the end of the process's work: the idle sweep is background work the end cancels.
+  const auto isCancelled = [&cancel] { return WorkStop::joining(cancel.get()).stopRequested(); };
   if (barrier) barrier();
   if (!m_parts.renderer || isCancelled()) return SweepFrameOutcome::of(Kind::cancelled);
   FrameRenderWork work;

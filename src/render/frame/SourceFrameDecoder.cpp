@@ -103,8 +103,8 @@ std::optional<QImage> SourceFrameDecoder::frame(const QUuid& assetID, const QUrl
 std::optional<QImage> SourceFrameDecoder::decodeHoldingSlot(const AssetProbe& probe, const GeneratorKey& generatorKey,
                                                             const QUrl& url, double sourceSeconds,
                                                             std::optional<QSizeF> maxSize, FrameRenderWork& work) {
-  const std::atomic<bool>* cancelled = work.cancelled;
-  if (isSet(cancelled)) return std::nullopt;
+  const WorkStop stop = work.stop();
+  if (stop.stopRequested()) return std::nullopt;
   if (probe.isStill) return decodeStill(url, generatorKey.file, probe.naturalSize, maxSize);
 
   const std::shared_ptr<Generator> decoder = generator(generatorKey);
@@ -139,10 +139,10 @@ std::optional<QImage> SourceFrameDecoder::decodeHoldingSlot(const AssetProbe& pr
   const QSize limit =
       maxSize ? QSize(static_cast<int>(generatorKey.maxWidth), static_cast<int>(generatorKey.maxHeight)) : QSize();
   const RationalTime at = RationalTime::fromSeconds(sourceSeconds, kTicksPerSecond);
-  auto decoded = work.nearby ? decoder->reader->nearbyFrame(at, limit, cancelled, work.hurried)
-                             : decoder->reader->frame(at, limit, cancelled, work.hurried);
+  auto decoded = work.nearby ? decoder->reader->nearbyFrame(at, limit, stop, work.hurried)
+                             : decoder->reader->frame(at, limit, stop, work.hurried);
   if (!decoded) {
-    if (isSet(cancelled)) {
+    if (stop.stopRequested()) {
       std::lock_guard lock(m_mutex);
       ++m_counters.cancelHandlerFirings;
     }

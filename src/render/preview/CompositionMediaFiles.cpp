@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 #include "platform/WorkPools.h"
+#include "platform/WorkStop.h"
 #include "platform/image/PictureReader.h"
 #include "render/frame/AssetFingerprint.h"
 
@@ -187,7 +188,7 @@ void CompositionMediaFiles::readAhead(const QList<QString>& paths, const std::at
     for (int reader = 0; reader < readers; ++reader) {
       pool.start([&] {
         for (std::size_t at = next++; at < unread.size(); at = next++) {
-          if (cancelled && cancelled->load(std::memory_order_relaxed)) return;
+          if (WorkStop::joining(cancelled).stopRequested()) return;
           auto& [path, file] = unread[at];
           readOpened(path, *file);
         }

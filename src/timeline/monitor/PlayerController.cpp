@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/WorkPools.h"
+#include "platform/WorkStop.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/PlayerAudioRing.h"
 #include "platform/audio/QtAudioOutput.h"
@@ -193,18 +194,20 @@ std::optional<PlayerController::FirstLook> PlayerController::firstLookOf(const T
 
 std::optional<QImage> PlayerController::drawLook(const FirstLook& look, const AssetURLResolver& assetURL,
                                                  const std::atomic<bool>& cancelled, const PlayerItemBuilder& builder) {
-  if (cancelled.load()) return std::nullopt;
+  // The build's cancel, or the end of the process's work.
+  const WorkStop stop = WorkStop::joining(&cancelled);
+  if (stop.stopRequested()) return std::nullopt;
   const BuildResult built = builder(look.timeline, assetURL, cancelled);
   const auto* item = std::get_if<std::shared_ptr<const PlayerItem>>(&built);
   // A first look that fails shows nothing: the whole build tells its own failure.
-  if (!item || !*item || cancelled.load()) return std::nullopt;
+  if (!item || !*item || stop.stopRequested()) return std::nullopt;
   // Drawn here rather than on a decode thread of its own: the main thread is still busy with the project just
   // opened, and the whole build waits only for this one picture.
   std::unique_ptr<PlayerFrameSource> source = (*item)->makeStillSource();
   const double rate = (*item)->frameRate();
   std::optional<QImage> image =
       source ? source->frame(frameStartTime(frameIndexAt(look.seconds, rate), rate)) : std::nullopt;
-  if (!image || image->isNull() || cancelled.load()) return std::nullopt;
+  if (!image || image->isNull() || stop.stopRequested()) return std::nullopt;
   return image;
 }
 
@@ -383,7 +386,8 @@ void PlayerController::startBuild(std::uint64_t generation, const Timeline& time
   m_buildPool.start([this, generation, timeline, resolved = answering(std::move(answers)), cancelled, prepared,
                      look = std::move(look), builder = m_options.itemBuilder, done = std::move(done)]() mutable {
     if (look) buildFirstLook(*look, resolved, cancelled, builder);
-    BuildResult built = cancelled->load()              ? BuildResult(QStringLiteral("the build was cancelled"))
+    BuildResult built = WorkStop::joining(cancelled.get()).stopRequested()
+                            ? BuildResult(QStringLiteral("the build was cancelled"))
                         : prepared && prepared->result ? std::move(*prepared->result)
                                                        : builder(timeline, resolved, *cancelled);
     // The player waits for its build thread before it goes, so it is still here to receive this.

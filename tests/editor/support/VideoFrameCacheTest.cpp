@@ -6,6 +6,7 @@
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestDng.h"
 #include "platform/BackgroundPriority.h"
+#include "platform/ProcessKeeps.h"
 #include "platform/image/PictureReader.h"
 #include "support/FileChange.h"
 #include "support/QuietClock.h"
@@ -46,6 +47,8 @@ class ScriptedFrameSource final : public FilmstripFrameSource {
   // -100 until read.
   std::atomic<int> readerNiceness{-100};
   std::atomic<int> startedNiceness{-100};
+  // How many frames the loads asked for.
+  std::atomic<int> framesAsked{0};
 
   std::unique_ptr<Reader> openVideo(const QString& path) override {
     ++opens;
@@ -66,7 +69,8 @@ class ScriptedFrameSource final : public FilmstripFrameSource {
    public:
     ScriptedReader(ScriptedFrameSource& source, std::unique_ptr<Reader> inner)
         : m_source(source), m_inner(std::move(inner)) {}
-    std::optional<QImage> frame(double seconds, const std::atomic<bool>& cancelled) override {
+    std::optional<QImage> frame(double seconds, const WorkStop& stop) override {
+      ++m_source.framesAsked;
       if (m_first && m_source.gate) m_source.gate->acquire();
       if (m_first) {
         m_source.readerNiceness = currentThreadNiceness();
@@ -75,7 +79,7 @@ class ScriptedFrameSource final : public FilmstripFrameSource {
       }
       m_first = false;
       if (m_source.failingMilliseconds.contains(std::llround(seconds * 1000))) return std::nullopt;
-      if (m_inner) return m_inner->frame(seconds, cancelled);
+      if (m_inner) return m_inner->frame(seconds, stop);
       QImage image(m_source.frameSize, QImage::Format_Grayscale8);
       image.fill(Qt::gray);
       return image;
@@ -214,6 +218,25 @@ TEST_F(VideoFrameCacheTest, AClearWhileRequestsWaitAnswersNothingAndStoresNothin
   // The next request loads afresh.
   source->gate = nullptr;
   EXPECT_TRUE(fetch(QStringLiteral("/clips/a.mov"), 1));
+}
+
+// The display goes away while a long movie's filmstrip is read: nothing tears the cache down on that road, and the
+// process's end waits for its pool. The load stops at its next frame as the work ends, as a clear stops it; it went on
+// through every frame of its span (of seconds each for a 4K movie) and held the end past its bound.
+TEST_F(VideoFrameCacheTest, ALoadUnderWayStopsAsTheWorkEnds) {
+  QSemaphore gate;
+  source->gate = &gate;
+  auto answer = ask(QStringLiteral("/clips/a.mov"), 1);
+  // Its first frame under way.
+  runEventsUntil([&] { return source->framesAsked.load() == 1; });
+  {
+    const processkeeps::WorkEnding ending;
+    gate.release();
+    runEventsUntil([&] { return answer->arrived; });
+  }
+  EXPECT_FALSE(answer->frames);
+  EXPECT_EQ(source->framesAsked.load(), 1) << "the load read on past the end's beginning";
+  EXPECT_EQ(cache->heldCount(), 0);
 }
 
 TEST_F(VideoFrameCacheTest, AFailingKeyLogsOncePerStreak) {
