@@ -459,6 +459,7 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Heard heard;
     for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (qEnvironmentVariableIsSet("DBG_HEARD")) fprintf(stderr, "HEARD %s %d\n", qPrintable(event.spoken()), event.detail);
       if (event.asked && !event.answered) heard.dead << event.spoken();
       if (event.isFocus()) heard.focus << event.spoken();
     }
