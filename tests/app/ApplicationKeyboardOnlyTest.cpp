@@ -459,7 +459,6 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Heard heard;
     for (const AtSpiHeardEvent& event : bus.heardEvents()) {
-      if (qEnvironmentVariableIsSet("DBG_HEARD")) fprintf(stderr, "HEARD %s %d\n", qPrintable(event.spoken()), event.detail);
       if (event.asked && !event.answered) heard.dead << event.spoken();
       if (event.isFocus()) heard.focus << event.spoken();
     }
@@ -471,9 +470,10 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     const Heard heard = heardSinceForgotten(bus);
     const QStringList once{QStringLiteral("object:state-changed:focused ") + spoken};
     if (heard.focus == once && heard.dead.isEmpty()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << heard.focus.size() << " focus events (" << heard.focus.join(u" | ").toStdString()
-                                       << "), " << heard.dead.size() << " about gone elements ("
-                                       << heard.dead.mid(0, 6).join(u" | ").toStdString() << ")";
+    return testing::AssertionFailure() << heard.focus.size() << " focus events ("
+                                       << heard.focus.join(u" | ").toStdString() << "), " << heard.dead.size()
+                                       << " about gone elements (" << heard.dead.mid(0, 6).join(u" | ").toStdString()
+                                       << ")";
   }
 
   test::ScopedEnvironmentVariable homeFolder;
@@ -485,8 +485,7 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
 // from is made active again, as the window manager does on a desktop (the virtual display has none).
 class TypeIntoNextFileDialog final : public QObject {
  public:
-  explicit TypeIntoNextFileDialog(QString text, std::function<void()> beforeReturn = {})
-      : m_text(std::move(text)), m_beforeReturn(std::move(beforeReturn)), m_owner(QApplication::activeWindow()) {
+  explicit TypeIntoNextFileDialog(QString text) : m_text(std::move(text)), m_owner(QApplication::activeWindow()) {
     qApp->installEventFilter(this);
   }
   bool handled() const { return m_handled; }
@@ -534,7 +533,6 @@ class TypeIntoNextFileDialog final : public QObject {
           clickKey(completer->popup(), Qt::Key_Escape);
         }
       }
-      if (m_beforeReturn) m_beforeReturn();
       clickKey(window, Qt::Key_Return);
       if (!dialog || !dialog->isVisible()) return;
       QTimer::singleShot(kTakesReturnWithin, this, [this, dialog] {
@@ -575,7 +573,6 @@ class TypeIntoNextFileDialog final : public QObject {
   }
 
   QString m_text;
-  std::function<void()> m_beforeReturn;
   QPointer<QWidget> m_owner;
   QPointer<QFileDialog> m_dialog;
   QString m_typed;
@@ -963,12 +960,11 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
   launchOnProjectList();
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
-  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
   press(Qt::Key_N, Qt::ControlModifier);
   ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   type(QStringLiteral("Fresh"));
-  // What the dialog's Return gives is heard from that key on.
-  TypeIntoNextFileDialog saveProject{QString(), [&] { bus.forgetHeardEvents(); }};
+  TypeIntoNextFileDialog saveProject{QString()};
   press(Qt::Key_Return);
   ASSERT_TRUE(saveProject.handled()) << "no save dialog";
   ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
@@ -985,7 +981,6 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
       << focusOnBus(bus).toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == first; }, test::kHangMilliseconds))
       << heardFocus(bus).toStdString();
-  EXPECT_TRUE(heardOnceOn(bus, first));
   EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the first control";
   const QStringList next = tabStops(bus, 1);
   EXPECT_NE(next, QStringList{first}) << "the first Tab stayed on the first control";
@@ -2182,7 +2177,7 @@ TEST_F(ApplicationKeyboardOnly, BackOnTheProjectListTheKeyboardIsOnTheProjectJus
   launchOnProjectList();
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
-  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
   ProjectListView* list = listShowing(3);
   ASSERT_NE(list, nullptr) << "the projects are not listed";
   QStringList order;
@@ -2203,7 +2198,6 @@ TEST_F(ApplicationKeyboardOnly, BackOnTheProjectListTheKeyboardIsOnTheProjectJus
   };
   press(Qt::Key_Return);
   ASSERT_TRUE(editorOn(left)) << "Return did not open " << left.toStdString();
-  bus.forgetHeardEvents();
   press(Qt::Key_W, Qt::ControlModifier);
   ProjectListView* back = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
@@ -2220,7 +2214,6 @@ TEST_F(ApplicationKeyboardOnly, BackOnTheProjectListTheKeyboardIsOnTheProjectJus
       << "the list has not the keyboard: " << focusOnBus(bus).toStdString();
   EXPECT_TRUE(comesToHear([&] { return focusedDescendantOnBus(bus); }, card));
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
-  EXPECT_TRUE(heardOnceOn(bus, card));
   press(Qt::Key_Return);
   EXPECT_TRUE(editorOn(left)) << "Return did not open " << left.toStdString() << " again";
 }

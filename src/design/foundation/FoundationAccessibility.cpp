@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -396,12 +397,8 @@ void installAccessibilityFactory() {
   static const bool installed = [] {
     QAccessible::installFactory(foundationAccessibleFactory);
     QAccessible::installUpdateHandler(tellAccessibilityUpdate);
-    // The keyboard gone from the window (another window active, or none): the next focus there is told again.
-    if (qApp) {
-      QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
-        if (!now) s_toldFocus = 0;
-      });
-    }
+    // Another window active, or none: the focus in the window the keyboard comes back to is told again.
+    if (qApp) QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] { s_toldFocus = 0; });
     return true;
   }();
   Q_UNUSED(installed);

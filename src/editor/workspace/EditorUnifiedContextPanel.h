@@ -35,7 +35,9 @@ class EditorUnifiedContextPanel : public QWidget {
   void close();
   // Where the keyboard goes when the panel closes with it inside, before the card is let go of: given the panel and
   // the card it is about. Unset, the keyboard goes as the panel's going sends it.
-  void setKeyboardHome(std::function<void(QWidget* panel, const QUuid& card)> home) { m_keyboardHome = std::move(home); }
+  void setKeyboardHome(std::function<void(QWidget* panel, const QUuid& card)> home) {
+    m_keyboardHome = std::move(home);
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
