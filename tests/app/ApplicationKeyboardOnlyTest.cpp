@@ -25,6 +25,7 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
+#include "editor/workspace/EditorUnifiedContextPanel.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/GenerationMenuWidgets.h"
@@ -446,6 +447,33 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     dissolve.duration = 0.5;
     track.transitions.append(dissolve);
     return made;
+  }
+
+  // What a screen reader heard since the events were last forgotten, once what was let go of meanwhile is gone:
+  // each focus event as it was spoken, and every event whose element answered nothing when asked about it.
+  struct Heard {
+    QStringList focus;
+    QStringList dead;
+  };
+  static Heard heardSinceForgotten(AtSpiReader& bus) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Heard heard;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.asked && !event.answered) heard.dead << event.spoken();
+      if (event.isFocus()) heard.focus << event.spoken();
+    }
+    return heard;
+  }
+  // The one focus event a key should give, on the live control `spoken` ("role 'name'"), and nothing heard about an
+  // element that is gone; says what was heard when not.
+  static testing::AssertionResult heardOnceOn(AtSpiReader& bus, const QString& spoken) {
+    const Heard heard = heardSinceForgotten(bus);
+    const QStringList once{QStringLiteral("object:state-changed:focused ") + spoken};
+    if (heard.focus == once && heard.dead.isEmpty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << heard.focus.size() << " focus events ("
+                                       << heard.focus.join(u" | ").toStdString() << "), " << heard.dead.size()
+                                       << " about gone elements (" << heard.dead.mid(0, 6).join(u" | ").toStdString()
+                                       << ")";
   }
 
   test::ScopedEnvironmentVariable homeFolder;
@@ -972,7 +1000,7 @@ TEST_F(ApplicationKeyboardOnly, DoneOnTheExportCompleteCardGivesTheKeyboardBackT
   ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
-  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
   const QString exportButton = QStringLiteral("push button 'Export'");
   ASSERT_TRUE(tabTo(bus, exportButton));
   press(Qt::Key_Space);
@@ -987,7 +1015,10 @@ TEST_F(ApplicationKeyboardOnly, DoneOnTheExportCompleteCardGivesTheKeyboardBackT
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->exports().exportState().isRunning(); }, 120000));
   ASSERT_EQ(editor()->exports().exportState().kind, EditorExport::ExportState::Kind::finished);
   ASSERT_NE(keyWindow(), nullptr);
-  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Done'"), 2));
+  const QString done = QStringLiteral("push button 'Done'");
+  ASSERT_TRUE(tabTo(bus, done, 2));
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, done));
+  bus.forgetHeardEvents();
   press(Qt::Key_Space);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return editor()->exports().exportState().kind == EditorExport::ExportState::Kind::idle; }, 5000))
@@ -996,6 +1027,7 @@ TEST_F(ApplicationKeyboardOnly, DoneOnTheExportCompleteCardGivesTheKeyboardBackT
       << focusOnBus(bus).toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == exportButton; }, test::kHangMilliseconds))
       << heardFocus(bus).toStdString();
+  EXPECT_TRUE(heardOnceOn(bus, exportButton));
   EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on Export";
   // Space there opens the export screen again.
   press(Qt::Key_Space);
@@ -3281,6 +3313,112 @@ TEST_F(ApplicationKeyboardOnly, TheCardMenuByKeysTellsEachRowItReachesAndNeverOp
   ASSERT_TRUE(draft) << "Return did not do the row's choice";
   EXPECT_EQ(draft->kind, CardKind::image);
   EXPECT_EQ(heard([](const AtSpiHeardEvent& event) { return event.asked && !event.answered; }), "");
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The side panel's Close pressed with Space or Return, the keyboard on it: the panel closes, as its Close does, by
+// letting go of the card, and before it goes the keyboard is back on the canvas on the card the panel was about,
+// which the screen reader hears once, by name, with nothing said about the panel's parts as they go. The next Tab
+// goes on from the canvas, not from the window's first control.
+TEST_F(ApplicationKeyboardOnly, TheInspectorClosedByKeysHandsTheKeyboardToTheCardItWasAbout) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    Project made = project(QStringLiteral("Inspected ") + QKeySequence(key).toString(), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    made.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
+    ASSERT_TRUE(openInActiveWindow(made));
+    AtSpiReader bus;
+    ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+    ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+    view->selectSection(EditorSection::canvas);
+    auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+    const QString canvas = QStringLiteral("canvas 'Canvas'");
+    ASSERT_TRUE(tabTo(bus, canvas));
+    press(Qt::Key_Right);
+    const QString card = QStringLiteral("list item 'shot'");
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+    QPointer<EditorUnifiedContextPanel> panel;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          panel = view->findChild<EditorUnifiedContextPanel*>();
+          return panel && panel->isVisible();
+        },
+        test::kHangMilliseconds))
+        << "no side panel for the card";
+    const QString close = QStringLiteral("push button 'Close Inspector'");
+    ASSERT_TRUE(tabTo(bus, close, 30));
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, close));
+    bus.forgetHeardEvents();
+    press(key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel; }, test::kHangMilliseconds)) << "the panel stayed";
+    EXPECT_TRUE(editor()->canvasState().selectedCardIDs().isEmpty());
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+    EXPECT_TRUE(heardOnceOn(bus, card));
+    EXPECT_EQ(focusOnBus(bus), canvas);
+    press(Qt::Key_Tab);
+    const QString next = focusOnBus(bus);
+    EXPECT_NE(next, QStringLiteral("push button 'Project Launch'"));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusOnBus(bus), canvas) << "Tab went on from " << next.toStdString() << ", not from the canvas";
+    app.reset();
+  }
+}
+
+// A panel that a menu's command opens from the keyboard (the command given with a key as the last input, as the
+// menu's Return gives it): the keyboard goes to a control in it, which the screen reader hears once, by name, and
+// nothing it hears about is an element already gone.
+TEST_F(ApplicationKeyboardOnly, APanelACommandOpensIsHeardOnceOnTheControlThatTakesTheKeyboard) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  const auto within = [](const char* className) {
+    return [className](const QWidget* focus) {
+      for (const QWidget* up = focus; up; up = up->parentWidget()) {
+        if (up->inherits(className)) return true;
+      }
+      return false;
+    };
+  };
+  const struct {
+    const char* command;
+    std::function<bool(const QWidget*)> inPanel;
+  } rows[] = {{"projectSettings", within("vorn::inspector::ProjectSettingsView")},
+              {"newImage", within("vorn::GenerationPanel")}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    Project made = project(QString::fromLatin1(row.command), {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+    ASSERT_TRUE(openInActiveWindow(made));
+    AtSpiReader bus;
+    ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+    ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+    view->selectSection(EditorSection::editor);
+    const QString exportButton = QStringLiteral("push button 'Export'");
+    ASSERT_TRUE(tabTo(bus, exportButton));
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, exportButton));
+    QAction* command = app->commands()->action(QString::fromLatin1(row.command));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    ASSERT_TRUE(VornFoundation::KeyboardFocusIndicator::lastInputWasKey());
+    bus.forgetHeardEvents();
+    command->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.inPanel(QApplication::focusWidget()); }, test::kHangMilliseconds))
+        << "the keyboard stayed behind: " << focusOnBus(bus).toStdString();
+    const QString spoken = focusOnBus(bus);
+    EXPECT_FALSE(isSilent(spoken)) << spoken.toStdString();
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, spoken));
+    EXPECT_TRUE(heardOnceOn(bus, spoken));
+    app.reset();
+  }
 }
 
 }  // namespace

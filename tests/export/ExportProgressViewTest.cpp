@@ -112,7 +112,9 @@ TEST_F(ExportProgressViewTest, RunningExportShowsStartThenProgressAndTimeAndCanc
   jobs[0].onFinished(std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
   QCoreApplication::processEvents();
   EXPECT_EQ(state.exports().exportState().kind, Kind::idle);
-  EXPECT_TRUE(buttons().isEmpty());
+  // The card of an export that ended so keeps its look as the editor lets it go, rather than making its buttons
+  // anew for nothing.
+  EXPECT_EQ(buttons(), QStringList{QStringLiteral("editor.export.progress.cancel")});
 }
 
 // An export that takes a picture into sRGB's colours though it holds wider ones says so on its card while it runs and

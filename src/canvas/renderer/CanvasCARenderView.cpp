@@ -1,5 +1,7 @@
 #include "canvas/renderer/CanvasCARenderView.h"
 
+#include "design/foundation/FoundationAccessibility.h"
+
 #include "canvas/renderer/CanvasCardsAccessibility.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
 
@@ -63,6 +65,8 @@ CanvasCARenderView::CanvasCARenderView(QWidget* parent)
   m_planningDisplayTick.onTick = [this] { flushPendingPlanningDrag(); };
   buildLayerTree();
   installCanvasCardsAccessibility();
+  // Its focus is told as the card the keyboard is on, when there is one.
+  VornFoundation::tellFocusThroughCurrentItem(this);
 }
 
 CanvasCARenderView::~CanvasCARenderView() {
@@ -223,6 +227,7 @@ void CanvasCARenderView::setInteractionState(CanvasState* state) {
     connect(state, &CanvasState::selectionObservationChanged, this, [this] {
       const QSet<QUuid> before =
           std::exchange(m_toldSelection, m_interactionState ? m_interactionState->selectedCardIDs() : QSet<QUuid>());
+      if (!m_toldSelection.isEmpty() && m_toldSelection != before) m_restingCard.reset();
       if (QAccessible::isActive() && before != m_toldSelection) announceCanvasSelection(this, before);
     });
   }
@@ -231,6 +236,13 @@ void CanvasCARenderView::setInteractionState(CanvasState* state) {
 }
 
 CanvasState* CanvasCARenderView::interactionState() const { return m_interactionState.data(); }
+
+void CanvasCARenderView::keepKeyboardOnCard(std::optional<QUuid> card) { m_restingCard = card; }
+
+void CanvasCARenderView::focusOutEvent(QFocusEvent* event) {
+  LayerHostWidget::focusOutEvent(event);
+  m_restingCard.reset();
+}
 
 void CanvasCARenderView::focusInEvent(QFocusEvent* event) {
   LayerHostWidget::focusInEvent(event);

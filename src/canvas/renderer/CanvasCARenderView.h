@@ -88,6 +88,11 @@ class CanvasCARenderView : public LayerHostWidget {
   // ---- Attachment ---------------------------------------------------------------------------------
   void setInteractionState(CanvasState* state);
   CanvasState* interactionState() const;
+  // The card the keyboard stays on while no card is selected, until a card is selected or the keyboard leaves the
+  // view: a side panel about the card, closed by its keys (which lets go of the card), gives the keyboard back to
+  // the card here rather than to the canvas as a whole. Set before the selection is let go of.
+  void keepKeyboardOnCard(std::optional<QUuid> card);
+  std::optional<QUuid> keyboardRestingCard() const { return m_restingCard; }
   CanvasDisplayTick& planningDisplayTick() { return m_planningDisplayTick; }
   // Ends what the view is doing for its canvas state and lets the state go.
   void tearDownInteraction();
@@ -153,6 +158,7 @@ class CanvasCARenderView : public LayerHostWidget {
   void wheelEvent(QWheelEvent* event) override;
   void tabletEvent(QTabletEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void mouseDown(QMouseEvent* event, int clickCount);
@@ -191,6 +197,7 @@ class CanvasCARenderView : public LayerHostWidget {
   QPointer<CanvasState> m_interactionState;
   // The card selection assistive technology was last told of.
   QSet<QUuid> m_toldSelection;
+  std::optional<QUuid> m_restingCard;
   CanvasDisplayTick m_planningDisplayTick;
   QSettings* m_defaults = nullptr;
   CoverageProbe m_coverageProbe;

@@ -120,8 +120,9 @@ class CanvasCardAccessible final : public QAccessibleInterface, public QAccessib
     state.focusable = true;
     if (CanvasState* canvas = m_view->interactionState()) {
       state.selected = canvas->selectedCardIDs().contains(m_cardID);
-      // The one selected card is where the keyboard's edits go.
-      state.focused = state.selected && canvas->selectedCardIDs().size() == 1;
+      // The one selected card is where the keyboard's edits go; with none selected, the card it stays on.
+      state.focused = (state.selected && canvas->selectedCardIDs().size() == 1) ||
+                      (canvas->selectedCardIDs().isEmpty() && m_view->keyboardRestingCard() == m_cardID);
     }
     const QRect onScreen = rect();
     const QRect viewOnScreen(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
@@ -225,11 +226,16 @@ class CanvasRenderViewAccessible final : public QAccessibleWidget {
         Qt::QueuedConnection);
   }
 
-  // The card the keyboard is on: the one selected card while the canvas has the focus.
+  // The card the keyboard is on: the one selected card while the canvas has the focus, or with none selected the
+  // card it was left on.
   static std::optional<QUuid> keyboardCard(const CanvasCARenderView& view) {
     const CanvasState* canvas = view.interactionState();
     if (!canvas || !view.hasFocus()) return std::nullopt;
     const QSet<QUuid> selected = canvas->selectedCardIDs();
+    if (const std::optional<QUuid> resting = view.keyboardRestingCard();
+        selected.isEmpty() && resting && canvas->findCard(*resting)) {
+      return resting;
+    }
     if (selected.size() != 1 || !canvas->findCard(*selected.cbegin())) return std::nullopt;
     return *selected.cbegin();
   }

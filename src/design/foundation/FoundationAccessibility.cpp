@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 namespace vorn::VornFoundation {
 namespace {
@@ -28,6 +29,8 @@ const char* const kHiddenProperty = "accessibilityHidden";
 const char* const kAbsentProperty = "accessibilityAbsent";
 // On a container that keeps the keyboard itself: its current item (a QPointer<QWidget>).
 const char* const kFocusItemProperty = "accessibilityFocusItem";
+// On a widget whose own focus is told as its focus child's.
+const char* const kFocusThroughItemProperty = "accessibilityFocusThroughItem";
 
 QWidget* focusItemOf(const QWidget* container) {
   return container ? container->property(kFocusItemProperty).value<QPointer<QWidget>>().data() : nullptr;
@@ -355,11 +358,47 @@ QAccessibleInterface* foundationAccessibleFactory(const QString&, QObject* objec
   return new FoundationAccessibleWidget(static_cast<QWidget*>(object));
 }
 
+bool tellsFocusThroughItem(const QObject* object) {
+  return object && object->isWidgetType() &&
+         (object->property(kFocusItemProperty).isValid() || object->property(kFocusThroughItemProperty).toBool());
+}
+
+// The element last told to have the focus, while the keyboard stays in the window it was told in.
+QAccessible::Id s_toldFocus = 0;
+
+void tellPlatform(QAccessibleEvent* event, QAccessible::UpdateHandler self) {
+  // The platform's bridge is reached only with no handler installed.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(self);
+}
+
+// Every change told to assistive technology passes here. A widget that keeps the keyboard on a current element is
+// told through it, and an element told again to have the focus while nothing else was told in between is not told
+// twice: Qt tells a widget's focus as the keyboard reaches it, and the widget tells its current element after it.
+void tellAccessibilityUpdate(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::Focus) return tellPlatform(event, tellAccessibilityUpdate);
+  QAccessibleInterface* told = event->accessibleInterface();
+  if (!told) return tellPlatform(event, tellAccessibilityUpdate);
+  if (event->child() < 0 && tellsFocusThroughItem(event->object())) {
+    if (QAccessibleInterface* item = told->focusChild(); item && item != told && item->isValid()) told = item;
+  }
+  const QAccessible::Id id = QAccessible::uniqueId(told);
+  if (id == s_toldFocus) return;
+  s_toldFocus = id;
+  if (told == event->accessibleInterface()) return tellPlatform(event, tellAccessibilityUpdate);
+  QAccessibleEvent throughItem(told, QAccessible::Focus);
+  tellPlatform(&throughItem, tellAccessibilityUpdate);
+}
+
 }  // namespace
 
 void installAccessibilityFactory() {
   static const bool installed = [] {
     QAccessible::installFactory(foundationAccessibleFactory);
+    QAccessible::installUpdateHandler(tellAccessibilityUpdate);
+    // Another window active, or none: the focus in the window the keyboard comes back to is told again.
+    if (qApp) QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] { s_toldFocus = 0; });
     return true;
   }();
   Q_UNUSED(installed);
@@ -414,6 +453,18 @@ void announceAccessibleFocusItem(QWidget* container) {
   if (!current) return;
   QAccessibleEvent focus(current, QAccessible::Focus);
   QAccessible::updateAccessibility(&focus);
+}
+
+void tellFocusThroughCurrentItem(QWidget* container) {
+  installAccessibilityFactory();
+  container->setProperty(kFocusThroughItemProperty, true);
+}
+
+bool handKeyboardOut(QWidget* layer, QWidget* to) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!layer || !focus || !(focus == layer || layer->isAncestorOf(focus)) || !isInSight(to)) return false;
+  to->setFocus(Qt::OtherFocusReason);
+  return to->hasFocus();
 }
 
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint) {

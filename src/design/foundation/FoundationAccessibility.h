@@ -61,6 +61,17 @@ void setAccessibleFocusItem(QWidget* container, QWidget* item);
 // the focus, has no item shown, or no assistive technology listens.
 void announceAccessibleFocusItem(QWidget* container);
 
+// Marks a widget that keeps the keyboard on a current element of its own, one its accessible interface gives as its
+// focus child (the canvas's card): as the widget takes the keyboard, assistive technology is told of that element
+// rather than of the widget, which a screen reader would say first and then the element after it, for one key. A
+// container given items with setAccessibleFocusItem() is told so without it. Installs the factory itself.
+void tellFocusThroughCurrentItem(QWidget* container);
+
+// Gives the keyboard to `to` when it is in `layer` and `to` is in sight, before the layer goes: the element a screen
+// reader is told of is then the live control, and the layer's parts are not on the way as they go. True when the
+// keyboard moved.
+bool handKeyboardOut(QWidget* layer, QWidget* to);
+
 // Convenience for controls: objectName, accessibleName and accessibleDescription at once.
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint = {});
 

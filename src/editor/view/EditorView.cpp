@@ -1042,6 +1042,10 @@ void EditorView::refreshExportProgress() {
   // Its own fixed fade, not the editor motion.
   const int fade = VornFoundation::motionMilliseconds(kExportProgressFadeSeconds);
   if (!wanted) {
+    // The card's Done pressed by keys gives the keyboard back to the Export it was started from, before the card
+    // lets go of its buttons.
+    VornFoundation::handKeyboardOut(m_exportProgress,
+                                    findChild<QWidget*>(QStringLiteral("editor.toolbar.export")));
     VornFoundation::dismissPresence(m_exportProgress, PresenceTransition::fade(), fade);
     m_exportProgress = nullptr;
   } else if (!m_factories.exportProgress) {

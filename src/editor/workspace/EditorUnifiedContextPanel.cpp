@@ -6,6 +6,7 @@
 #include "editor/TimelineState.h"
 #include "inspector/sections/InspectorHeaderView.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -65,6 +66,8 @@ void EditorUnifiedContextPanel::rename(const QString& name) {
 
 void EditorUnifiedContextPanel::close() {
   if (!m_state) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (m_keyboardHome && focus && isAncestorOf(focus)) m_keyboardHome(this, m_card.id);
   CanvasState& canvas = m_state->canvasState();
   canvas.setSelectedCardIDs({});
   // An edited board title is kept, not dropped, when the panel closes.

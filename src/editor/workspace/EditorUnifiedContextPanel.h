@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace vorn {
@@ -32,12 +33,18 @@ class EditorUnifiedContextPanel : public QWidget {
   // What the header's callbacks do.
   void rename(const QString& name);
   void close();
+  // Where the keyboard goes when the panel closes with it inside, before the card is let go of: given the panel and
+  // the card it is about. Unset, the keyboard goes as the panel's going sends it.
+  void setKeyboardHome(std::function<void(QWidget* panel, const QUuid& card)> home) {
+    m_keyboardHome = std::move(home);
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QPointer<EditorState> m_state;
+  std::function<void(QWidget*, const QUuid&)> m_keyboardHome;
   CanvasCard m_card;
   InspectorHeaderView* m_header = nullptr;
   InspectorPaneView* m_pane = nullptr;

@@ -657,8 +657,10 @@ void EditorWorkspaceInspectorPane::dropContentOnceUnseen() {
 
 void EditorWorkspaceInspectorPane::dropContent() {
   if (m_child) {
-    m_child->hide();
-    m_child->deleteLater();
+    // Let go of rather than hidden: a hide tells a screen reader that each of its parts stopped showing, and they
+    // are gone when it asks about them.
+    m_layout->removeWidget(m_child);
+    VornFoundation::letGo(m_child);
   }
   m_child = nullptr;
   m_shown.reset();

@@ -225,6 +225,9 @@ void ExportProgressView::paintEvent(QPaintEvent*) {
 }
 
 void ExportProgressView::rebuild() {
+  // A dismissed export's card keeps its look as it goes: made anew, the buttons a screen reader was just told of
+  // would be gone when it asked about them.
+  if (m_state && m_state->exportState().kind == EditorExport::ExportState::Kind::idle && m_layout->count() > 0) return;
   // The card is made anew at each change of the export; a keyboard in it stays in it, on the button of the same
   // name when there is one (Cancel while the export runs), else on the filled one (the ended card's Done), which
   // Return then presses, else on the first.

@@ -2,6 +2,8 @@
 
 #include "canvas/board/CanvasBoard.h"
 #include "canvas/board/CanvasZoomControls.h"
+#include "canvas/renderer/CanvasCARenderView.h"
+#include "canvas/renderer/CanvasCARendererHost.h"
 #include "canvas/preview/FloatingPreviewCardSession.h"
 #include "canvas/preview/FloatingPreviewFullscreenOverlay.h"
 #include "design/foundation/ControlConventions.h"
@@ -757,7 +759,15 @@ QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& ta
         InspectorPaneFactories factories = m_services.inspectorFactories;
         if (target.card.kind == EditorRightPanelCardID::Kind::inspector && m_rightPanelContextCardID) {
           if (const auto card = state.canvasState().card(*m_rightPanelContextCardID)) {
-            return new EditorUnifiedContextPanel(state, *card, std::nullopt, std::move(factories));
+            auto* panel = new EditorUnifiedContextPanel(state, *card, std::nullopt, std::move(factories));
+            // Closed by its keys, the panel gives the keyboard to its card on the canvas.
+            panel->setKeyboardHome([board = QPointer<CanvasBoard>(m_board)](QWidget* layer, const QUuid& id) {
+              CanvasCARenderView* canvas = board ? board->rendererHost()->renderView() : nullptr;
+              if (!canvas) return;
+              canvas->keepKeyboardOnCard(id);
+              if (!VornFoundation::handKeyboardOut(layer, canvas)) canvas->keepKeyboardOnCard(std::nullopt);
+            });
+            return panel;
           }
         }
         InspectorPaneOptions options;
