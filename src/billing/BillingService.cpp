@@ -115,6 +115,11 @@ QCoro::Task<Answered<T>> answerOf(QCoro::Task<T> task) {
   co_return answered;
 }
 
+// A flow's part that answers its caller once the service has gone, rather than read or write it.
+void endIfGone(const QPointer<BillingService>& self) {
+  if (!self) throw OperationCancelled();
+}
+
 bool subscriptionDiffers(const std::optional<BillingSubscription>& subscription,
                          const std::optional<BillingSubscription>& previous) {
   return subscription && (!previous || *subscription != *previous);
@@ -166,8 +171,8 @@ BillingService::Dependencies BillingService::Dependencies::live(ClientFactory ma
         client.get<BillingPacksResponse>(QString::fromLatin1(kBillingPacksPath));
     co_return co_await request;
   };
-  live.sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> {
-    return APIClient::retrySleep(static_cast<double>(duration.count()) / 1000.0, CancellationToken());
+  live.sleep = [](std::chrono::milliseconds duration, CancellationToken cancel) -> QCoro::Task<void> {
+    return APIClient::retrySleep(static_cast<double>(duration.count()) / 1000.0, std::move(cancel));
   };
   live.pendingIntentDefaults = std::move(defaults);
   return live;
@@ -186,13 +191,18 @@ BillingService::BillingService(Dependencies dependencies, QObject* parent)
   if (!d.creditBalanceFetcher) d.creditBalanceFetcher = [] { return unavailable<CreditBalance>(); };
   if (!d.tiersFetcher) d.tiersFetcher = [] { return unavailable<BillingTiersResponse>(); };
   if (!d.packsFetcher) d.packsFetcher = [] { return unavailable<BillingPacksResponse>(); };
-  if (!d.sleep) d.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+  if (!d.sleep) d.sleep = [](std::chrono::milliseconds, CancellationToken) -> QCoro::Task<void> { co_return; };
   if (!d.makeClient)
     d.makeClient = []() -> APIClient { throw VornError::configuration(QString::fromLatin1(kUnavailableText)); };
   restorePendingState();
 }
 
-BillingService::~BillingService() = default;
+// A payment return's or an upgrade's poll pausing between reads wakes on the next turn of the event loop and unwinds,
+// rather than staying suspended on a timer that may never fire once the application has gone.
+BillingService::~BillingService() {
+  assertMainThread();
+  m_ending.cancel();
+}
 
 // --- Observed fields ------------------------------------------------------------------------------------------------
 
@@ -510,15 +520,28 @@ QCoro::Task<void> BillingService::refreshSubscription() {
 
 // --- Checkouts and the portal ---------------------------------------------------------------------------------------
 
+QCoro::Task<void> BillingService::pause() {
+  // Copied: the service may be gone when the wait ends.
+  const CancellationToken ending = m_ending;
+  const Sleep sleep = m_dependencies.sleep;
+  QCoro::Task<void> waiting = sleep(kPollPause, ending);
+  co_await waiting;
+  // A sleep cut short may return rather than throw.
+  ending.throwIfCancelled();
+}
+
 QCoro::Task<void> BillingService::capturePendingCheckoutBaseline(BillingCheckoutKind kind) {
+  const QPointer<BillingService> self(this);
   if (kind == BillingCheckoutKind::creditPack) {
     QCoro::Task<CreditBalance> fetching = m_dependencies.creditBalanceFetcher();
     const CreditBalance balance = co_await fetching;
+    endIfGone(self);
     setPendingCheckoutAccountSnapshot(m_latestAccountSnapshot);
     setPendingCheckoutCreditBalance(balance.balance);
   } else {
     QCoro::Task<BillingAccountSnapshot> fetching = m_dependencies.accountFetcher();
     const BillingAccountSnapshot snapshot = co_await fetching;
+    endIfGone(self);
     setLatestAccountSnapshot(snapshot);
     setPendingCheckoutAccountSnapshot(snapshot);
     setPendingCheckoutCreditBalance(std::nullopt);
@@ -529,20 +552,26 @@ QCoro::Task<void> BillingService::capturePendingCheckoutBaseline(BillingCheckout
 }
 
 QCoro::Task<void> BillingService::refreshAccountAndSubscription() {
+  const QPointer<BillingService> self(this);
   QCoro::Task<Answered<BillingAccountSnapshot>> reading = answerOf(m_dependencies.accountFetcher());
   const Answered<BillingAccountSnapshot> account = co_await reading;
+  endIfGone(self);
   if (account.value) setLatestAccountSnapshot(account.value);
   QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
   const Answered<BillingSubscriptionResponse> subscription = co_await fetching;
+  endIfGone(self);
   if (subscription.value) setSubscription(subscription.value->subscription);
 }
 
 template <typename T, typename Body>
 QCoro::Task<std::optional<T>> BillingService::postAnsweringReplay(QString path, Body body, HTTPHeaderFields headers,
                                                                   QString replayLog) {
+  const QPointer<BillingService> self(this);
   const APIClient client = m_dependencies.makeClient();
   QCoro::Task<Answered<T>> posting = answerOf(client.post<T>(path, body, headers));
   const auto [answer, failure] = co_await posting;
+  // Nobody is left to open the address or to record a replay.
+  endIfGone(self);
   if (failure) {
     // A pack checkout's failure event is the caller's to report, as it is for a plan checkout.
     if (!isReplay(failure)) std::rethrow_exception(failure);
@@ -622,14 +651,17 @@ bool BillingService::accountChanged(const BillingAccountSnapshot& snapshot,
 }
 
 QCoro::Task<qint64> BillingService::waitForCreditBalanceIncrease(std::optional<qint64> above) {
+  const QPointer<BillingService> self(this);
   QCoro::Task<CreditBalance> first = m_dependencies.creditBalanceFetcher();
   qint64 balance = (co_await first).balance;
+  endIfGone(self);
   if (!above || balance > *above) co_return balance;
   for (int repeat = 0; repeat < kCheckoutPollRepeats; ++repeat) {
-    QCoro::Task<void> pausing = m_dependencies.sleep(kPollPause);
+    QCoro::Task<void> pausing = pause();
     co_await pausing;
     QCoro::Task<CreditBalance> fetching = m_dependencies.creditBalanceFetcher();
     balance = (co_await fetching).balance;
+    endIfGone(self);
     if (balance > *above) break;
   }
   co_return balance;
@@ -637,14 +669,17 @@ QCoro::Task<qint64> BillingService::waitForCreditBalanceIncrease(std::optional<q
 
 QCoro::Task<BillingAccountSnapshot> BillingService::waitForAccountChange(std::optional<BillingAccountSnapshot> baseline,
                                                                          std::optional<BillingCheckoutKind> kind) {
+  const QPointer<BillingService> self(this);
   QCoro::Task<BillingAccountSnapshot> first = m_dependencies.accountFetcher();
   BillingAccountSnapshot snapshot = co_await first;
+  endIfGone(self);
   if (accountChanged(snapshot, baseline, kind)) co_return snapshot;
   for (int repeat = 0; repeat < kCheckoutPollRepeats; ++repeat) {
-    QCoro::Task<void> pausing = m_dependencies.sleep(kPollPause);
+    QCoro::Task<void> pausing = pause();
     co_await pausing;
     QCoro::Task<BillingAccountSnapshot> fetching = m_dependencies.accountFetcher();
     snapshot = co_await fetching;
+    endIfGone(self);
     if (accountChanged(snapshot, baseline, kind)) break;
   }
   co_return snapshot;
@@ -652,13 +687,15 @@ QCoro::Task<BillingAccountSnapshot> BillingService::waitForAccountChange(std::op
 
 QCoro::Task<std::optional<BillingSubscription>> BillingService::waitForSubscriptionChange(
     std::optional<BillingSubscription> previous) {
+  const QPointer<BillingService> self(this);
   for (int read = 0; read <= kCheckoutPollRepeats; ++read) {
     if (read > 0) {
-      QCoro::Task<void> pausing = m_dependencies.sleep(kPollPause);
+      QCoro::Task<void> pausing = pause();
       co_await pausing;
     }
     QCoro::Task<BillingSubscriptionResponse> fetching = m_dependencies.subscriptionFetcher();
     const BillingSubscriptionResponse response = co_await fetching;
+    endIfGone(self);
     if (subscriptionDiffers(response.subscription, previous)) co_return response.subscription;
   }
   co_return std::nullopt;
@@ -671,6 +708,7 @@ QCoro::Task<void> BillingService::handlePaymentReturn(std::optional<QString> ses
   if (m_isLoading) co_return;
   // A return that ends after a sign-out or an account switch must not write into the next account's state.
   const quint64 generation = m_accountSessionGeneration;
+  const QPointer<BillingService> self(this);
   setLoading(true);
   setErrorMessage(std::nullopt);
   setSuccessMessage(std::nullopt);
@@ -689,7 +727,7 @@ QCoro::Task<void> BillingService::handlePaymentReturn(std::optional<QString> ses
                                                        : m_pendingCheckoutCreditBalance;
       QCoro::Task<qint64> waiting = waitForCreditBalanceIncrease(baselineCredit);
       const qint64 balance = co_await waiting;
-      if (generationChanged(generation)) co_return;
+      if (isOver(self, generation)) co_return;
       std::optional<QString> tierKey = baseline && baseline->tierKey ? baseline->tierKey : std::nullopt;
       if (!tierKey && m_latestAccountSnapshot) tierKey = m_latestAccountSnapshot->tierKey;
       setLatestAccountSnapshot(BillingAccountSnapshot{tierKey, balance});
@@ -697,13 +735,13 @@ QCoro::Task<void> BillingService::handlePaymentReturn(std::optional<QString> ses
     } else {
       QCoro::Task<BillingAccountSnapshot> waiting = waitForAccountChange(baseline, kind);
       const BillingAccountSnapshot snapshot = co_await waiting;
-      if (generationChanged(generation)) co_return;
+      if (isOver(self, generation)) co_return;
       setLatestAccountSnapshot(snapshot);
       if (accountChanged(snapshot, baseline, kind)) {
         QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
         const Answered<BillingSubscriptionResponse> responseAnswered = co_await fetching;
         const std::optional<BillingSubscriptionResponse>& response = responseAnswered.value;
-        if (generationChanged(generation)) co_return;
+        if (isOver(self, generation)) co_return;
         if (response) setSubscription(response->subscription);
         confirmed = true;
       } else if (kind == BillingCheckoutKind::subscription) {
@@ -711,7 +749,7 @@ QCoro::Task<void> BillingService::handlePaymentReturn(std::optional<QString> ses
         QCoro::Task<Answered<std::optional<BillingSubscription>>> polling =
             answerOf(waitForSubscriptionChange(baselineSubscription));
         const Answered<std::optional<BillingSubscription>> changed = co_await polling;
-        if (generationChanged(generation)) co_return;
+        if (isOver(self, generation)) co_return;
         if (changed.value && *changed.value) setSubscription(*changed.value);
         confirmed = subscriptionDiffers(m_subscription, baselineSubscription);
       }
@@ -719,7 +757,7 @@ QCoro::Task<void> BillingService::handlePaymentReturn(std::optional<QString> ses
   } catch (...) {
     failure = std::current_exception();
   }
-  if (generationChanged(generation)) co_return;
+  if (isOver(self, generation)) co_return;
   if (failure) {
     logFailure("Billing account refresh after payment failed: %1", failure);
     VornObservability::capture(
@@ -756,6 +794,7 @@ QCoro::Task<void> BillingService::handlePortalReturn() {
   assertMainThread();
   if (m_isLoading) co_return;
   const quint64 generation = m_accountSessionGeneration;
+  const QPointer<BillingService> self(this);
   setLoading(true);
   setErrorMessage(std::nullopt);
   setSuccessMessage(std::nullopt);
@@ -765,16 +804,16 @@ QCoro::Task<void> BillingService::handlePortalReturn() {
   try {
     QCoro::Task<BillingAccountSnapshot> reading = m_dependencies.accountFetcher();
     const BillingAccountSnapshot snapshot = co_await reading;
-    if (generationChanged(generation)) co_return;
+    if (isOver(self, generation)) co_return;
     setLatestAccountSnapshot(snapshot);
     QCoro::Task<BillingSubscriptionResponse> fetching = m_dependencies.subscriptionFetcher();
     const BillingSubscriptionResponse response = co_await fetching;
-    if (generationChanged(generation)) co_return;
+    if (isOver(self, generation)) co_return;
     setSubscription(response.subscription);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (generationChanged(generation)) co_return;
+  if (isOver(self, generation)) co_return;
   if (failure) {
     logFailure("Billing account refresh after portal return failed: %1", failure);
     VornObservability::capture(observability::BillingPaymentReconcileFailed{QStringLiteral("portal_return"), false},
@@ -793,13 +832,14 @@ QCoro::Task<void> BillingService::cancelSubscription(bool atPeriodEnd) {
   assertMainThread();
   if (m_isLoading) co_return;
   const quint64 generation = m_accountSessionGeneration;
+  const QPointer<BillingService> self(this);
   setLoading(true);
   setErrorMessage(std::nullopt);
   setSuccessMessage(std::nullopt);
   QCoro::Task<Answered<BillingSubscriptionResponse>> cancelling =
       answerOf(m_dependencies.subscriptionCanceller(atPeriodEnd));
   const auto [response, failure] = co_await cancelling;
-  if (generationChanged(generation)) co_return;
+  if (isOver(self, generation)) co_return;
   if (failure) {
     logFailure("Billing subscription cancellation failed: %1", failure);
     setStatus(BillingStatus::failed);
@@ -814,15 +854,16 @@ QCoro::Task<void> BillingService::cancelSubscription(bool atPeriodEnd) {
 
 QCoro::Task<std::optional<BillingSubscription>> BillingService::waitForSubscriptionTier(QString tierKey,
                                                                                         quint64 generation) {
+  const QPointer<BillingService> self(this);
   for (int read = 0; read < kUpgradePollReads; ++read) {
     if (read > 0) {
-      QCoro::Task<void> pausing = m_dependencies.sleep(kPollPause);
+      QCoro::Task<void> pausing = pause();
       co_await pausing;
-      if (generationChanged(generation)) throw OperationCancelled();
+      if (isOver(self, generation)) throw OperationCancelled();
     }
     QCoro::Task<BillingSubscriptionResponse> fetching = m_dependencies.subscriptionFetcher();
     const BillingSubscriptionResponse response = co_await fetching;
-    if (generationChanged(generation)) throw OperationCancelled();
+    if (isOver(self, generation)) throw OperationCancelled();
     if (response.subscription) {
       setSubscription(response.subscription);
       if (response.subscription->tierKey == tierKey) co_return response.subscription;
@@ -833,13 +874,14 @@ QCoro::Task<std::optional<BillingSubscription>> BillingService::waitForSubscript
 
 QCoro::Task<BillingSubscriptionChangeOutcome> BillingService::confirmPendingSubscriptionChange(quint64 generation) {
   using Kind = BillingSubscriptionChangeOutcome::Kind;
-  if (generationChanged(generation)) throw OperationCancelled();
+  const QPointer<BillingService> self(this);
+  if (isOver(self, generation)) throw OperationCancelled();
   // Nothing pending: nothing to confirm and nothing written.
   if (!m_pendingSubscriptionChangeTierKey) co_return BillingSubscriptionChangeOutcome{Kind::processing, std::nullopt};
   QCoro::Task<std::optional<BillingSubscription>> polling =
       waitForSubscriptionTier(*m_pendingSubscriptionChangeTierKey, generation);
   const std::optional<BillingSubscription> shown = co_await polling;
-  if (generationChanged(generation)) throw OperationCancelled();
+  if (isOver(self, generation)) throw OperationCancelled();
   if (!shown) {
     setStatus(BillingStatus::processing);
     co_return settled(Kind::processing);
@@ -848,10 +890,10 @@ QCoro::Task<BillingSubscriptionChangeOutcome> BillingService::confirmPendingSubs
   try {
     QCoro::Task<BillingAccountSnapshot> reading = m_dependencies.accountFetcher();
     const BillingAccountSnapshot snapshot = co_await reading;
-    if (!generationChanged(generation)) setLatestAccountSnapshot(snapshot);
+    if (!isOver(self, generation)) setLatestAccountSnapshot(snapshot);
   } catch (...) {
   }
-  if (generationChanged(generation)) throw OperationCancelled();
+  if (isOver(self, generation)) throw OperationCancelled();
   clearPendingSubscriptionChange();
   setStatus(BillingStatus::confirmed);
   co_return settled(Kind::applied);
@@ -859,11 +901,12 @@ QCoro::Task<BillingSubscriptionChangeOutcome> BillingService::confirmPendingSubs
 
 QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::reconcileAcknowledgedUpgrade(
     quint64 generation) {
+  const QPointer<BillingService> self(this);
   QCoro::Task<Answered<BillingSubscriptionChangeOutcome>> confirming =
       answerOf(confirmPendingSubscriptionChange(generation));
   const auto [outcome, failure] = co_await confirming;
   if (!failure) co_return outcome;
-  if (generationChanged(generation)) co_return std::nullopt;
+  if (isOver(self, generation)) co_return std::nullopt;
   logFailure("Acknowledged billing upgrade reconciliation failed: %1", failure);
   setStatus(BillingStatus::processing);
   co_return settled(BillingSubscriptionChangeOutcome::Kind::processing);
@@ -872,10 +915,11 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::rec
 QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::reconcileSubscriptionChange(
     BillingTier target, bool revertingScheduledChange, bool resuming, quint64 generation) {
   using Kind = BillingSubscriptionChangeOutcome::Kind;
+  const QPointer<BillingService> self(this);
   QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
   const Answered<BillingSubscriptionResponse> responseAnswered = co_await fetching;
   const std::optional<BillingSubscriptionResponse>& response = responseAnswered.value;
-  if (generationChanged(generation)) co_return std::nullopt;
+  if (isOver(self, generation)) co_return std::nullopt;
   const auto unconfirmed = [this] {
     setStatus(BillingStatus::failed);
     setErrorMessage(QString::fromLatin1(kChangeUnconfirmedText));
@@ -915,6 +959,7 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
     co_return std::nullopt;
   }
   const quint64 generation = m_accountSessionGeneration;
+  const QPointer<BillingService> self(this);
   setLoading(true);
   setErrorMessage(std::nullopt);
   setSuccessMessage(std::nullopt);
@@ -929,7 +974,7 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
   QCoro::Task<Answered<BillingSubscriptionResponse>> changing =
       answerOf(m_dependencies.subscriptionChanger(tierKey, key));
   const auto [response, failure] = co_await changing;
-  if (generationChanged(generation)) co_return std::nullopt;
+  if (isOver(self, generation)) co_return std::nullopt;
 
   const auto dropIntent = [this] {
     setSubscriptionChangeIntent(std::nullopt, std::nullopt);
@@ -974,7 +1019,7 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
     QCoro::Task<Answered<BillingSubscriptionResponse>> fetching = answerOf(m_dependencies.subscriptionFetcher());
     const Answered<BillingSubscriptionResponse> freshAnswered = co_await fetching;
     const std::optional<BillingSubscriptionResponse>& fresh = freshAnswered.value;
-    if (generationChanged(generation)) co_return std::nullopt;
+    if (isOver(self, generation)) co_return std::nullopt;
     if (fresh && fresh->subscription) {
       const BillingSubscription& now = *fresh->subscription;
       setSubscription(now);
@@ -997,6 +1042,8 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::cha
     if (isClientError(failure)) dropIntent();
     failWith(failure);
   }
+  // The service went while the change was confirmed.
+  if (!self) co_return std::nullopt;
   finishLoading(generation);
   co_return outcome;
 }
@@ -1005,11 +1052,13 @@ QCoro::Task<std::optional<BillingSubscriptionChangeOutcome>> BillingService::ref
   assertMainThread();
   if (!m_pendingSubscriptionChangeTierKey || m_isLoading) co_return std::nullopt;
   const quint64 generation = m_accountSessionGeneration;
+  const QPointer<BillingService> self(this);
   setLoading(true);
   setErrorMessage(std::nullopt);
   QCoro::Task<Answered<BillingSubscriptionChangeOutcome>> confirming =
       answerOf(confirmPendingSubscriptionChange(generation));
   const auto [outcome, failure] = co_await confirming;
+  if (!self) co_return std::nullopt;
   if (failure && !generationChanged(generation)) {
     logFailure("Pending billing subscription change refresh failed: %1", failure);
     setStatus(BillingStatus::processing);

@@ -2,10 +2,12 @@
 
 #include "billing/BillingRecords.h"
 #include "billing/CreditRecords.h"
+#include "platform/CancellationToken.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -33,7 +35,8 @@ namespace vorn {
 // in the settings store and read back at construction.
 //
 // Flows that suspend read `accountSessionGeneration` when they start and write nothing once a sign-out or another
-// account raised it; those that set `isLoading` refuse to start while it is set. The operations settle their own
+// account raised it, nor once the service has gone (its pauses end with it): the flow then answers as one whose
+// account changed, and a checkout or the portal throws OperationCancelled. Those that set `isLoading` refuse to start while it is set. The operations settle their own
 // failures into `status` and the messages unless said to throw. The operations are virtual only so that the root
 // state's tests can script them. Main thread.
 class BillingService : public QObject {
@@ -48,8 +51,10 @@ class BillingService : public QObject {
   using CreditBalanceFetcher = std::function<QCoro::Task<CreditBalance>()>;
   using TiersFetcher = std::function<QCoro::Task<BillingTiersResponse>()>;
   using PacksFetcher = std::function<QCoro::Task<BillingPacksResponse>()>;
-  // Throws when the wait is cut short.
-  using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds duration)>;
+  // Waits a duration on the monotonic clock. The wait ends early, by returning or by throwing OperationCancelled,
+  // once `cancel` is cancelled, and then resumes its waiter from the event loop, never inside cancel(): the service
+  // cancels its waits as it is destroyed, so that none is left suspended for good.
+  using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds duration, CancellationToken cancel)>;
   // The authorised client of the checkout and portal requests; throws VornError::notAuthenticated with nobody signed
   // in.
   using ClientFactory = std::function<APIClient()>;
@@ -230,8 +235,15 @@ class BillingService : public QObject {
                                            std::optional<QDateTime> effectiveDate = std::nullopt);
   void finishLoading(quint64 generation);
   bool generationChanged(quint64 generation) const { return generation != m_accountSessionGeneration; }
+  // A flow that read `generation` as it started writes nothing more: the service went while it was suspended, or a
+  // sign-out or another account raised the generation.
+  static bool isOver(const QPointer<BillingService>& self, quint64 generation) {
+    return !self || self->generationChanged(generation);
+  }
   std::optional<BillingTier> tierWithKey(const QString& key) const;
 
+  // The pause before a poll's next read; throws OperationCancelled once the service has gone.
+  QCoro::Task<void> pause();
   QCoro::Task<void> capturePendingCheckoutBaseline(BillingCheckoutKind kind);
   QCoro::Task<void> refreshAccountAndSubscription();
   // The three bounded waits of a payment return: a first read, then up to ten more a second apart.
@@ -278,6 +290,8 @@ class BillingService : public QObject {
   std::optional<QString> m_subscriptionChangeIntentKey;
   std::optional<QString> m_boundAccountID;
   quint64 m_accountSessionGeneration = 0;
+  // Cancelled as the service goes: every pause of its own ends then.
+  CancellationToken m_ending;
 };
 
 }  // namespace vorn

@@ -1,3 +1,4 @@
+#include "backend/APIClient.h"
 #include "backend/VornError.h"
 #include "billing/BillingService.h"
 #include "platform/CrashReporter.h"
@@ -72,7 +73,7 @@ class BillingServiceTest : public ::testing::Test {
   void make() {
     BillingService::Dependencies deps =
         BillingService::Dependencies::live([this] { return fake.session.authorizedClient(); }, defaults);
-    deps.sleep = [this](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+    deps.sleep = [this](std::chrono::milliseconds duration, CancellationToken) -> QCoro::Task<void> {
       pauses.append(duration);
       if (onPause) onPause();
       co_return;
@@ -547,6 +548,94 @@ TEST_F(BillingServiceTest, AnUpgradeIsPolledUntilItShowsAndStaysPendingWhenItNev
   EXPECT_EQ(service->status(), BillingStatus::idle);
   EXPECT_FALSE(service->subscription());
   EXPECT_FALSE(service->errorMessage());
+}
+
+// The application can go while a payment return or an upgrade's confirmation waits, pausing between its reads or
+// with a read still out: the pause ends with the service rather than on a timer that may never fire, its frames are
+// freed, and the flow answers its caller without touching the service it was started on. The pauses are the live
+// sleep's, an hour long, so only their end can free them.
+TEST_F(BillingServiceTest, AFlowWaitingWhenTheServiceGoesEndsWithoutTouchingIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<QCoro::Task<void>(BillingService&)> flow;
+    // Left stalled, so that the flow waits on the read rather than on a pause, and what it answers once the service
+    // has gone.
+    std::optional<QString> stalledRead;
+    std::optional<Response> lateAnswer;
+  };
+  const auto paymentReturn = [](BillingService& billing) {
+    return billing.handlePaymentReturn(QStringLiteral("cs_1"), std::nullopt, std::nullopt);
+  };
+  const auto upgradeConfirmation = [](BillingService& billing) -> QCoro::Task<void> {
+    QCoro::Task<std::optional<Outcome>> confirming = billing.refreshPendingSubscriptionChange();
+    const std::optional<Outcome> outcome = co_await confirming;
+    EXPECT_FALSE(outcome) << "an outcome was made up for a service that went";
+  };
+  const auto packCheckout = [this] {
+    fake.backend.setCreditBalance(100);
+    ASSERT_TRUE(run(service->startPackCheckout(QStringLiteral("small"), std::nullopt, std::nullopt)).succeeded());
+  };
+  const auto planCheckout = [this] {
+    fake.backend.script("GET", QStringLiteral("/v1/me"), accountAnswer("free", 0));
+    ASSERT_TRUE(
+        run(service->startSubscriptionCheckout(QStringLiteral("pro"), std::nullopt, std::nullopt)).succeeded());
+    // The first read after the return shows no change.
+    fake.backend.script("GET", QStringLiteral("/v1/me"), accountAnswer("free", 0));
+  };
+  const auto acceptedUpgrade = [this] {
+    // Accepted, and the subscription never shows it: its confirmation polls.
+    fake.backend.setBillingSubscription(subscriptionOn("pro"));
+    run(service->refreshSubscription());
+    fake.backend.script("POST", QString::fromLatin1(kBillingChangePath), subscriptionAnswer(subscriptionOn("pro")));
+    ASSERT_TRUE(run(service->changeSubscription(QStringLiteral("max"))).succeeded());
+    ASSERT_EQ(service->pendingSubscriptionChangeTierKey(), std::optional<QString>(QStringLiteral("max")));
+  };
+  const QList<Case> cases{
+      {"a pack payment's pause", packCheckout, paymentReturn, std::nullopt, std::nullopt},
+      {"a plan payment's pause", planCheckout, paymentReturn, std::nullopt, std::nullopt},
+      {"an upgrade's pause", acceptedUpgrade, upgradeConfirmation, std::nullopt, std::nullopt},
+      {"a pack payment's read", packCheckout, paymentReturn, kCreditBalancePath,
+       balanceAnswer(100)},
+      {"an upgrade's read", acceptedUpgrade, upgradeConfirmation, QString::fromLatin1(kBillingSubscriptionPath),
+       subscriptionAnswer(subscriptionOn("pro"))},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    // Held by every pause's frame while it lives; the sleep itself holds it only weakly.
+    const auto frames = std::make_shared<int>(0);
+    BillingService::Dependencies deps =
+        BillingService::Dependencies::live([this] { return fake.session.authorizedClient(); }, defaults);
+    // What a case does before its flow runs without a pause.
+    defaults->clear();
+    const auto waitsNow = std::make_shared<bool>(false);
+    deps.sleep = [weak = std::weak_ptr<int>(frames), waitsNow](std::chrono::milliseconds,
+                                                               CancellationToken cancel) -> QCoro::Task<void> {
+      if (!*waitsNow) co_return;
+      const std::shared_ptr<int> inTheFrame = weak.lock();
+      QCoro::Task<void> waiting = APIClient::retrySleep(3600.0, std::move(cancel));
+      co_await waiting;
+    };
+    service = std::make_unique<BillingService>(std::move(deps));
+    loadAccount();
+    each.prepare();
+    if (::testing::Test::HasFatalFailure()) return;
+    *waitsNow = true;
+    if (each.stalledRead) fake.backend.script("GET", *each.stalledRead, Response::stalled(), 1);
+    QCoro::Task<void> flowing = each.flow(*service);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return each.stalledRead ? fake.backend.stalledCount() == 1 : frames.use_count() == 2; },
+        test::kHangMilliseconds));
+
+    service.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.use_count() == 1; }, test::kHangMilliseconds))
+        << frames.use_count() - 1 << " pauses outlived the service";
+    if (each.lateAnswer) {
+      EXPECT_EQ(fake.backend.answerStalled(*each.lateAnswer), 1);
+    }
+    const test::Awaited<void> ended = run(std::move(flowing));
+    EXPECT_TRUE(ended.succeeded());
+  }
 }
 
 TEST_F(BillingServiceTest, SameTierRefusalsFailuresAndTheirKeys) {
