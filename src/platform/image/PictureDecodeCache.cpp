@@ -235,7 +235,11 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
   QImage picture = decode();
   // Past the whole budget the decode is not kept: a copy of it scaled to a quarter of the budget is, made before the
   // lock is taken, as the file's reduced read.
-  const std::int64_t room = budget();
+  std::int64_t room = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    room = budget();
+  }
   QImage kept = picture;
   Key keptKey = key;
   if (key.develop == Develop::full && !picture.isNull() && picture.sizeInBytes() > room) {
