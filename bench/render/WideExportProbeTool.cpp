@@ -10,12 +10,20 @@
 //                                                                     the resident memory once it has ended
 //   vorn_wide_export_probe slideshow <folder> <output> p3|srgb prepare decodes its photographs and stops there
 //   vorn_wide_export_probe big-pictures <folder>                      writes a 108 MP HEIF and a 50 MP DNG
-//   vorn_wide_export_probe pictures <folder> <output>                 exports the two, a second each, as 1080p H.264
+//   vorn_wide_export_probe pictures <folder> <output> [entry]         exports the two, a second each, as 1080p H.264
+//                                                                     (with `entry`, under a 4 GB machine's budgets)
+//   vorn_wide_export_probe look <folder> 1|2 [entry]                  places one or two copies of the HEIF and looks
+//                                                                     at them: a card's thumbnail and the monitor's
+//                                                                     1080p picture of each, then prints the peak
+//                                                                     resident memory and the caches' bytes (with
+//                                                                     `entry`, under a 4 GB machine's budgets)
 
 #include "WideExports.h"
 #include "platform/FreedMemory.h"
 #include "render/export/ExportError.h"
 #include "render/export/TimelineExport.h"
+#include "platform/image/PictureDecodeCache.h"
+#include "platform/image/PictureReader.h"
 #include "render/frame/StillPictureCache.h"
 
 #include <QCoreApplication>
@@ -23,7 +31,12 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <QDir>
+
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -34,6 +47,62 @@ double residentMiB() {
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
   }
   return -1;
+}
+
+double statusMiB(const char* key) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(key)) return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+  }
+  return -1;
+}
+
+// A 4 GB machine's shares of the caches, as the application gives them there: the decodes' least, 256 MB, and the
+// still cache's least, 64 MB.
+void useEntryBudgets() {
+  vorn::PictureDecodeCache::shared().setByteBudget([] { return std::int64_t(256) << 20; });
+  vorn::StillPictureCache::shared().setByteBudget([] { return vorn::StillPictureCache::kMinimumBudgetBytes; });
+}
+
+// What the editor does with a picture placed on the board and looked at: the card's thumbnail and the monitor's
+// picture of it, read side by side as the views ask for them.
+int look(const QString& folder, int count, bool entry) {
+  if (entry) useEntryBudgets();
+  const QString heif = vorn::bench::bigPicturePath(folder, 0);
+  QStringList paths;
+  for (int n = 0; n < count; ++n) {
+    const QString path = QDir(folder).filePath(QStringLiteral("look-%1.heic").arg(n));
+    QFile::remove(path);
+    if (!QFile::copy(heif, path)) return 1;
+    paths.append(path);
+  }
+  std::vector<QImage> thumbnails;
+  std::vector<std::optional<vorn::StillPictureCache::Picture>> shown;
+  for (const QString& path : paths) {
+    QThread* thumbnail = QThread::create([&thumbnails, path] {
+      vorn::PictureReader reader(path);
+      reader.setAutoTransform(true);
+      reader.setScaledSize(reader.size().scaled(512, 512, Qt::KeepAspectRatio));
+      thumbnails.push_back(reader.read());
+    });
+    thumbnail->start();
+    const std::optional<vorn::FileIdentity> file = vorn::FileIdentity::of(path);
+    vorn::PictureReader sizing(path);
+    const vorn::StillPictureCache::Key key =
+        vorn::StillPictureCache::Key::of(path, file.value_or(vorn::FileIdentity{}), QSizeF(sizing.uprightSize()),
+                                         QSizeF(1920, 1080));
+    shown.push_back(vorn::StillPictureCache::shared().picture(key));
+    thumbnail->wait();
+    delete thumbnail;
+  }
+  std::printf("%d picture(s): peak %.0f MiB resident, now %.0f MiB; decode cache %.0f MiB, still cache %.0f MiB of %.0f MiB\n",
+              count, statusMiB("VmHWM:"), statusMiB("VmRSS:"),
+              double(vorn::PictureDecodeCache::shared().currentBytes()) / 1048576.0,
+              double(vorn::StillPictureCache::shared().currentBytes()) / 1048576.0,
+              double(vorn::StillPictureCache::shared().byteBudget()) / 1048576.0);
+  for (const QString& path : paths) QFile::remove(path);
+  return 0;
 }
 
 int usage() {
@@ -74,8 +143,12 @@ int main(int argc, char** argv) {
     if (!error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(error));
     return error.isEmpty() ? 0 : 1;
   }
+  if (command == QLatin1String("look") && args.size() >= 4) {
+    return look(args.at(2), args.at(3).toInt(), args.size() > 4 && args.at(4) == QLatin1String("entry"));
+  }
   if (command == QLatin1String("pictures") && args.size() >= 4) {
     const QString folder = args.at(2);
+    if (args.size() > 4 && args.at(4) == QLatin1String("entry")) useEntryBudgets();
     vorn::ExportOptions options;
     options.resolution = vorn::ExportResolution::p1080;
     options.quality = vorn::ExportQuality::high;

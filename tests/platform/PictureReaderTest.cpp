@@ -584,5 +584,31 @@ TEST(PictureReader, NoDecodeBeginsOnceTheWorkIsEnding) {
   PictureDecodeCache::shared().removeAll();
 }
 
+// A large 24-bit picture (a HEIF's decode) scaled down shows what Qt's own smooth scale of it shows within a few levels,
+// at every ratio and at sizes that do not divide it, with its colour space: only the way there holds less. (At a
+// hard edge the two area averages differ by where their pixels fall, a fraction of one.)
+TEST(PictureReader, ALarge24BitPictureScaledDownIsQtsSmoothScaleOfIt) {
+  QImage picture(4800, 4700, QImage::Format_RGB888);
+  for (int y = 0; y < picture.height(); ++y) {
+    uchar* row = picture.scanLine(y);
+    for (int x = 0; x < picture.width(); ++x) {
+      row[x * 3] = uchar(x * 255 / picture.width());
+      row[x * 3 + 1] = uchar(y * 255 / picture.height());
+      row[x * 3 + 2] = uchar(128 + 100 * std::sin(x / 95.0) * std::cos(y / 70.0));
+    }
+  }
+  picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+  for (const QSize size : {QSize(2400, 2350), QSize(1200, 1175), QSize(1000, 700), QSize(333, 211), QSize(64, 64)}) {
+    SCOPED_TRACE(size.width());
+    const QImage ours = PictureReader::smoothlyScaled(picture, size);
+    const QImage qts = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ASSERT_EQ(ours.size(), size);
+    EXPECT_EQ(ours.colorSpace(), picture.colorSpace());
+    EXPECT_LE(test::largestChannelDifference(ours.convertToFormat(QImage::Format_RGB32),
+                                             qts.convertToFormat(QImage::Format_RGB32)),
+              6);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -265,6 +265,47 @@ TEST(StillPictureCache, HeldPicturesKeepToTheBudgetLeastRecentlyDrawnFirstOut) {
   EXPECT_EQ(cache.currentBytes(), 0);
 }
 
+// Two large photographs placed on the board and looked at (a card's thumbnail and the monitor's picture of each) on a
+// small machine: the decodes shared by every reader hold to their budget, each photograph is still decoded once (its
+// second reader takes the copy kept at a share of the budget), and the monitor's pictures are held at the size they
+// are drawn, within the still budget. The whole decode of the newest photograph stayed held past the budget.
+TEST(StillPictureCache, TwoLargePicturesLookedAtOnASmallMachineKeepTheCachesWithinTheirBudgets) {
+  test::TempDir dir;
+  const QSize natural(1024, 768);
+  const std::int64_t wholeDecode = PictureReader::decodedBytes(natural, QImage::Format_RGB888);
+  const std::int64_t decodeBudget = wholeDecode / 2;
+  const std::int64_t stillBudget = 2 * 320 * 240 * 4;
+  PictureDecodeCache& decodes = PictureDecodeCache::shared();
+  decodes.removeAll();
+  decodes.setByteBudget([decodeBudget] { return decodeBudget; });
+  struct Restore {
+    ~Restore() {
+      PictureDecodeCache::shared().setByteBudget({});
+      PictureDecodeCache::shared().removeAll();
+    }
+  } restore;
+  StillPictureCache stills([stillBudget] { return stillBudget; });
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    const QString path = dir.path(QStringLiteral("large-%1.heic").arg(n));
+    ASSERT_EQ(test::writeTestPicture(path, test::testPictureReference(natural, false), test::TestPictureFormat::heic8),
+              QString());
+    PictureReader thumbnail(path);
+    thumbnail.setAutoTransform(true);
+    thumbnail.setScaledSize(QSize(256, 192));
+    EXPECT_EQ(thumbnail.read().size(), QSize(256, 192));
+    EXPECT_LE(decodes.currentBytes(), decodeBudget);
+    const std::optional<StillPictureCache::Picture> shown = stills.picture(
+        StillPictureCache::Key::of(path, *FileIdentity::of(path), QSizeF(natural), QSizeF(320, 240)));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->held.size(), QSize(320, 240));
+    EXPECT_LE(decodes.currentBytes(), decodeBudget);
+    EXPECT_LE(stills.currentBytes(), stillBudget);
+    EXPECT_EQ(decodes.countersOf(path).fullDecodes, 1) << "decoded once for both views";
+  }
+  EXPECT_GT(decodes.currentBytes(), 0) << "a copy of each is kept for the views' later asks";
+}
+
 // A picture whose file changes under its path (touched, another file renamed over it, written anew in place) is
 // decoded anew each time, and what is held of it is the picture of the file as it is now: one picture's bytes, however
 // often it changed. A composition built before the changes, which asks with its key for the file as it was, is given

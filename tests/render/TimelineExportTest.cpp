@@ -6,6 +6,7 @@
 #include "mediasupport/TestClip.h"
 #include "mediasupport/TestPicture.h"
 #include "platform/WorkPools.h"
+#include "platform/image/PictureReader.h"
 #include "platform/image/SourceImageNode.h"
 #include "platform/media/VideoFrameReader.h"
 #include "render/export/CompositionFrameSource.h"
@@ -528,6 +529,63 @@ TEST_F(TimelineExportTest, ThePicturesAnExportDrawsAreDecodedSideBySide) {
   }
   // No stray decode: the decodes ended with the request.
   EXPECT_EQ(StillPictureCache::shared().counters().decodes - before.decodes, 3);
+  EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
+}
+
+// Side by side, an export's decodes hold to the still cache's budget by what they take while decoding (the whole
+// picture), not by the little an export drawn small holds of each: with room for one large picture's decode, the
+// second starts once the first is done and held. Both were decoded at once, as each was held at 64 x 36.
+TEST_F(TimelineExportTest, AnExportsSideBySideDecodesHoldToTheStillCachesBudget) {
+  const QSize natural(2400, 1800);
+  QList<Clip> clips;
+  for (int p = 0; p < 2; ++p) {
+    const QString path = m_dir.path(QStringLiteral("large-%1.png").arg(p));
+    QImage picture(natural, QImage::Format_RGB32);
+    for (int y = 0; y < natural.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+      for (int x = 0; x < natural.width(); ++x) row[x] = qRgb((x * 7 + y * p) % 256, (y * 13 + x) % 256, (x ^ y) % 256);
+    }
+    ASSERT_EQ(test::writeTestPicture(path, picture, test::TestPictureFormat::png8), QString());
+    m_paths.insert(fixedId(1001 + p), path);
+    clips.push_back(makeClip(1 + p, p, 1, ClipKind::media, CardKind::image));
+  }
+  Timeline timeline = makeTimeline({makeTrack(1, Track::TrackType::video, clips)});
+  timeline.settings.resolution = {64, 36};
+  const std::int64_t wholeDecode = PictureReader::decodedBytes(natural, QImage::Format_RGB32);
+  StillPictureCache& stills = StillPictureCache::shared();
+  stills.removeAll();
+  stills.setByteBudget([wholeDecode] { return wholeDecode * 3 / 2; });
+  struct Restore {
+    ~Restore() {
+      TimelineExport::setPictureDecodeHook(nullptr);
+      StillPictureCache::shared().setByteBudget({});
+      StillPictureCache::shared().removeAll();
+    }
+  } restore;
+  struct Starts {
+    std::mutex mutex;
+    int started = 0;
+    // What the still cache held as each decode started.
+    std::vector<std::int64_t> heldAtStart;
+  };
+  const auto starts = std::make_shared<Starts>();
+  TimelineExport::setPictureDecodeHook([starts](const QString&) {
+    std::lock_guard lock(starts->mutex);
+    ++starts->started;
+    starts->heldAtStart.push_back(StillPictureCache::shared().entryCount());
+  });
+
+  ExportOptions options;
+  options.useNativeAssetSize = true;
+  options.nativeAssetSize = QSizeF(64, 36);
+  TimelineExport job(timeline, options, resolver());
+  const ExportRequest request = job.request(m_dir.path(QStringLiteral("large.mp4")));
+  EXPECT_TRUE(request.missingMedia.empty());
+  std::lock_guard lock(starts->mutex);
+  ASSERT_EQ(starts->heldAtStart.size(), 2u);
+  EXPECT_EQ(starts->heldAtStart[0], 0);
+  EXPECT_EQ(starts->heldAtStart[1], 1) << "the second decode started beside the first";
+  EXPECT_EQ(stills.entryCount(), 2);
   EXPECT_TRUE(workpools::waitForDone(test::kHangMilliseconds));
 }
 

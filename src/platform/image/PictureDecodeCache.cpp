@@ -2,6 +2,7 @@
 
 #include "platform/ProcessKeeps.h"
 #include "platform/WorkPools.h"
+#include "platform/image/PictureReader.h"
 
 #include <QFile>
 
@@ -10,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vorn {
@@ -45,6 +47,18 @@ PictureDecodeCache::Key keyOfStatus(const struct stat& status, PictureDecodeCach
   key.keepsHdrLight = keepsHdrLight;
   key.hdrOutputPeakNits = hdrOutputPeakNits;
   return key;
+}
+
+// `picture` scaled down to take no more than `bytes`, in its own format; null where nothing that small is left of it.
+QImage withinBytes(const QImage& picture, std::int64_t bytes) {
+  const double scale = std::sqrt(double(bytes) / double(std::max<qsizetype>(picture.sizeInBytes(), 1)));
+  const QSize size(int(std::floor(picture.width() * scale)), int(std::floor(picture.height() * scale)));
+  if (size.isEmpty()) return {};
+  QImage scaled = PictureReader::smoothlyScaled(picture, size);
+  // Qt's smooth scale of most 8-bit layouts gives 32-bit pixels: the readers it serves get the layout they decode.
+  if (!scaled.isNull() && scaled.format() != picture.format()) scaled.convertTo(picture.format());
+  if (scaled.sizeInBytes() > bytes) return {};
+  return scaled;
 }
 
 }  // namespace
@@ -158,9 +172,12 @@ void PictureDecodeCache::dropLocked(const std::function<bool(const FileState&)>&
 }
 
 QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize,
-                                   const QString& path) {
+                                   const QString& path, const QSize& drawnAt) {
   const Key full = withDevelop(key, Develop::full);
+  const Key reducedKey = withDevelop(key, Develop::reducedRead);
   const bool reduced = key.develop == Develop::reducedRead;
+  // A whole decode asked for by a reader that draws it smaller is served by a reduced one as large.
+  const bool servedReduced = key.develop == Develop::full && drawnAt.isValid() && !drawnAt.isEmpty();
   if (!path.isEmpty()) lookAt(path, key.file);
   std::shared_ptr<Flight> flight;
   std::uint64_t generation = 0;
@@ -170,10 +187,10 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
       // The whole decode serves every ask; a half-size develop only its own kind, a reduced read every ask no larger.
       QImage held = heldLocked(full);
       if (held.isNull() && key.develop == Develop::halfSize) held = heldLocked(key);
-      if (held.isNull() && reduced) {
-        if (const auto found = m_entries.find(key);
-            found != m_entries.end() && covers(found->picture.size(), reducedSize)) {
-          held = heldLocked(key);
+      if (held.isNull() && (reduced || servedReduced)) {
+        if (const auto found = m_entries.find(reducedKey);
+            found != m_entries.end() && covers(found->picture.size(), reduced ? reducedSize : drawnAt)) {
+          held = heldLocked(reducedKey);
         }
       }
       if (m_fileCounters.size() >= kMostFilesCounted) m_fileCounters.clear();
@@ -216,6 +233,19 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
     ++(ofFile.*started);
   }
   QImage picture = decode();
+  // Past the whole budget the decode is not kept: a copy of it scaled to a quarter of the budget is, made before the
+  // lock is taken, as the file's reduced read.
+  std::int64_t room = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    room = budget();
+  }
+  QImage kept = picture;
+  Key keptKey = key;
+  if (key.develop == Develop::full && !picture.isNull() && picture.sizeInBytes() > room) {
+    keptKey = reducedKey;
+    kept = withinBytes(picture, room / 4);
+  }
   // A decode this reader stopped waiting for (the call it handed on runs by itself) says nothing of the file: the
   // readers waiting on it decode the file themselves, unless they stop too.
   const bool givenUp = picture.isNull() && workpools::BlockingWait::stopsHere();
@@ -231,7 +261,7 @@ QImage PictureDecodeCache::decoded(const Key& key, const std::function<QImage()>
     // longer the file's: it was for them alone.
     const auto named = path.isEmpty() ? m_pathStates.cend() : m_pathStates.constFind(path);
     const bool current = path.isEmpty() || (named != m_pathStates.cend() && *named == key.file);
-    if (generation == m_generation && current && !picture.isNull()) storeLocked(key, picture);
+    if (generation == m_generation && current && !kept.isNull()) storeLocked(keptKey, kept);
   }
   m_flightEnded.notify_all();
   return picture;

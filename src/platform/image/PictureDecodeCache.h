@@ -27,8 +27,10 @@ namespace vorn {
 // develop, or a JPEG's reduced read (its reader scales as it decodes, at a fraction of a whole decode's cost); the
 // file's full develop or decode, where one is held or under way, serves it as well, and a reduced read serves every
 // ask no larger than itself. Held under a byte budget,
-// least recently used first out (the newest stays, as the path that asked is drawing it), and emptied under memory
-// pressure. Any thread: asks for one decode at the same time share it, and no lock is held while decoding.
+// least recently used first out (the newest stays, as the path that asked is drawing it, where it fits the budget by
+// itself), and emptied under memory pressure. A decode past the whole budget (a 108 MP photograph's 324 MB on a 4 GB
+// machine) is not kept: the views keep it at the size they draw it, and a copy of it at a share of the budget serves
+// their later asks, so that it is still decoded once. Any thread: asks for one decode at the same time share it, and no lock is held while decoding.
 // A file is in one state at a time: once a path is seen naming a new state of its file (touched, or written anew in
 // place) or another file (one renamed over it), what is held of the earlier one goes, and a decode of it under way
 // is handed to those that wait for it but not kept (a reader drawing a picture of it keeps its own copy until done).
@@ -93,8 +95,11 @@ class PictureDecodeCache final : public VornCache {
   // read from: a
   // decode of a key that is no longer the state of the file at `path` when it ends is not kept, and a key that is
   // lets go of what is held of the file's earlier states (none given keeps to the key alone).
+  // A whole decode larger than the budget is handed to those that waited for it and not kept: a copy of it scaled
+  // to a share of the budget is kept instead, as the file's reduced read, which serves the asks no larger than
+  // itself; `drawnAt`, for a whole decode, is the most the asking reader draws of it (none: the whole picture).
   QImage decoded(const Key& key, const std::function<QImage()>& decode, const QSize& reducedSize = {},
-                 const QString& path = {});
+                 const QString& path = {}, const QSize& drawnAt = {});
 
   // `path` names `onDisk` now (nothing: no file is there), as the watch of the views' files found it: what is held of
   // the earlier states of the file, and of a file no longer named, goes at once rather than at the next ask.

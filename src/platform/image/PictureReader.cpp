@@ -23,6 +23,7 @@
 #include <limits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -596,18 +597,71 @@ QImage PictureReader::sharedDecode(PictureDecodeCache::Develop develop, bool lig
   // A picture read from a device has no file to be known by, and one read for this reader alone is not to be
   // kept; either is decoded here and nowhere else.
   if (!key) return decode(m_error);
+  // A reader that scales the whole decode draws no more of it than its size asked for (but an HDR PNG stating no
+  // peak, which is mapped from the brightest of the whole picture).
+  const bool drawsScaled = develop == PictureDecodeCache::Develop::full && m_scaledSize.isValid() &&
+                           !m_scaledSize.isEmpty() && !(m_hdrPng && !(m_hdrPng->peakNits > 0));
   QString error;
   QImage picture = PictureDecodeCache::shared().decoded(
-      *key, [&] { return decode(error); }, reducedSize, m_path);
+      *key, [&] { return decode(error); }, reducedSize, m_path, drawsScaled ? m_scaledSize : QSize());
   if (picture.isNull()) m_error = error.isEmpty() ? QStringLiteral("the picture could not be decoded") : error;
   return picture;
 }
 
 QImage PictureReader::scaledAsAsked(QImage picture) const {
   if (!picture.isNull() && m_scaledSize.isValid() && !m_scaledSize.isEmpty() && m_scaledSize != picture.size()) {
-    picture = picture.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture = smoothlyScaled(picture, m_scaledSize);
   }
   return picture;
+}
+
+QImage PictureReader::smoothlyScaled(const QImage& picture, const QSize& size) {
+  // Below this the 32-bit copy is no matter, and a picture scales as Qt scales it to the bit.
+  constexpr std::int64_t kLeastBlockAveragedBytes = 64LL << 20;
+  // Qt's scale still brings it down twice or more each way, so that what it shows is Qt's own area average but for a
+  // level or two.
+  const int block =
+      size.isEmpty() ? 1 : std::min(picture.width() / size.width(), picture.height() / size.height()) / 2;
+  if (picture.format() != QImage::Format_RGB888 || block < 2 || picture.sizeInBytes() < kLeastBlockAveragedBytes) {
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  // Each pixel the average of a block of the picture's, the blocks spread over the whole picture so that no edge of
+  // it is lost: still at least twice `size`, for Qt's smooth scale to bring down the rest of the way.
+  const QSize averaged(picture.width() / block, picture.height() / block);
+  QImage reduced(averaged, QImage::Format_RGB32);
+  if (reduced.isNull()) return {};
+  std::vector<std::uint64_t> sums(std::size_t(averaged.width()) * 3);
+  for (int y = 0; y < averaged.height(); ++y) {
+    const int top = int(std::int64_t(y) * picture.height() / averaged.height());
+    const int bottom = int(std::int64_t(y + 1) * picture.height() / averaged.height());
+    std::fill(sums.begin(), sums.end(), 0);
+    std::vector<int> counts(std::size_t(averaged.width()), 0);
+    for (int row = top; row < bottom; ++row) {
+      const uchar* in = picture.constScanLine(row);
+      for (int x = 0; x < averaged.width(); ++x) {
+        const int left = int(std::int64_t(x) * picture.width() / averaged.width());
+        const int right = int(std::int64_t(x + 1) * picture.width() / averaged.width());
+        std::uint64_t* sum = &sums[std::size_t(x) * 3];
+        for (int column = left; column < right; ++column) {
+          sum[0] += in[column * 3];
+          sum[1] += in[column * 3 + 1];
+          sum[2] += in[column * 3 + 2];
+        }
+        counts[std::size_t(x)] += right - left;
+      }
+    }
+    auto* out = reinterpret_cast<QRgb*>(reduced.scanLine(y));
+    for (int x = 0; x < averaged.width(); ++x) {
+      const std::uint64_t count = std::uint64_t(std::max(counts[std::size_t(x)], 1));
+      const std::uint64_t* sum = &sums[std::size_t(x) * 3];
+      out[x] = qRgb(int((sum[0] + count / 2) / count), int((sum[1] + count / 2) / count),
+                    int((sum[2] + count / 2) / count));
+    }
+  }
+  reduced.setColorSpace(picture.colorSpace());
+  reduced.setDotsPerMeterX(picture.dotsPerMeterX());
+  reduced.setDotsPerMeterY(picture.dotsPerMeterY());
+  return reduced.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage PictureReader::cmykJpeg(const QByteArray& profile, QString& error, bool wide) {

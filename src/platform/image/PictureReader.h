@@ -132,6 +132,10 @@ class PictureReader {
 
   // The bytes a decoded picture of `size` in `format` takes, counted as the readers count them against the limit.
   static std::int64_t decodedBytes(const QSize& size, QImage::Format format);
+  // `picture` scaled smoothly to `size`, as Qt scales it; a large 24-bit picture (a HEIF's) first averaged down by
+  // whole blocks in its own layout, as Qt's smooth scale would copy all of it to 32 bits first (a 108 MP photograph's
+  // 432 MB, for every reader that scales it).
+  static QImage smoothlyScaled(const QImage& picture, const QSize& size);
   static std::int64_t allocationLimitBytes() { return std::int64_t(kAllocationLimitMegabytes) << 20; }
   // The most pixels a picture decoded to `format` may have.
   static std::int64_t maximumPixels(QImage::Format format);

@@ -111,23 +111,25 @@ std::shared_ptr<const PictureDecodeHook> pictureDecodeHook() {
   return slot.hook;
 }
 
-// The bytes the still cache holds of `key`'s picture once decoded, read from its file's header: its size as held, at
-// four bytes a pixel, sixteen for the floats that keep an HDR picture's light, eight for the half floats of a wide
-// one's colours for an SDR output.
-std::int64_t heldBytesOf(const StillPictureCache::Key& key) {
+// The bytes `key`'s picture takes while it is decoded, read from its file's header: its whole decode (a 108 MP
+// photograph's hundreds of megabytes, whatever size the export draws it at) beside what the still cache holds of it,
+// its size as held at four bytes a pixel, sixteen for the floats that keep an HDR picture's light, eight for the half
+// floats of a wide one's colours for an SDR output.
+std::int64_t decodingBytesOf(const StillPictureCache::Key& key) {
   PictureReader reader(key.path);
   reader.setAutoTransform(true);
   const QSize upright = reader.uprightSize();
   if (upright.isEmpty()) return 0;
   const QSize held = StillPicture::fittedSize(upright, key.limit());
   const std::int64_t perPixel = key.keepsHdrLight ? 16 : key.keepsWideColour ? 8 : 4;
-  return std::int64_t(held.width()) * held.height() * perPixel;
+  return PictureReader::decodedBytes(reader.size(), reader.imageFormat()) +
+         std::int64_t(held.width()) * held.height() * perPixel;
 }
 
 // The distinct pictures an export draws, decoded side by side into the still cache: each by whichever thread is free,
-// the preparing thread among them, and the quick jobs' pool's, as many at once as the pictures held at their size fit
-// the cache's budget together (one at least, whatever its size), so that a picture decoded ahead is still held when
-// its frames draw it. A decode starts only while the export is not cancelled and the process's work not ending; what
+// the preparing thread among them, and the quick jobs' pool's, as many at once as their decodes fit the cache's budget
+// together (one at least, whatever its size): a 108 MP HEIF's and a 50 MP DNG's side by side took an export to 2.4
+// times the memory of their decodes in turn. The budget so also holds what is decoded ahead until its frames draw it. A decode starts only while the export is not cancelled and the process's work not ending; what
 // is under way then runs to its end (a library's decode stops at its own next look, or not at all). The preparing
 // thread alone hears what is done, in the order the decodes end.
 class PictureDecodes {
@@ -144,7 +146,7 @@ class PictureDecodes {
   PictureDecodes(std::vector<StillPictureCache::Key> keys, const std::atomic<bool>* cancelled)
       : m_keys(std::move(keys)), m_cancelled(cancelled) {
     m_bytes.reserve(m_keys.size());
-    for (const StillPictureCache::Key& key : m_keys) m_bytes.push_back(heldBytesOf(key));
+    for (const StillPictureCache::Key& key : m_keys) m_bytes.push_back(decodingBytesOf(key));
     m_budget = StillPictureCache::shared().byteBudget();
   }
 

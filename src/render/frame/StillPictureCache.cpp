@@ -113,7 +113,10 @@ std::shared_ptr<StillPictureCache> StillPictureCache::sharedPointer() {
     return std::max(HardwareProfile::shared().cacheBudgetBytes(HardwareProfile::CacheBudgetSlice::videoFrame),
                     kMinimumBudgetBytes);
   });
-  static const processkeeps::Registration forgettable([] { instance->removeAll(); });
+  static const processkeeps::Registration forgettable([] {
+    instance->setByteBudget({});
+    instance->removeAll();
+  });
   // A file the views follow lets go of its earlier state's pictures as soon as it is found changed.
   static const std::shared_ptr<void> hearing = MediaFileWatch::shared().whenChanged(
       [weak = std::weak_ptr<StillPictureCache>(instance)](const QString& path,
@@ -127,8 +130,19 @@ std::shared_ptr<StillPictureCache> StillPictureCache::sharedPointer() {
   return instance;
 }
 
-StillPictureCache::StillPictureCache(std::function<std::int64_t()> byteBudget) : m_byteBudget(std::move(byteBudget)) {
-  if (!m_byteBudget) m_byteBudget = [] { return kMinimumBudgetBytes; };
+StillPictureCache::StillPictureCache(std::function<std::int64_t()> byteBudget)
+    : m_madeWithBudget(byteBudget ? std::move(byteBudget) : [] { return kMinimumBudgetBytes; }),
+      m_byteBudget(m_madeWithBudget) {}
+
+std::int64_t StillPictureCache::byteBudget() const {
+  std::lock_guard lock(m_mutex);
+  return m_byteBudget();
+}
+
+void StillPictureCache::setByteBudget(std::function<std::int64_t()> byteBudget) {
+  std::lock_guard lock(m_mutex);
+  m_byteBudget = byteBudget ? std::move(byteBudget) : m_madeWithBudget;
+  evictLocked(m_byteBudget());
 }
 
 StillPictureCache::~StillPictureCache() = default;

@@ -104,7 +104,10 @@ class StillPictureCache final : public VornCache {
   void removeAll();
   Counters counters() const;
   int entryCount() const;
-  std::int64_t byteBudget() const { return m_byteBudget(); }
+  std::int64_t byteBudget() const;
+  // Holds the pictures to `byteBudget` from now on (none: the one the cache was made with), as a test gives it a
+  // small machine's.
+  void setByteBudget(std::function<std::int64_t()> byteBudget);
 
   QString cacheName() const override { return QStringLiteral("StillPictureCache"); }
   double budgetWeight() const override { return 4.0; }
@@ -134,8 +137,11 @@ class StillPictureCache final : public VornCache {
   void evictLocked(std::int64_t budget);
   void rememberFailureLocked(const Key& key);
 
-  std::function<std::int64_t()> m_byteBudget;
+  // The budget the cache was made with.
+  const std::function<std::int64_t()> m_madeWithBudget;
   mutable std::mutex m_mutex;
+  // Under the lock.
+  std::function<std::int64_t()> m_byteBudget;
   std::condition_variable m_flightEnded;
   QHash<Key, Entry> m_entries;
   // Oldest use first.
