@@ -6,6 +6,7 @@
 #include "design/controls/IconButton.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
+#include "support/PaintedTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -294,75 +294,6 @@ QString propertyText(const QString& text) {
   return cut ? line + QStringLiteral("…") : line;
 }
 
-// A paint device that draws nothing and keeps the texts painted on it: what a control shows in text, also the texts
-// it paints itself (a tile's title, a chip's label), cut where the control cuts them.
-class TextRecorder : public QPaintDevice {
- public:
-  explicit TextRecorder(const QSize& size) : m_metrics(size, QImage::Format_ARGB32_Premultiplied) {}
-  ~TextRecorder() override = default;
-  QPaintEngine* paintEngine() const override { return &m_engine; }
-  const QStringList& texts() const { return m_engine.texts; }
-
- protected:
-  int metric(PaintDeviceMetric metric) const override {
-    switch (metric) {
-      case PdmWidth:
-        return m_metrics.width();
-      case PdmHeight:
-        return m_metrics.height();
-      case PdmWidthMM:
-        return m_metrics.widthMM();
-      case PdmHeightMM:
-        return m_metrics.heightMM();
-      case PdmNumColors:
-        return m_metrics.colorCount();
-      case PdmDepth:
-        return m_metrics.depth();
-      case PdmDpiX:
-        return m_metrics.logicalDpiX();
-      case PdmDpiY:
-        return m_metrics.logicalDpiY();
-      case PdmPhysicalDpiX:
-        return m_metrics.physicalDpiX();
-      case PdmPhysicalDpiY:
-        return m_metrics.physicalDpiY();
-      case PdmDevicePixelRatio:
-        return 1;
-      case PdmDevicePixelRatioScaled:
-        return int(QPaintDevice::devicePixelRatioFScale());
-    }
-    return 0;
-  }
-
- private:
-  class Engine : public QPaintEngine {
-   public:
-    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF*, int) override {}
-    void drawRects(const QRect*, int) override {}
-    void drawLines(const QLineF*, int) override {}
-    void drawLines(const QLine*, int) override {}
-    void drawEllipse(const QRectF&) override {}
-    void drawPoints(const QPointF*, int) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override {
-      if (!item.text().trimmed().isEmpty()) texts.append(item.text());
-    }
-    Type type() const override { return QPaintEngine::User; }
-    QStringList texts;
-  };
-  QImage m_metrics;
-  mutable Engine m_engine;
-};
-
 void appendProperties(const QWidget* root, const QWidget* widget, QStringList& lines) {
   if (widget != root && !widget->isVisibleTo(root)) return;
   QStringList texts;
@@ -465,8 +396,9 @@ Rendering render(const Entry& entry, double scale) {
   widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
   QStringList properties{QStringLiteral("%1x%2").arg(widget->width()).arg(widget->height())};
   appendProperties(widget.get(), widget.get(), properties);
-  TextRecorder recorder(widget->size());
-  widget->render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
+  // What the entry paints in text, also what a control paints itself (a tile's title, a chip's label), cut where the
+  // control cuts it.
+  const test::PaintedTexts recorder(widget.get());
   QStringList painted;
   for (const QString& text : recorder.texts()) painted.append(propertyText(text));
   properties.append(QStringLiteral("painted: ") + painted.join(QStringLiteral(" | ")));
