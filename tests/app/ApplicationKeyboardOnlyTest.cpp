@@ -1094,6 +1094,7 @@ TEST_F(ApplicationKeyboardOnly, TheTimelinePopoversTakeTheFocusAndKeepTabInside)
   }
 }
 
+
 // A project opened with the pointer (a click on its card) leaves the keyboard to the window's shortcuts: Space plays
 // the timeline, and no button of the editor (its first, back to the project list) takes it.
 TEST_F(ApplicationKeyboardOnly, AProjectOpenedWithThePointerLeavesSpaceToPlay) {
@@ -1351,6 +1352,61 @@ TEST_F(ApplicationKeyboardOnly, EachChoiceInAListOrAMenuIsHeardOnceOnItsControl)
                                                   ? ProjectListState::SortOrder::name
                                                   : ProjectListState::SortOrder::created);
   }
+}
+
+// A list's choice made with the keys is told on its control before the keyboard comes back to it: a screen reader
+// that reads the control's description from what it was told last says the new option as the focus arrives, not the
+// one chosen before.
+TEST_F(ApplicationKeyboardOnly, AListTellsItsNewChoiceBeforeTheKeyboardComesBack) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Told"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
+  const struct {
+    const char* control;
+    const char* option;
+    Qt::Key choosing;
+  } choices[] = {{"ENCODING", "ProRes 422", Qt::Key_Return},
+                 {"ENCODING", "H.264", Qt::Key_Space},
+                 {"FRAME RATE", "25 fps", Qt::Key_Return},
+                 {"RESOLUTION", "720p", Qt::Key_Space}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(std::string(choice.control) + " " + choice.option);
+    const QString control = QStringLiteral("combo box '%1'").arg(QLatin1String(choice.control));
+    ASSERT_TRUE(tabTo(bus, control));
+    const std::optional<AtSpiNode> node = bus.nodeOf(QApplication::focusWidget());
+    ASSERT_TRUE(node);
+    ASSERT_FALSE(bus.description(*node).startsWith(QLatin1String(choice.option))) << "chosen already";
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(choice.option)), 20));
+    bus.forgetHeardEvents();
+    press(choice.choosing);
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, control));
+    ASSERT_TRUE(bus.description(*node).startsWith(QLatin1String(choice.option))) << bus.description(*node).toStdString();
+    // Each event on the control, in the order heard: its description's change must come before its focus.
+    QStringList told;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.source == *node && (event.isFocus() || event.kind.startsWith(QLatin1String("object:property-change"))))
+        told << (event.isFocus() ? QStringLiteral("focus") : event.kind.section(u':', 2));
+    }
+    const qsizetype focus = told.indexOf(QStringLiteral("focus"));
+    ASSERT_GE(focus, 0) << told.join(u", ").toStdString();
+    EXPECT_TRUE(told.mid(0, focus).contains(QStringLiteral("accessible-description"))) << told.join(u", ").toStdString();
+    EXPECT_FALSE(told.mid(focus).contains(QStringLiteral("accessible-description"))) << told.join(u", ").toStdString();
+  }
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Cancel'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
 }
 
 // The sliders that had no number on the bus: each is a slider with the Value interface, its range and number read
