@@ -13,6 +13,7 @@
 #include "app/SettingsWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/controls/GlyphButton.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/inputs/TextField.h"
@@ -1091,6 +1092,60 @@ TEST_F(ApplicationKeyboardOnly, TheTimelinePopoversTakeTheFocusAndKeepTabInside)
         << "the keyboard is not back on the button that opened it";
     EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, opener));
     EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the button that opened it";
+  }
+}
+
+// The caption language popover's buttons, pressed with Space: the screen reader hears one focus, on the toolbar's
+// button that opened it or, while Generate's run goes on, on the bar the keyboard waits on; nothing of the popover
+// as it goes. The run ends before the count is taken, so that the keyboard's return after it is counted too.
+TEST_F(ApplicationKeyboardOnly, TheCaptionPopoversButtonsGiveTheKeyboardBackOnceToTheirButton) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Captions"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  const Clip clip = clipOf(shot, CardKind::video, 2);
+  made.timeline.tracks.first().clips.append(clip);
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  editor()->timelineState().selectClip(clip.id, false);
+  TimelineToolbar* toolbar = nullptr;
+  for (auto* shown : view->findChildren<TimelineToolbar*>()) {
+    if (shown->isVisible()) toolbar = shown;
+  }
+  ASSERT_NE(toolbar, nullptr);
+  const QString opener = QStringLiteral("push button 'Generate Captions'");
+  for (const char* button : {"Cancel", "Generate"}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(tabTo(bus, opener));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->findChild<QWidget*>(QStringLiteral("captions.language.chooser")); },
+                                test::kHangMilliseconds))
+        << "the popover did not open";
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(button)), 6));
+    bus.forgetHeardEvents();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !view->findChild<QWidget*>(QStringLiteral("captions.language.chooser")) &&
+                 toolbar->captionsButton()->isEnabled();
+        },
+        30000))
+        << "the popover stayed open or the captions never ended";
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, opener));
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.isFocus()) focused << event.spoken();
+    }
+    // Generate's run, when it outlasts the key, has the keyboard wait on the bar and come back to the button as it
+    // ends: once for the key, once for the end.
+    const QString onButton = QStringLiteral("object:state-changed:focused ") + opener;
+    const QStringList heardAsTheKeyOnly{onButton};
+    const QStringList heardWithARun{QStringLiteral("object:state-changed:focused filler 'Timeline tools'"), onButton};
+    EXPECT_TRUE(focused == heardAsTheKeyOnly || (button == std::string("Generate") && focused == heardWithARun))
+        << focused.join(u" | ").toStdString();
   }
 }
 
