@@ -26,7 +26,9 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/EditorUnifiedContextPanel.h"
+#include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/GenerationMenuWidgets.h"
@@ -1407,6 +1409,54 @@ TEST_F(ApplicationKeyboardOnly, EachChoiceInAListOrAMenuIsHeardOnceOnItsControl)
                                                   ? ProjectListState::SortOrder::name
                                                   : ProjectListState::SortOrder::created);
   }
+}
+
+// A region's Rename in the media browser, pressed with Space, opens its name field with the keyboard in it: the
+// screen reader hears one focus, on the field, and nothing of the button that goes from under the keyboard.
+TEST_F(ApplicationKeyboardOnly, RenamingARegionFromTheMediaBrowserIsHeardOnceOnItsField) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Regions"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  const CanvasCard card = cardOf(shot, CardKind::video, 40, 40);
+  made.canvas.cards.append(card);
+  CanvasRegionBoard region;
+  region.id = QUuid::createUuid();
+  region.title = QStringLiteral("Harbour");
+  region.worldOrigin = WorldPoint{0, 0};
+  region.worldSize = WorldSize{800, 600};
+  region.memberCardIDs = {card.id};
+  made.canvas.regionBoards.append(region);
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  auto* pane = workspace() ? qobject_cast<EditorProjectItemsPane*>(workspace()->leftColumn()) : nullptr;
+  ASSERT_NE(pane, nullptr);
+  pane->setSelectedTab(EditorProjectBrowserTab::canvasMedia);
+  pane->refresh();
+  QAbstractButton* rename = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        rename = pane->findChild<QAbstractButton*>(QStringLiteral("editor.canvasMedia.regionRename"));
+        return rename && rename->isVisible();
+      },
+      test::kHangMilliseconds))
+      << "the region's header shows no Rename";
+  rename->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("push button 'Rename Harbour'")));
+  bus.forgetHeardEvents();
+  press(Qt::Key_Space);
+  const QString field = QStringLiteral("text 'Region name'");
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, field));
+  QStringList focused;
+  for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+    if (event.isFocus()) focused << event.spoken();
+  }
+  EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + field.toStdString());
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().editingRegionBoardID(); }, test::kHangMilliseconds));
 }
 
 // A list's choice made with the keys is told on its control before the keyboard comes back to it: a screen reader
