@@ -16,6 +16,7 @@
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/PresenceTransition.h"
+#include "design/inputs/MultilineEditor.h"
 #include "design/inputs/TextField.h"
 #include "design/property/CurveEditor.h"
 #include "editor/CanvasState.h"
@@ -1409,6 +1410,50 @@ TEST_F(ApplicationKeyboardOnly, EachChoiceInAListOrAMenuIsHeardOnceOnItsControl)
                                                   ? ProjectListState::SortOrder::name
                                                   : ProjectListState::SortOrder::created);
   }
+}
+
+// Ctrl+Return in a title's CONTENT field ends the typing and gives the keyboard to the title's clip in the timeline:
+// the screen reader hears one focus, on the clip, and nothing of the field it leaves or of the lane on the way.
+TEST_F(ApplicationKeyboardOnly, CtrlReturnInATitlesFieldIsHeardOnceOnItsClip) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Title keys"), {Track::TrackType::text});
+  Clip title;
+  title.id = QUuid::createUuid();
+  title.assetID = Clip::textAssetID();
+  title.kind = ClipKind::text;
+  title.duration = 5;
+  title.sourceDuration = 5;
+  title.name = QStringLiteral("Title");
+  title.textOverlay = TextOverlay{QStringLiteral("Title")};
+  made.timeline.tracks.first().clips.append(title);
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  editor()->interfaceFlags().setShowInspector(true);
+  editor()->timelineState().selectClip(title.id, false);
+  VornFoundation::MultilineEditor* field = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        field = view->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"));
+        return field && field->isVisible();
+      },
+      test::kHangMilliseconds))
+      << "the title's field is not shown";
+  field->editor()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Text'")));
+  press(Qt::Key_A, Qt::ControlModifier);
+  type(QStringLiteral("Harbour"));
+  bus.forgetHeardEvents();
+  press(Qt::Key_Return, Qt::ControlModifier);
+  const QString clip = QStringLiteral("push button 'Harbour'");
+  ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clip));
+  QStringList focused;
+  for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+    if (event.isFocus()) focused << event.spoken();
+  }
+  EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + clip.toStdString());
 }
 
 // A region's Rename in the media browser, pressed with Space, opens its name field with the keyboard in it: the
