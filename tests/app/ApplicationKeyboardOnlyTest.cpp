@@ -13,8 +13,10 @@
 #include "app/SettingsWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/controls/GlyphButton.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/PresenceTransition.h"
+#include "design/inputs/MultilineEditor.h"
 #include "design/inputs/TextField.h"
 #include "design/property/CurveEditor.h"
 #include "editor/CanvasState.h"
@@ -25,7 +27,9 @@
 #include "editor/TimelineState.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
+#include "editor/workspace/EditorAssemblyWorkspace.h"
 #include "editor/workspace/EditorUnifiedContextPanel.h"
+#include "editor/workspace/browser/EditorProjectItemsPane.h"
 #include "generation/SystemPromptsStore.h"
 #include "generation/textstudio/TextStudioState.h"
 #include "generation/views/GenerationMenuWidgets.h"
@@ -1094,6 +1098,61 @@ TEST_F(ApplicationKeyboardOnly, TheTimelinePopoversTakeTheFocusAndKeepTabInside)
   }
 }
 
+// The caption language popover's buttons, pressed with Space: the screen reader hears one focus, on the toolbar's
+// button that opened it or, while Generate's run goes on, on the bar the keyboard waits on; nothing of the popover
+// as it goes. The run ends before the count is taken, so that the keyboard's return after it is counted too.
+TEST_F(ApplicationKeyboardOnly, TheCaptionPopoversButtonsGiveTheKeyboardBackOnceToTheirButton) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Captions"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  const Clip clip = clipOf(shot, CardKind::video, 2);
+  made.timeline.tracks.first().clips.append(clip);
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  editor()->timelineState().selectClip(clip.id, false);
+  TimelineToolbar* toolbar = nullptr;
+  for (auto* shown : view->findChildren<TimelineToolbar*>()) {
+    if (shown->isVisible()) toolbar = shown;
+  }
+  ASSERT_NE(toolbar, nullptr);
+  const QString opener = QStringLiteral("push button 'Generate Captions'");
+  for (const char* button : {"Cancel", "Generate"}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(tabTo(bus, opener));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->findChild<QWidget*>(QStringLiteral("captions.language.chooser")); },
+                                test::kHangMilliseconds))
+        << "the popover did not open";
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(button)), 6));
+    bus.forgetHeardEvents();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !view->findChild<QWidget*>(QStringLiteral("captions.language.chooser")) &&
+                 toolbar->captionsButton()->isEnabled();
+        },
+        30000))
+        << "the popover stayed open or the captions never ended";
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, opener));
+    QStringList focused;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.isFocus()) focused << event.spoken();
+    }
+    // Generate's run, when it outlasts the key, has the keyboard wait on the bar and come back to the button as it
+    // ends: once for the key, once for the end.
+    const QString onButton = QStringLiteral("object:state-changed:focused ") + opener;
+    const QStringList heardAsTheKeyOnly{onButton};
+    const QStringList heardWithARun{QStringLiteral("object:state-changed:focused filler 'Timeline tools'"), onButton};
+    EXPECT_TRUE(focused == heardAsTheKeyOnly || (button == std::string("Generate") && focused == heardWithARun))
+        << focused.join(u" | ").toStdString();
+  }
+}
+
+
 // A project opened with the pointer (a click on its card) leaves the keyboard to the window's shortcuts: Space plays
 // the timeline, and no button of the editor (its first, back to the project list) takes it.
 TEST_F(ApplicationKeyboardOnly, AProjectOpenedWithThePointerLeavesSpaceToPlay) {
@@ -1351,6 +1410,153 @@ TEST_F(ApplicationKeyboardOnly, EachChoiceInAListOrAMenuIsHeardOnceOnItsControl)
                                                   ? ProjectListState::SortOrder::name
                                                   : ProjectListState::SortOrder::created);
   }
+}
+
+// Ctrl+Return in a title's CONTENT field ends the typing and gives the keyboard to the title's clip in the timeline:
+// the screen reader hears one focus, on the clip, and nothing of the field it leaves or of the lane on the way.
+TEST_F(ApplicationKeyboardOnly, CtrlReturnInATitlesFieldIsHeardOnceOnItsClip) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Title keys"), {Track::TrackType::text});
+  Clip title;
+  title.id = QUuid::createUuid();
+  title.assetID = Clip::textAssetID();
+  title.kind = ClipKind::text;
+  title.duration = 5;
+  title.sourceDuration = 5;
+  title.name = QStringLiteral("Title");
+  title.textOverlay = TextOverlay{QStringLiteral("Title")};
+  made.timeline.tracks.first().clips.append(title);
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  editor()->interfaceFlags().setShowInspector(true);
+  editor()->timelineState().selectClip(title.id, false);
+  VornFoundation::MultilineEditor* field = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        field = view->findChild<VornFoundation::MultilineEditor*>(QStringLiteral("inspector-text-overlay-editor"));
+        return field && field->isVisible();
+      },
+      test::kHangMilliseconds))
+      << "the title's field is not shown";
+  field->editor()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Text'")));
+  press(Qt::Key_A, Qt::ControlModifier);
+  type(QStringLiteral("Harbour"));
+  bus.forgetHeardEvents();
+  press(Qt::Key_Return, Qt::ControlModifier);
+  const QString clip = QStringLiteral("push button 'Harbour'");
+  ASSERT_TRUE(comesToHear([&] { return focusedChildOnBus(bus); }, clip));
+  QStringList focused;
+  for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+    if (event.isFocus()) focused << event.spoken();
+  }
+  EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + clip.toStdString());
+}
+
+// A region's Rename in the media browser, pressed with Space, opens its name field with the keyboard in it: the
+// screen reader hears one focus, on the field, and nothing of the button that goes from under the keyboard.
+TEST_F(ApplicationKeyboardOnly, RenamingARegionFromTheMediaBrowserIsHeardOnceOnItsField) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Regions"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  const CanvasCard card = cardOf(shot, CardKind::video, 40, 40);
+  made.canvas.cards.append(card);
+  CanvasRegionBoard region;
+  region.id = QUuid::createUuid();
+  region.title = QStringLiteral("Harbour");
+  region.worldOrigin = WorldPoint{0, 0};
+  region.worldSize = WorldSize{800, 600};
+  region.memberCardIDs = {card.id};
+  made.canvas.regionBoards.append(region);
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::editor);
+  auto* pane = workspace() ? qobject_cast<EditorProjectItemsPane*>(workspace()->leftColumn()) : nullptr;
+  ASSERT_NE(pane, nullptr);
+  pane->setSelectedTab(EditorProjectBrowserTab::canvasMedia);
+  pane->refresh();
+  QAbstractButton* rename = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        rename = pane->findChild<QAbstractButton*>(QStringLiteral("editor.canvasMedia.regionRename"));
+        return rename && rename->isVisible();
+      },
+      test::kHangMilliseconds))
+      << "the region's header shows no Rename";
+  rename->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("push button 'Rename Harbour'")));
+  bus.forgetHeardEvents();
+  press(Qt::Key_Space);
+  const QString field = QStringLiteral("text 'Region name'");
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, field));
+  QStringList focused;
+  for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+    if (event.isFocus()) focused << event.spoken();
+  }
+  EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + field.toStdString());
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->canvasState().editingRegionBoardID(); }, test::kHangMilliseconds));
+}
+
+// A list's choice made with the keys is told on its control before the keyboard comes back to it: a screen reader
+// that reads the control's description from what it was told last says the new option as the focus arrives, not the
+// one chosen before.
+TEST_F(ApplicationKeyboardOnly, AListTellsItsNewChoiceBeforeTheKeyboardComesBack) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Told"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.timeline.tracks.first().clips.append(clipOf(shot, CardKind::video, 2));
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Export'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() == EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
+  const struct {
+    const char* control;
+    const char* option;
+    Qt::Key choosing;
+  } choices[] = {{"ENCODING", "ProRes 422", Qt::Key_Return},
+                 {"ENCODING", "H.264", Qt::Key_Space},
+                 {"FRAME RATE", "25 fps", Qt::Key_Return},
+                 {"RESOLUTION", "720p", Qt::Key_Space}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(std::string(choice.control) + " " + choice.option);
+    const QString control = QStringLiteral("combo box '%1'").arg(QLatin1String(choice.control));
+    ASSERT_TRUE(tabTo(bus, control));
+    const std::optional<AtSpiNode> node = bus.nodeOf(QApplication::focusWidget());
+    ASSERT_TRUE(node);
+    ASSERT_FALSE(bus.description(*node).startsWith(QLatin1String(choice.option))) << "chosen already";
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(bus, QStringLiteral("push button '%1'").arg(QLatin1String(choice.option)), 20));
+    bus.forgetHeardEvents();
+    press(choice.choosing);
+    ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, control));
+    ASSERT_TRUE(bus.description(*node).startsWith(QLatin1String(choice.option))) << bus.description(*node).toStdString();
+    // Each event on the control, in the order heard: its description's change must come before its focus.
+    QStringList told;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.source == *node && (event.isFocus() || event.kind.startsWith(QLatin1String("object:property-change"))))
+        told << (event.isFocus() ? QStringLiteral("focus") : event.kind.section(u':', 2));
+    }
+    const qsizetype focus = told.indexOf(QStringLiteral("focus"));
+    ASSERT_GE(focus, 0) << told.join(u", ").toStdString();
+    EXPECT_TRUE(told.mid(0, focus).contains(QStringLiteral("accessible-description"))) << told.join(u", ").toStdString();
+    EXPECT_FALSE(told.mid(focus).contains(QStringLiteral("accessible-description"))) << told.join(u", ").toStdString();
+  }
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Cancel'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleDialog() != EditorView::Dialog::exportOptions; },
+                              test::kHangMilliseconds));
 }
 
 // The sliders that had no number on the bus: each is a slider with the Value interface, its range and number read

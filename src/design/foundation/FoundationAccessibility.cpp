@@ -377,6 +377,20 @@ void tellPlatform(QAccessibleEvent* event, QAccessible::UpdateHandler self) {
 // told through it, and an element told again to have the focus while nothing else was told in between is not told
 // twice: Qt tells a widget's focus as the keyboard reaches it, and the widget tells its current element after it.
 void tellAccessibilityUpdate(QAccessibleEvent* event) {
+  switch (event->type()) {
+    // A menu or a dialog told in between takes the screen reader's attention: the element the keyboard comes back
+    // to after it is told again, though it was the last told.
+    case QAccessible::PopupMenuStart:
+    case QAccessible::PopupMenuEnd:
+    case QAccessible::MenuStart:
+    case QAccessible::MenuEnd:
+    case QAccessible::DialogStart:
+    case QAccessible::DialogEnd:
+      s_toldFocus = 0;
+      break;
+    default:
+      break;
+  }
   if (event->type() != QAccessible::Focus) return tellPlatform(event, tellAccessibilityUpdate);
   QAccessibleInterface* told = event->accessibleInterface();
   if (!told) return tellPlatform(event, tellAccessibilityUpdate);

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -227,9 +228,24 @@ void MultilineEditor::changeEvent(QEvent* event) {
 void MultilineEditor::releaseFocus(bool byKey) {
   // A copy: what the caller does next may take the editor away.
   const std::function<void()> after = byKey && m_editor->hasFocus() ? m_options.onKeyboardRelease : nullptr;
-  if (m_editor->hasFocus()) m_editor->clearFocus();
+  if (!after) {
+    if (m_editor->hasFocus()) m_editor->clearFocus();
+    setFocused(false);
+    return;
+  }
+  // The editing ends now; the keyboard stays until the caller hands it on, in one move: Qt tells a cleared focus as
+  // the editor's own, so clearing it first had a screen reader hear the field once more as it was left.
   setFocused(false);
-  if (after) after();
+  QPointer<MultilineEditor> self(this);
+  after();
+  if (!self) return;
+  // Behind what the caller queued: the keyboard nobody took leaves the editor all the same.
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self && !self->m_focused && self->m_editor->hasFocus()) self->m_editor->clearFocus();
+      },
+      Qt::QueuedConnection);
 }
 
 bool MultilineEditor::eventFilter(QObject* watched, QEvent* event) {

@@ -389,9 +389,11 @@ void OverlayAttachment::returnFocus(OverlayHost* leaving) {
   const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
   // The focus moved on (a press outside that landed on a control) stays where it went.
   if (!m_options.holdsKeyboard || !FocusScope::holdsFocus(leaving)) return;
-  // Out of the overlay at once, rather than on to whatever follows it in the window.
-  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  // Straight to where it was, in one move: Qt tells a cleared focus as the widget's own focus, so clearing it first
+  // had a screen reader hear the overlay's control once more as it went.
   if (before && before->isVisible() && before->isEnabled()) before->setFocus(Qt::OtherFocusReason);
+  // Out of the overlay at once, rather than on to whatever follows it in the window.
+  if (QWidget* focus = QApplication::focusWidget(); focus && FocusScope::holdsFocus(leaving)) focus->clearFocus();
 }
 
 void OverlayAttachment::fade(OverlayHost* host, bool in) {

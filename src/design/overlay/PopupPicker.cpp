@@ -316,8 +316,9 @@ void PopupPicker::applyOptions() {
   refresh();
 }
 
-void PopupPicker::refresh() {
-  const QString shown = displayText();
+void PopupPicker::refresh() { showOnTrigger(displayText()); }
+
+void PopupPicker::showOnTrigger(const QString& shown) {
   const bool changed = m_trigger->property("accessibilityValue").toString() != shown;
   m_trigger->setText(shown);
   m_trigger->setProperty("accessibilityValue", shown);
@@ -371,6 +372,9 @@ QWidget* PopupPicker::buildList() {
   QPointer<PopupPicker> self(this);
   return new PickerList(m_options, m_search, [self](const PopupOption& option) {
     if (!self || option.isDisabled) return;
+    // The trigger says the choice before the keyboard comes back to it: a screen reader reads the trigger's value
+    // from what it was told last as the focus arrives, and would say the option chosen before.
+    self->showOnTrigger(self->m_options.triggerLabel.value_or(option.label));
     // The keyboard goes back to the trigger before the choice changes anything: what it changes may lay out the
     // list or the window behind it anew, and the screen reader would hear the focus pass through them.
     self->m_popup->returnFocusToTrigger();

@@ -83,6 +83,8 @@ class PopupPicker : public QWidget {
 
  private:
   void applyOptions();
+  // Shows the text on the trigger and tells assistive technology when it changed.
+  void showOnTrigger(const QString& shown);
   QWidget* buildList();
 
   PopupPickerOptions m_options;

@@ -3,6 +3,7 @@
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/PresenceTransition.h"
+#include "design/interaction/FocusScope.h"
 #include "design/overlay/OverlayHost.h"
 #include "design/tokens/Palette.h"
 #include "editor/GenerateCaptionsCommand.h"
@@ -410,8 +411,11 @@ void TimelineToolbar::refreshCaptionPopup() {
     if (!self) return new QWidget;
     const auto onGenerate = [self](const QString& locale) {
       if (!self) return;
-      self->setCaptionLanguagePopupShown(false);
-      self->startCaptionGeneration(locale);
+      // The run starts while the popover still has the keyboard, which it would give back to the button the run
+      // then takes out of use: the keyboard goes where it waits for the run in one move, told once.
+      VornFoundation::OverlayHost* popover = self->m_captionPopup->host();
+      self->beginCaptionGeneration(locale, popover && VornFoundation::FocusScope::holdsFocus(popover));
+      if (self) self->setCaptionLanguagePopupShown(false);
     };
     const auto onCancel = [self] {
       if (self) self->setCaptionLanguagePopupShown(false);
@@ -423,16 +427,17 @@ void TimelineToolbar::refreshCaptionPopup() {
   m_captionPopup->setOptions(std::move(options));
 }
 
-void TimelineToolbar::startCaptionGeneration(const QString& locale) {
+void TimelineToolbar::startCaptionGeneration(const QString& locale) { beginCaptionGeneration(locale, false); }
+
+void TimelineToolbar::beginCaptionGeneration(const QString& locale, bool keyboardIsTheButtons) {
   if (m_isGeneratingCaptions) return;
   QSettings().setValue(kCaptionLanguageKey, locale);
   m_isGeneratingCaptions = true;
-  // The button is out of use for the run. Disabled with the keyboard on it (the language popover gives it back
-  // there as it closes), Qt would move the keyboard on to the next tool, Split at Playhead, whose Space splits the
-  // clip. The keyboard waits on the bar itself, which acts on no key of its own, and is back on the button when
-  // the run ends.
-  m_captionsKeyboardWaits = m_captions->hasFocus();
-  if (m_captionsKeyboardWaits) setFocus(Qt::OtherFocusReason);
+  // The button is out of use for the run. Disabled with the keyboard on it, Qt would move the keyboard on to the
+  // next tool, Split at Playhead, whose Space splits the clip. The keyboard waits on the bar itself, which acts on
+  // no key of its own, and is back on the button when the run ends.
+  m_captionsKeyboardWaits = keyboardIsTheButtons || m_captions->hasFocus();
+  if (m_captions->hasFocus()) setFocus(Qt::OtherFocusReason);
   refreshTools();
   // The command may outlive this bar (the editor closes mid-run): its end must not reach a destroyed toolbar.
   QPointer<TimelineToolbar> self(this);
@@ -448,6 +453,9 @@ void TimelineToolbar::startCaptionGeneration(const QString& locale) {
     m_services->generateCaptions(locale, finished);
   else
     finished();
+  // The keyboard still in the popover waits on the bar only for a run that goes on: one over already leaves the
+  // button in use, and the popover gives the keyboard back to it.
+  if (self && m_isGeneratingCaptions && m_captionsKeyboardWaits && !hasFocus()) setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<double> TimelineToolbar::captionGenerationProgress() const {

@@ -113,6 +113,9 @@ class TimelineToolbar final : public QWidget {
   void measureAnchors();
   void refreshTools();
   void refreshCaptionPopup();
+  // keyboardIsTheButtons: the keyboard, somewhere the run does not take out of use (the language popover), is
+  // the captions button's once that goes.
+  void beginCaptionGeneration(const QString& locale, bool keyboardIsTheButtons);
   void cancelToolGuideDismiss();
   void setActiveToolGuide(std::optional<TimelineToolGuide> guide, bool animated = false);
   void placeToolGuideCard();

@@ -1,6 +1,7 @@
 #include "timeline/tracks/TrackLaneView.h"
 
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Typography.h"
@@ -118,6 +119,8 @@ TrackLaneView::TrackLaneView(Track track, TimelineState& state, TrackRowServices
   assertMainThread();
   // Before anything a screen reader may hear of: the lane's element is made once, by the factory installed now.
   installTrackLaneAccessibility();
+  // The keyboard reaching the lane is told as its current clip or join, once, not as the lane and then the clip.
+  VornFoundation::tellFocusThroughCurrentItem(this);
   setMouseTracking(true);
   // Tab reaches the lane's clips; a click leaves the focus where it was.
   setFocusPolicy(Qt::TabFocus);

@@ -127,6 +127,9 @@ void CanvasMediaSectionHeader::applyOptions() {
                        : QStringLiteral("editor.canvasMedia.ungroupedHeader"));
   setAccessibleName(accessibilityLabel());
   const bool buttonsShown = region && !m_options.isEditingTitle;
+  // The field takes the keyboard before the buttons go: hidden with the keyboard on it, Rename would have Qt pass
+  // the keyboard on through the next controls, each told to a screen reader, before the field took it.
+  if (region && m_options.isEditingTitle) showTitleField();
   m_renameButton->setVisible(buttonsShown);
   m_locateButton->setVisible(buttonsShown && static_cast<bool>(m_options.onLocate));
   m_renameButton->setAccessibleName(QStringLiteral("Rename ") + m_options.title);
@@ -139,11 +142,7 @@ void CanvasMediaSectionHeader::applyOptions() {
   const int fade = VornFoundation::effectsScaledMilliseconds();
   m_hoverLook->animateTo(m_isHovered ? 1.0 : 0.0, fade);
   m_selectedLook->animateTo(m_options.isSelected ? 1.0 : 0.0, fade);
-  if (region && m_options.isEditingTitle) {
-    showTitleField();
-  } else {
-    hideTitleField();
-  }
+  if (!region || !m_options.isEditingTitle) hideTitleField();
   layoutChildren();
   update();
 }
