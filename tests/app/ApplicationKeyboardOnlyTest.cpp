@@ -2750,28 +2750,31 @@ TEST_F(ApplicationKeyboardOnly, AListViewRowIsReachedByTabAndOpensWithSpaceAndRe
     for (const ProjectStub& stub : list->filteredProjects()) order << stub.name;
     const QString opened = order.at(key == Qt::Key_Space ? 2 : 1);
     const QString row = QStringLiteral("push button 'Open %1'").arg(opened);
-    // Round the window with Tab to a row, from outside the list (back from a project, the list has the keyboard).
-    if (QApplication::focusWidget() == list) press(Qt::Key_Tab);
+    // Round the window with Tab to a row, from outside the list (which has the keyboard as it shows), once what is
+    // left has been heard.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, test::kHangMilliseconds))
+        << "the list has not the keyboard: " << focusOnBus(bus).toStdString();
+    press(Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), list);
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, focusOnBus(bus)));
     bus.forgetHeardEvents();
     QStringList heard;
-    for (int i = 0; i < 40 && !heardFocus(bus).startsWith(QStringLiteral("push button 'Open ")); ++i) {
-      bus.forgetHeardEvents();
+    for (int i = 0; i < 40 && QApplication::focusWidget() != list; ++i) {
       press(Qt::Key_Tab);
-      // The list tells its current project after itself.
-      if (QApplication::focusWidget() == list) {
-        (void)QTest::qWaitFor([&] { return heardFocus(bus).startsWith(QStringLiteral("push button 'Open ")); },
-                              test::kHangMilliseconds);
+      heard << focusOnBus(bus);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), list) << "Tab never reached the list: " << heard.join(u" | ").toStdString();
+    // The list tells its current project after itself, once, by its name.
+    const auto rowsTold = [&] {
+      QStringList told;
+      for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+        if (event.isFocus() && event.spoken().contains(QStringLiteral("push button 'Open "))) told << event.spoken();
       }
-      heard << heardFocus(bus);
-    }
-    ASSERT_TRUE(heardFocus(bus).startsWith(QStringLiteral("push button 'Open ")))
-        << "Tab reached no row: " << heard.join(u" | ").toStdString();
-    // Told once, by its name, as Tab reached it.
-    QStringList told;
-    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
-      if (event.isFocus()) told << event.spoken();
-    }
-    EXPECT_EQ(told.filter(QStringLiteral("'Open ")).size(), 1) << told.join(u" | ").toStdString();
+      return told;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rowsTold().isEmpty(); }, test::kHangMilliseconds))
+        << "Tab reached no row: " << heardFocus(bus).toStdString();
+    EXPECT_EQ(rowsTold().size(), 1) << rowsTold().join(u" | ").toStdString();
     for (int i = 0; i < 4 && heardFocus(bus) != row; ++i) press(Qt::Key_Down);
     for (int i = 0; i < 4 && heardFocus(bus) != row; ++i) press(Qt::Key_Up);
     ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, row));
@@ -3398,7 +3401,10 @@ TEST_F(ApplicationKeyboardOnly, TheCardMenuClosedWithEscapeTellsOnlyOfElementsTh
       if (event.isFocus()) focused << event.spoken();
     }
     EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
-    EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + card.toStdString());
+    // The menu's first row as it opens, then the card it gave the keyboard back to.
+    EXPECT_EQ(focused.join(u" | ").toStdString(),
+              "object:state-changed:focused menu item 'Attach to Video' | object:state-changed:focused " +
+                  card.toStdString());
   }
 }
 
