@@ -41,6 +41,8 @@ struct CanvasEnvironment {
   CardAction canvasMediaOpenInPlaybackAction;
   CardAction canvasContextRetryAction;
   std::function<void(const QUuid&, CardKind)> canvasContextAttachToAction;
+  // Gives the keyboard back to the canvas, on the card, when an editor in the card's face is left with the keys.
+  CardAction canvasCardKeyboardReturnAction;
   CanvasLOD canvasLOD = CanvasLOD::detail;
   bool canvasIsPanning = false;
   bool canvasIsZooming = false;

@@ -841,10 +841,25 @@ void ProjectListView::refreshAccessibleFocusItem() {
 
 void ProjectListView::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
+  // Tab comes to a project, not to the list alone: with none highlighted the first shown one is, so that the stop
+  // is told by the project's name and Space or Return opens it.
+  const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
   // The list itself is announced once the focus has moved; its highlighted project is what the keys act on, and is
   // told after it.
   QMetaObject::invokeMethod(
-      this, [this] { VornFoundation::announceAccessibleFocusItem(this); }, Qt::QueuedConnection);
+      this,
+      [this, byTab] {
+        if (byTab && hasFocus() && !m_keyboardFocusedID) {
+          if (const QList<ProjectStub> shown = filteredProjects(); !shown.isEmpty()) {
+            // Told as it becomes the current one.
+            m_keyboardFocusedID = shown.first().libraryID;
+            refreshItemStates();
+            return;
+          }
+        }
+        VornFoundation::announceAccessibleFocusItem(this);
+      },
+      Qt::QueuedConnection);
 }
 
 void ProjectListView::takeKeyboardOnReveal() {

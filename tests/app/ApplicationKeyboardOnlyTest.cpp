@@ -41,6 +41,7 @@
 #include "inspector/pane/InspectorPaneView.h"
 #include "inspector/sections/InspectorHeaderView.h"
 #include "inspector/sections/ModifierPickerPopover.h"
+#include "inspector/sections/TextContentSections.h"
 #include "modifiers/visual/CurvesModifier.h"
 #include "platform/PlatformText.h"
 #include "preferences/PreferencesNavigation.h"
@@ -48,6 +49,7 @@
 #include "preferences/SystemPromptsPreferencesView.h"
 #include "projects/ProjectFormSheet.h"
 #include "projects/ProjectListView.h"
+#include "projects/ProjectRow.h"
 #include "render/export/ExportScope.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/AccessibilityBus.h"
@@ -2842,6 +2844,193 @@ TEST_F(ApplicationKeyboardOnly, TheStickyNotesEditorIsNamedAndTabLeavesIt) {
   EXPECT_NE(focusOnBus(bus), spoken) << "Tab stayed in the note";
 }
 
+// Each text editor of the Storyboard typed into with the keys, then left with Escape or Ctrl+Tab: a sticky note on
+// the canvas and a text card's text in the Text Studio beside it. Its editing ends with the text typed kept; Escape
+// leaves the keyboard on what was being written (the note's card, the studio's text), told once by name, and Ctrl+Tab
+// takes it on as Tab does.
+TEST_F(ApplicationKeyboardOnly, EscapeAndCtrlTabEndEachTextEditorKeepingItsText) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Notes"), {Track::TrackType::video});
+  CanvasCard note = writtenCard(CardKind::stickyNote, QStringLiteral("Note"), QStringLiteral("Call back"), 0);
+  CanvasCard script = writtenCard(CardKind::text, QStringLiteral("Script"), QStringLiteral("The sun rose."), 0);
+  script.worldPosition = {600, 0};
+  made.canvas.cards = {note, script};
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  const auto textOf = [&](const QUuid& card) {
+    const std::optional<CanvasCard> found = editor()->canvasState().card(card);
+    return found ? found->metadata.scriptText.value_or(QString()) : QStringLiteral("<no card>");
+  };
+  const QString noteCard = QStringLiteral("list item 'Note'");
+  const QString studioText = QStringLiteral("text 'Card text'");
+  // The editor begun from the card the arrows reach, and typed into at its end.
+  const auto beginNote = [&]() -> testing::AssertionResult {
+    if (!tabTo(bus, QStringLiteral("canvas 'Canvas'"))) return testing::AssertionFailure() << "no canvas";
+    press(Qt::Key_Right);
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Left);
+    if (testing::AssertionResult heard = comesToHear([&] { return heardFocus(bus); }, noteCard); !heard) return heard;
+    press(Qt::Key_Return);
+    return comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Sticky note text'"));
+  };
+  const auto beginStudio = [&]() -> testing::AssertionResult {
+    editor()->canvasState().selectCard(script.id, false);
+    if (!tabTo(bus, QStringLiteral("push button 'Edit the text'"))) return testing::AssertionFailure() << "no toggle";
+    press(Qt::Key_Space);
+    if (testing::AssertionResult heard = comesToHear([&] { return focusOnBus(bus); }, studioText); !heard) return heard;
+    if (!editor()->textStudio()->isEditing()) return testing::AssertionFailure() << "not editing";
+    return testing::AssertionSuccess();
+  };
+  const auto isEditing = [&](const QUuid& card) {
+    return card == note.id ? editor()->canvasState().editingCardID() == card : editor()->textStudio()->isEditing();
+  };
+  const struct {
+    const char* editorLeft;
+    QUuid card;
+    std::function<testing::AssertionResult()> begin;
+    Qt::KeyboardModifiers modifiers;
+    Qt::Key key;
+    // Where the keyboard is told to be after the key; none: anywhere but the editor.
+    std::optional<QString> toldAfter;
+  } editors[] = {
+      {"a note, by Escape", note.id, beginNote, {}, Qt::Key_Escape, noteCard},
+      {"a note, by Ctrl+Tab", note.id, beginNote, Qt::ControlModifier, Qt::Key_Tab, std::nullopt},
+      {"a text card's text, by Escape", script.id, beginStudio, {}, Qt::Key_Escape, studioText},
+      {"a text card's text, by Ctrl+Tab", script.id, beginStudio, Qt::ControlModifier, Qt::Key_Tab, std::nullopt},
+  };
+  for (const auto& left : editors) {
+    SCOPED_TRACE(left.editorLeft);
+    ASSERT_TRUE(left.begin());
+    QWidget* editing = QApplication::focusWidget();
+    press(Qt::Key_End, Qt::ControlModifier);
+    type(QStringLiteral(" today"));
+    const QString typed = textOf(left.card);
+    ASSERT_TRUE(typed.endsWith(QStringLiteral(" today"))) << typed.toStdString();
+    bus.forgetHeardEvents();
+    press(left.key, left.modifiers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isEditing(left.card); }, test::kHangMilliseconds))
+        << "it is still being edited";
+    EXPECT_EQ(textOf(left.card).toStdString(), typed.toStdString());
+    if (left.toldAfter) {
+      EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, *left.toldAfter));
+      QStringList told;
+      for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+        if (event.isFocus() && event.spoken().endsWith(*left.toldAfter)) told << event.spoken();
+      }
+      EXPECT_EQ(told.size(), 1) << told.join(u" | ").toStdString();
+    } else {
+      EXPECT_NE(QApplication::focusWidget(), editing) << "the keyboard stayed in the editor";
+    }
+    if (left.card == script.id) {
+      const auto* toggle = view->findChild<QWidget*>(QStringLiteral("text-studio-edit-toggle"));
+      ASSERT_NE(toggle, nullptr);
+      const std::optional<AtSpiNode> shown = bus.nodeOf(const_cast<QWidget*>(toggle));
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(bus.name(*shown), QStringLiteral("Edit the text"));
+    }
+  }
+}
+
+// A sticky note made from the rail with the keys and written in: the text field of the side panel, which shows the
+// new note, shows what is written as it is written, and still once the note is left.
+TEST_F(ApplicationKeyboardOnly, ANoteMadeByKeysShowsItsTextInTheSidePanelAtOnce) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  ASSERT_TRUE(openInActiveWindow(project(QStringLiteral("Notes"), {Track::TrackType::video})));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("push button 'Sticky Note card'")));
+  press(Qt::Key_Space);
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Sticky note text'")));
+  type(QStringLiteral("Call back"));
+  const auto sidePanelText = [&] {
+    QStringList shown;
+    for (auto* group : view->findChildren<TextPropertyGroup*>()) {
+      if (group->isVisible()) shown << group->editor()->accessibilityValue();
+    }
+    return shown.join(u" | ");
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sidePanelText() == QStringLiteral("Call back"); }, test::kHangMilliseconds))
+      << "the side panel shows: " << sidePanelText().toStdString();
+  press(Qt::Key_Tab);
+  EXPECT_FALSE(editor()->canvasState().editingCardID());
+  EXPECT_EQ(sidePanelText().toStdString(), "Call back");
+}
+
+// The project list in its List view: the row Tab reaches is told by name, as the grid's card is, and Space and Return
+// open the row the arrows reach.
+TEST_F(ApplicationKeyboardOnly, AListViewRowIsReachedByTabAndOpensWithSpaceAndReturn) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Quay")});
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    ProjectListView* list = listShowing(3);
+    ASSERT_NE(list, nullptr) << "the projects are not listed";
+    list->listState()->setViewMode(ProjectListState::ViewMode::list);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QList<QWidget*> items = list->resultItems();
+          return items.size() == 3 &&
+                 std::all_of(items.begin(), items.end(), [](QWidget* item) { return qobject_cast<ProjectRow*>(item); });
+        },
+        test::kHangMilliseconds));
+    QStringList order;
+    for (const ProjectStub& stub : list->filteredProjects()) order << stub.name;
+    const QString opened = order.at(key == Qt::Key_Space ? 2 : 1);
+    const QString row = QStringLiteral("push button 'Open %1'").arg(opened);
+    // Round the window with Tab to a row, from outside the list (which has the keyboard as it shows), once what is
+    // left has been heard.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, test::kHangMilliseconds))
+        << "the list has not the keyboard: " << focusOnBus(bus).toStdString();
+    press(Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), list);
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, focusOnBus(bus)));
+    bus.forgetHeardEvents();
+    QStringList heard;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != list; ++i) {
+      press(Qt::Key_Tab);
+      heard << focusOnBus(bus);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), list) << "Tab never reached the list: " << heard.join(u" | ").toStdString();
+    // The list tells its current project after itself, once, by its name.
+    const auto rowsTold = [&] {
+      QStringList told;
+      for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+        if (event.isFocus() && event.spoken().contains(QStringLiteral("push button 'Open "))) told << event.spoken();
+      }
+      return told;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rowsTold().isEmpty(); }, test::kHangMilliseconds))
+        << "Tab reached no row: " << heardFocus(bus).toStdString();
+    EXPECT_EQ(rowsTold().size(), 1) << rowsTold().join(u" | ").toStdString();
+    for (int i = 0; i < 4 && heardFocus(bus) != row; ++i) press(Qt::Key_Down);
+    for (int i = 0; i < 4 && heardFocus(bus) != row; ++i) press(Qt::Key_Up);
+    ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, row));
+    press(key);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          view = app->mainWindow()->findChild<EditorView*>();
+          return view && view->isVisible() && editor() && !editor()->isLoadingProject() &&
+                 editor()->fullProject().name == opened;
+        },
+        20000))
+        << QKeySequence(key).toString().toStdString() << " did not open " << opened.toStdString();
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState()->route().kind() == AppRoute::Case::projectList; }, 20000))
+        << "Ctrl+W did not go back to the list";
+  }
+}
+
 // The canvas keeps the keyboard itself and moves its selection from card to card: the screen reader hears each card
 // the arrows reach take the focus, as it hears the clips of a lane, and hears each card's selection come and go.
 // Select All selects every card, with the focus back on the canvas, which has no one card then; a card pasted with
@@ -3450,13 +3639,17 @@ TEST_F(ApplicationKeyboardOnly, TheCardMenuClosedWithEscapeTellsOnlyOfElementsTh
       if (event.isFocus()) focused << event.spoken();
     }
     EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
-    EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + card.toStdString());
+    // The menu's first row as it opens, then the card it gave the keyboard back to.
+    EXPECT_EQ(focused.join(u" | ").toStdString(),
+              "object:state-changed:focused menu item 'Attach to Video' | object:state-changed:focused " +
+                  card.toStdString());
   }
 }
 
 // A card's menu from the keyboard, as a screen reader hears it: on a sticky note, whose menu has no row, the menu keys
-// open nothing and the arrows go on over the cards; on a shot, the menu key opens its menu, which lists its rows, each
-// Down is one focus event on the row it reaches, by name, and Return does what that row says.
+// open nothing and the arrows go on over the cards; on a shot, each menu key opens its menu, which lists its rows, on
+// its first row, told as it opens; each Down is one focus event on the row it reaches, by name, and Return does what
+// that row says.
 TEST_F(ApplicationKeyboardOnly, TheCardMenuByKeysTellsEachRowItReachesAndNeverOpensEmpty) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   Project made = project(QStringLiteral("Menu"), {Track::TrackType::video});
@@ -3496,19 +3689,33 @@ TEST_F(ApplicationKeyboardOnly, TheCardMenuByKeysTellsEachRowItReachesAndNeverOp
   press(Qt::Key_Right);
   ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("list item 'shot'")));
 
-  bus.forgetHeardEvents();
-  press(Qt::Key_Menu);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return board->openMenu() && board->openMenu()->isVisible(); }, test::kHangMilliseconds));
-  const std::optional<AtSpiNode> menu = bus.nodeOf(board->openMenu());
-  ASSERT_TRUE(menu);
-  QStringList rows;
-  for (const AtSpiNode& row : bus.findAll(*menu, QStringLiteral("menu item"), {}, true, 2)) rows << bus.name(row);
-  EXPECT_EQ(rows.join(u", ").toStdString(),
-            "Add to Library, Attach to Video, Attach to Image, Attach to Audio, Attach to Music, Attach to Text, "
-            "Add to Timeline, Export…");
-  // "Add to Library" is for generated cards: the first Down passes over it.
-  press(Qt::Key_Down);
+  // Each menu key opens the menu on its first row, told as the menu opens; "Add to Library" is for generated cards
+  // and is passed over.
+  for (const auto& [key, modifiers] : menuKeys) {
+    SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+    bus.forgetHeardEvents();
+    press(key, modifiers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->openMenu() && board->openMenu()->isVisible(); },
+                                test::kHangMilliseconds));
+    const std::optional<AtSpiNode> menu = bus.nodeOf(board->openMenu());
+    ASSERT_TRUE(menu);
+    QStringList rows;
+    for (const AtSpiNode& row : bus.findAll(*menu, QStringLiteral("menu item"), {}, true, 2)) rows << bus.name(row);
+    EXPECT_EQ(rows.join(u", ").toStdString(),
+              "Add to Library, Attach to Video, Attach to Image, Attach to Audio, Attach to Music, Attach to Text, "
+              "Add to Timeline, Export…");
+    const std::string first = "object:state-changed:focused menu item 'Attach to Video'";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return heard([](const AtSpiHeardEvent& event) { return event.isFocus(); }) == first; },
+        test::kHangMilliseconds))
+        << heard([](const AtSpiHeardEvent& event) { return event.isFocus(); });
+    if (key == Qt::Key_Menu) {
+      QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !board->openMenu(); }, test::kHangMilliseconds));
+      ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("list item 'shot'")));
+    }
+  }
+  // Down goes on from the first row.
   press(Qt::Key_Down);
   EXPECT_EQ(heard([](const AtSpiHeardEvent& event) { return event.isFocus(); }),
             "object:state-changed:focused menu item 'Attach to Video' | "

@@ -170,6 +170,11 @@ void CanvasBoard::publishEnvironment() {
   environment.canvasMediaOpenInPlaybackAction = m_options.onOpenMediaInPlayback;
   environment.canvasContextRetryAction = m_options.onContextRetry;
   environment.canvasContextAttachToAction = m_options.onContextAttachTo;
+  environment.canvasCardKeyboardReturnAction = [board = QPointer<CanvasBoard>(this)](const QUuid& cardID) {
+    if (!board || !board->m_state || !board->m_host || !board->m_state->card(cardID)) return;
+    if (board->m_state->selectedCardIDs() != QSet<QUuid>{cardID}) board->m_state->selectCard(cardID, false);
+    if (CanvasCARenderView* view = board->m_host->renderView()) view->setFocus(Qt::OtherFocusReason);
+  };
   if (m_options.hardwareProfile) environment.hardwareProfile = m_options.hardwareProfile;
   if (m_options.imageThumbnails) environment.imageThumbnails = m_options.imageThumbnails;
   CanvasEnvironment::install(this, environment);

@@ -228,7 +228,15 @@ QMenu* CanvasBoard::openSelectedCardMenu() {
   const QPoint at(std::clamp(static_cast<int>(std::lround(centre.x())), 0, std::max(width() - 1, 0)),
                   std::clamp(static_cast<int>(std::lround(centre.y())), 0, std::max(height() - 1, 0)));
   m_state->cursorScreenPoint = QPointF(at);
-  return popUpMenu(cardContextMenu(*card, this), mapToGlobal(at)) ? m_openMenu.data() : nullptr;
+  if (!popUpMenu(cardContextMenu(*card, this), mapToGlobal(at))) return nullptr;
+  // Opened from the keys, the menu starts on its first row a choice can be made from, so that a screen reader tells
+  // where the keyboard is as it opens rather than after the first Down; a row for generated cards only is passed over.
+  const QList<QAction*> rows = m_openMenu->actions();
+  const auto first = std::find_if(rows.begin(), rows.end(), [](const QAction* row) {
+    return row->isEnabled() && row->isVisible() && !row->isSeparator();
+  });
+  if (first != rows.end()) m_openMenu->setActiveAction(*first);
+  return m_openMenu.data();
 }
 
 double CanvasBoard::tidyUpDuration(double effectsIntensity) {

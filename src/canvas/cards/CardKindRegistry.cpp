@@ -82,7 +82,7 @@ QWidget* makeStickyNoteCardFace(const CardContentContext& context, QWidget* pare
   options.onTextChange = [state = context.canvasState, cardID = context.card.id](const QString& text) {
     if (state) state->setCardText(cardID, text);
   };
-  options.onLeaveByTab = [state = context.canvasState, cardID = context.card.id] {
+  options.onLeaveByKeys = [state = context.canvasState, cardID = context.card.id] {
     if (state && state->editingCardID() == cardID) state->setEditingCardID(std::nullopt);
   };
   return new StickyNoteCardView(std::move(options), parent);

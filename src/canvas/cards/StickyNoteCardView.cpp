@@ -7,6 +7,7 @@
 #include "editor/CanvasEnvironment.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -253,10 +254,33 @@ void StickyNoteCardView::showEvent(QShowEvent* event) {
 }
 
 bool StickyNoteCardView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_editor || !m_options.isEditing || !m_options.onLeaveByKeys) return QWidget::eventFilter(watched, event);
   // Tab leaves the note: the person is done with it, as a click elsewhere on the canvas would say.
-  if (watched == m_editor && event->type() == QEvent::FocusOut && m_options.isEditing && m_options.onLeaveByTab) {
+  if (event->type() == QEvent::FocusOut) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) m_options.onLeaveByTab();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) m_options.onLeaveByKeys();
+  }
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool escape = key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
+    const bool controlTab =
+        (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && modifiers.testFlag(Qt::ControlModifier);
+    if (!escape && !controlTab) return QWidget::eventFilter(watched, event);
+    // The note keeps these keys from the window's shortcuts while it is written in.
+    event->accept();
+    if (event->type() == QEvent::ShortcutOverride) return true;
+    if (controlTab) {
+      // As Tab does: the keyboard goes on, and the editing ends as it leaves.
+      focusNextPrevChild(key->key() != Qt::Key_Backtab && !modifiers.testFlag(Qt::ShiftModifier));
+      return true;
+    }
+    // Escape ends the writing and keeps what was written (each keystroke is the card's already); the keyboard goes
+    // back to the canvas, on this note, before the editor hides, so that it is never in between.
+    const CanvasEnvironment environment = CanvasEnvironment::of(this);
+    if (environment.canvasCardKeyboardReturnAction) environment.canvasCardKeyboardReturnAction(m_options.card.id);
+    if (m_options.onLeaveByKeys) m_options.onLeaveByKeys();
+    return true;
   }
   return QWidget::eventFilter(watched, event);
 }

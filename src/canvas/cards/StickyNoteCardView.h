@@ -21,8 +21,9 @@ struct StickyNoteFaceOptions {
   bool drawsSelectionChrome = true;
   // Where edited text goes; unset edits locally and reports nothing.
   std::function<void(const QString&)> onTextChange;
-  // Called when Tab or Shift+Tab takes the keyboard out of the editor: the canvas ends the editing there.
-  std::function<void()> onLeaveByTab;
+  // Called when the keys take the keyboard out of the editor (Tab and Shift+Tab, Ctrl+Tab, Escape): the canvas ends
+  // the editing there.
+  std::function<void()> onLeaveByKeys;
 };
 
 // The face of a sticky note: a yellow rounded note with its text in the handwritten face at the largest size that

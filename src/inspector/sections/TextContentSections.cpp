@@ -113,6 +113,11 @@ TextPropertyGroup::TextPropertyGroup(CanvasState& canvas, const QUuid& cardID, b
   };
   m_editor = new VornFoundation::MultilineEditor(std::move(options), this);
   stack->addWidget(m_editor);
+  // The card's text is written elsewhere too (a note typed into on the canvas): the field follows it while it is
+  // not itself being typed into.
+  connect(&m_canvas, &CanvasState::cardsChanged, this, [this] {
+    if (!m_isFocused) m_editor->refresh();
+  });
 }
 
 QString TextPropertyGroup::storedText() const {

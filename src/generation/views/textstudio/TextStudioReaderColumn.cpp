@@ -10,6 +10,8 @@
 #include "generation/views/GenerationViewPieces.h"
 #include "generation/views/textstudio/TextStudioResultPanels.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -149,6 +151,7 @@ TextStudioReaderColumn::TextStudioReaderColumn(TextStudioState& studio, VornFoun
   m_editor = new VornFoundation::MarkdownTextEditor(std::move(options), this);
   // The text view is what takes the keyboard, so the name a screen reader says is its own.
   m_editor->textView()->setAccessibleName(QStringLiteral("Card text"));
+  m_editor->textView()->installEventFilter(this);
   applyEditing();
   connect(&studio, &TextStudioState::selectionChanged, this, &TextStudioReaderColumn::refreshAnchor);
   connect(&studio, &TextStudioState::phaseChanged, this, [this] {
@@ -159,6 +162,13 @@ TextStudioReaderColumn::TextStudioReaderColumn(TextStudioState& studio, VornFoun
   connect(&studio, &TextStudioState::isEditingChanged, this, [this] {
     applyEditing();
     refreshAnchor();
+    // The writing ended with the keyboard in the text (Escape): it stays there, now read rather than typed into,
+    // and a screen reader is told so once.
+    QTextEdit* view = textView();
+    if (!m_studio->isEditing() && view && view->hasFocus() && QAccessible::isActive()) {
+      QAccessibleEvent focus(view, QAccessible::Focus);
+      QAccessible::updateAccessibility(&focus);
+    }
   });
   // The panels show the current quote.
   connect(&studio, &TextStudioState::estimateChanged, this, &TextStudioReaderColumn::rebuildOverlay);
@@ -216,6 +226,16 @@ void TextStudioReaderColumn::applyEditing() {
 }
 
 void TextStudioReaderColumn::refreshText() { m_editor->refresh(); }
+
+bool TextStudioReaderColumn::eventFilter(QObject* watched, QEvent* event) {
+  // Ctrl+Tab out of the text (Tab types a tab there) is done with the writing, as Escape is; a click elsewhere leaves
+  // the editing as it was.
+  if (event->type() == QEvent::FocusOut && m_studio && m_studio->isEditing() && watched == textView()) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) m_studio->setEditing(false);
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void TextStudioReaderColumn::focusText() {
   if (QTextEdit* view = textView(); view && VornFoundation::isInSight(view)) view->setFocus(Qt::OtherFocusReason);

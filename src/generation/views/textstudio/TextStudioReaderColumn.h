@@ -113,6 +113,7 @@ class TextStudioReaderColumn : public QWidget, public TextStudioReaderView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applyEditing();
