@@ -1,5 +1,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 
+#include "platform/ProcessKeeps.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -411,6 +413,8 @@ void installAccessibilityFactory() {
   static const bool installed = [] {
     QAccessible::installFactory(foundationAccessibleFactory);
     QAccessible::installUpdateHandler(tellAccessibilityUpdate);
+    // A test that starts as a fresh process would finds no element told already.
+    processkeeps::add([] { s_toldFocus = 0; });
     // Another window active, or none: the focus in the window the keyboard comes back to is told again.
     if (qApp) QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] { s_toldFocus = 0; });
     return true;
@@ -479,6 +483,14 @@ bool handKeyboardOut(QWidget* layer, QWidget* to) {
   if (!layer || !focus || !(focus == layer || layer->isAncestorOf(focus)) || !isInSight(to)) return false;
   to->setFocus(Qt::OtherFocusReason);
   return to->hasFocus();
+}
+
+void tellFocusAgain(QWidget* widget) {
+  if (!widget || !QAccessible::isActive()) return;
+  installAccessibilityFactory();
+  s_toldFocus = 0;
+  QAccessibleEvent focus(widget, QAccessible::Focus);
+  QAccessible::updateAccessibility(&focus);
 }
 
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint) {

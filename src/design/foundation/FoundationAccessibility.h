@@ -72,6 +72,10 @@ void tellFocusThroughCurrentItem(QWidget* container);
 // keyboard moved.
 bool handKeyboardOut(QWidget* layer, QWidget* to);
 
+// Tells assistive technology once more that `widget` has the focus, though it was the element last told: for a widget
+// that keeps the keyboard while what it is changes (a text left editing, now read rather than typed into).
+void tellFocusAgain(QWidget* widget);
+
 // Convenience for controls: objectName, accessibleName and accessibleDescription at once.
 void setAccessibility(QWidget* widget, const QString& identifier, const QString& label, const QString& hint = {});
 

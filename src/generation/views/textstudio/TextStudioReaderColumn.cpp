@@ -10,7 +10,6 @@
 #include "generation/views/GenerationViewPieces.h"
 #include "generation/views/textstudio/TextStudioResultPanels.h"
 
-#include <QAccessible>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -165,10 +164,7 @@ TextStudioReaderColumn::TextStudioReaderColumn(TextStudioState& studio, VornFoun
     // The writing ended with the keyboard in the text (Escape): it stays there, now read rather than typed into,
     // and a screen reader is told so once.
     QTextEdit* view = textView();
-    if (!m_studio->isEditing() && view && view->hasFocus() && QAccessible::isActive()) {
-      QAccessibleEvent focus(view, QAccessible::Focus);
-      QAccessible::updateAccessibility(&focus);
-    }
+    if (!m_studio->isEditing() && view && view->hasFocus()) VornFoundation::tellFocusAgain(view);
   });
   // The panels show the current quote.
   connect(&studio, &TextStudioState::estimateChanged, this, &TextStudioReaderColumn::rebuildOverlay);
