@@ -11,6 +11,7 @@
 
 #include <QContextMenuEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
@@ -51,14 +52,38 @@ QAction* addMenuRow(QMenu& menu, const QString& label, const QString& symbol, bo
   QAction* action = menu.addAction(menuSymbolIcon(symbol), label);
   action->setProperty("symbol", symbol);
   action->setEnabled(enabled);
-  // A row chosen by assistive technology (its press action triggers the row without the menu's own handling)
-  // closes the menu as a click does, before what it opens shows.
+  // A row chosen by its keys or by assistive technology (its press action triggers the row without the menu's own
+  // handling) does its choice while the menu still holds the keyboard, and closes the menu after: a panel the choice
+  // opens takes the keyboard from the menu, rather than from the canvas the menu's close gives it back to first.
   QObject::connect(action, &QAction::triggered, &menu, [menu = &menu, chosen = std::move(chosen)] {
-    if (menu->isVisible()) menu->close();
     if (chosen) chosen();
+    // A row of a submenu closes the menus it opened from too, as the menu's own handling does.
+    for (QMenu* open = menu; open; open = qobject_cast<QMenu*>(open->parentWidget())) {
+      if (open->isVisible()) open->close();
+    }
   });
   return action;
 }
+
+// Return and Enter on a menu's current row trigger the row with the menu still open; the menu's own handling closes it
+// before the row runs.
+class ChosenByKeys : public QObject {
+ public:
+  explicit ChosenByKeys(QMenu* menu) : QObject(menu), m_menu(menu) { menu->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_menu || event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    QAction* row = m_menu->activeAction();
+    if (!row || !row->isEnabled() || row->isSeparator() || row->menu()) return false;
+    row->trigger();
+    return true;
+  }
+
+ private:
+  QMenu* m_menu;
+};
 
 // Calls the callback with the arguments when it is set.
 template <typename Callback, typename... Arguments>
@@ -208,6 +233,10 @@ bool CanvasBoard::popUpMenu(QMenu* menu, const QPoint& globalPos) {
   // screen reader told that it stopped showing could ask about it.
   if (QMenu* closed = std::exchange(m_lastMenu, menu).data(); closed && closed != menu) closed->deleteLater();
   m_openMenu = menu;
+  new ChosenByKeys(menu);
+  for (QAction* row : menu->actions()) {
+    if (QMenu* below = row->menu()) new ChosenByKeys(below);
+  }
   connect(menu, &QMenu::aboutToHide, this, [this, menu] {
     if (m_openMenu == menu) m_openMenu = nullptr;
   });
