@@ -46,21 +46,30 @@ QIcon menuSymbolIcon(const QString& symbol) {
   return QIcon(pixmap);
 }
 
+// Set on a menu while Return or Enter triggers its current row.
+constexpr char kChosenByKeysProperty[] = "vornChosenByKeys";
+
 // A row with its symbol; the symbol's name rides along on the action for whoever inspects the menu.
 QAction* addMenuRow(QMenu& menu, const QString& label, const QString& symbol, bool enabled,
                     std::function<void()> chosen) {
   QAction* action = menu.addAction(menuSymbolIcon(symbol), label);
   action->setProperty("symbol", symbol);
   action->setEnabled(enabled);
-  // A row chosen by its keys or by assistive technology (its press action triggers the row without the menu's own
-  // handling) does its choice while the menu still holds the keyboard, and closes the menu after: a panel the choice
-  // opens takes the keyboard from the menu, rather than from the canvas the menu's close gives it back to first.
+  // A row chosen by assistive technology (its press action triggers the row without the menu's own handling)
+  // closes the menu as a click does, before what it opens shows. One chosen by its keys does its choice while the
+  // menu still holds the keyboard, and closes the menu after: a panel the choice opens takes the keyboard from the
+  // menu, rather than from the canvas the menu's close gives it back to first, told on the way.
   QObject::connect(action, &QAction::triggered, &menu, [menu = &menu, chosen = std::move(chosen)] {
+    const auto closeMenus = [menu] {
+      // A row of a submenu closes the menus it opened from too, as the menu's own handling does.
+      for (QMenu* open = menu; open; open = qobject_cast<QMenu*>(open->parentWidget())) {
+        if (open->isVisible()) open->close();
+      }
+    };
+    const bool byKeys = menu->property(kChosenByKeysProperty).toBool();
+    if (!byKeys) closeMenus();
     if (chosen) chosen();
-    // A row of a submenu closes the menus it opened from too, as the menu's own handling does.
-    for (QMenu* open = menu; open; open = qobject_cast<QMenu*>(open->parentWidget())) {
-      if (open->isVisible()) open->close();
-    }
+    if (byKeys) closeMenus();
   });
   return action;
 }
@@ -77,7 +86,9 @@ class ChosenByKeys : public QObject {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
     QAction* row = m_menu->activeAction();
     if (!row || !row->isEnabled() || row->isSeparator() || row->menu()) return false;
+    m_menu->setProperty(kChosenByKeysProperty, true);
     row->trigger();
+    m_menu->setProperty(kChosenByKeysProperty, false);
     return true;
   }
 
