@@ -3728,6 +3728,52 @@ TEST_F(ApplicationKeyboardOnly, TheCardMenuByKeysTellsEachRowItReachesAndNeverOp
   EXPECT_EQ(heard([](const AtSpiHeardEvent& event) { return event.asked && !event.answered; }), "");
 }
 
+// A card menu's row chosen with Return opens what it says (Attach to Image opens a draft) and the keyboard goes from
+// the menu straight to the draft: a screen reader hears one focus, on the draft's control, by name, and nothing of
+// the canvas or the card on the way.
+TEST_F(ApplicationKeyboardOnly, ACardMenuRowChosenByKeysIsHeardOnceOnWhatItOpens) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project made = project(QStringLiteral("Menu row"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  made.assets.append(shot);
+  made.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
+  ASSERT_TRUE(openInActiveWindow(made));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
+  press(Qt::Key_Right);
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("list item 'shot'")));
+  press(Qt::Key_Menu);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->openMenu() && board->openMenu()->isVisible(); },
+                              test::kHangMilliseconds));
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("menu item 'Attach to Video'")));
+  press(Qt::Key_Down);
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("menu item 'Attach to Image'")));
+
+  bus.forgetHeardEvents();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !board->openMenu(); }, test::kHangMilliseconds)) << "the menu closes";
+  const std::optional<PromptDraft>& draft = editor()->generation().activeGenerationDraft();
+  ASSERT_TRUE(draft) << "Return did not do the row's choice";
+  EXPECT_EQ(draft->kind, CardKind::image);
+  const QString closer = QStringLiteral("push button 'Close generation draft'");
+  ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, closer));
+  EXPECT_EQ(focusOnBus(bus).toStdString(), closer.toStdString()) << "the control heard has the keyboard";
+  QStringList focused;
+  QStringList gone;
+  for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+    if (event.isFocus()) focused << event.spoken();
+    if (event.asked && !event.answered) gone << event.spoken();
+  }
+  EXPECT_EQ(focused.join(u" | ").toStdString(), "object:state-changed:focused " + closer.toStdString());
+  EXPECT_TRUE(gone.isEmpty()) << gone.join(u'\n').toStdString();
+}
+
 }  // namespace
 }  // namespace vorn
 

@@ -11,6 +11,7 @@
 
 #include <QContextMenuEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
@@ -45,6 +46,9 @@ QIcon menuSymbolIcon(const QString& symbol) {
   return QIcon(pixmap);
 }
 
+// Set on a menu while Return or Enter triggers its current row.
+constexpr char kChosenByKeysProperty[] = "vornChosenByKeys";
+
 // A row with its symbol; the symbol's name rides along on the action for whoever inspects the menu.
 QAction* addMenuRow(QMenu& menu, const QString& label, const QString& symbol, bool enabled,
                     std::function<void()> chosen) {
@@ -52,13 +56,45 @@ QAction* addMenuRow(QMenu& menu, const QString& label, const QString& symbol, bo
   action->setProperty("symbol", symbol);
   action->setEnabled(enabled);
   // A row chosen by assistive technology (its press action triggers the row without the menu's own handling)
-  // closes the menu as a click does, before what it opens shows.
+  // closes the menu as a click does, before what it opens shows. One chosen by its keys does its choice while the
+  // menu still holds the keyboard, and closes the menu after: a panel the choice opens takes the keyboard from the
+  // menu, rather than from the canvas the menu's close gives it back to first, told on the way.
   QObject::connect(action, &QAction::triggered, &menu, [menu = &menu, chosen = std::move(chosen)] {
-    if (menu->isVisible()) menu->close();
+    const auto closeMenus = [menu] {
+      // A row of a submenu closes the menus it opened from too, as the menu's own handling does.
+      for (QMenu* open = menu; open; open = qobject_cast<QMenu*>(open->parentWidget())) {
+        if (open->isVisible()) open->close();
+      }
+    };
+    const bool byKeys = menu->property(kChosenByKeysProperty).toBool();
+    if (!byKeys) closeMenus();
     if (chosen) chosen();
+    if (byKeys) closeMenus();
   });
   return action;
 }
+
+// Return and Enter on a menu's current row trigger the row with the menu still open; the menu's own handling closes it
+// before the row runs.
+class ChosenByKeys : public QObject {
+ public:
+  explicit ChosenByKeys(QMenu* menu) : QObject(menu), m_menu(menu) { menu->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_menu || event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    QAction* row = m_menu->activeAction();
+    if (!row || !row->isEnabled() || row->isSeparator() || row->menu()) return false;
+    m_menu->setProperty(kChosenByKeysProperty, true);
+    row->trigger();
+    m_menu->setProperty(kChosenByKeysProperty, false);
+    return true;
+  }
+
+ private:
+  QMenu* m_menu;
+};
 
 // Calls the callback with the arguments when it is set.
 template <typename Callback, typename... Arguments>
@@ -208,6 +244,10 @@ bool CanvasBoard::popUpMenu(QMenu* menu, const QPoint& globalPos) {
   // screen reader told that it stopped showing could ask about it.
   if (QMenu* closed = std::exchange(m_lastMenu, menu).data(); closed && closed != menu) closed->deleteLater();
   m_openMenu = menu;
+  new ChosenByKeys(menu);
+  for (QAction* row : menu->actions()) {
+    if (QMenu* below = row->menu()) new ChosenByKeys(below);
+  }
   connect(menu, &QMenu::aboutToHide, this, [this, menu] {
     if (m_openMenu == menu) m_openMenu = nullptr;
   });

@@ -22,8 +22,13 @@ PanelKeyboardHandOff::~PanelKeyboardHandOff() { stopWaiting(); }
 void PanelKeyboardHandOff::opened() {
   assertMainThread();
   if (!VornFoundation::KeyboardFocusIndicator::lastInputWasKey()) return;
-  QWidget* focus = QApplication::focusWidget();
+  // Opened by a menu's row while the menu still holds the keyboard, the control behind the menu is the one it goes
+  // back to. The menu's close would give it back there first, told to a screen reader on its way to the panel: the
+  // control lets go of it quietly, and the panel takes it from the menu.
+  QWidget* const menu = QApplication::activePopupWidget();
+  QWidget* focus = menu ? m_owner->window()->focusWidget() : QApplication::focusWidget();
   m_before = focus && focus->window() == m_owner->window() ? focus : nullptr;
+  if (menu && m_before) m_before->clearFocus();
   m_scope = nullptr;
   // The page is built by the panel's next refresh, and shown once the panel is: until then it is waited for.
   for (QWidget* page : m_owner->findChildren<QWidget*>(m_pageName)) {
