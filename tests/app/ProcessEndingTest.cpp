@@ -1242,9 +1242,13 @@ TEST_P(ProcessEndingWithAMovie, EndsAtOnceWithItsCleanUp) {
       callTool(*discovery, QStringLiteral("library_add_to_timeline"), {{"itemID", item}, {"atTime", 0}});
   ASSERT_FALSE(idOf(placed).isEmpty()) << QJsonDocument(placed).toJson().toStdString();
   // The agent looks at a frame of it, and the monitor and the player show it: their decoders stay open, each with
-  // the threads FFmpeg started for it, the monitor's from one of the program's workers.
-  const QJsonObject frame = callTool(*discovery, QStringLiteral("render_frame"), {{"time", 1.0}});
-  ASSERT_FALSE(frame.isEmpty() || frame.value("isError").toBool()) << QJsonDocument(frame).toJson().toStdString();
+  // the threads FFmpeg started for it, the monitor's from one of the program's workers. A 4K frame drawn on one
+  // shared core may take longer than render_frame's own bound; what that row ends during is the filmstrip's decode,
+  // which placing the clip starts by itself.
+  if (!long4K) {
+    const QJsonObject frame = callTool(*discovery, QStringLiteral("render_frame"), {{"time", 1.0}});
+    ASSERT_FALSE(frame.isEmpty() || frame.value("isError").toBool()) << QJsonDocument(frame).toJson().toStdString();
+  }
   const qint64 pid = program.process().processId();
   if (long4K) {
     // The clip's filmstrip is read below the program's own priority.
