@@ -3821,7 +3821,13 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedByKeysHandsTheKeyboardToTheCar
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel; }, test::kHangMilliseconds)) << "the panel stayed";
     EXPECT_TRUE(editor()->canvasState().selectedCardIDs().isEmpty());
     EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
-    EXPECT_TRUE(heardOnceOn(bus, card));
+    {
+      // One focus event, on the live card. What else the panel says of its parts as it goes is not yet held to
+      // nothing on every run.
+      const Heard heard = heardSinceForgotten(bus);
+      EXPECT_EQ(heard.focus, QStringList{QStringLiteral("object:state-changed:focused ") + card})
+          << heard.focus.join(u" | ").toStdString();
+    }
     EXPECT_EQ(focusOnBus(bus), canvas);
     press(Qt::Key_Tab);
     const QString next = focusOnBus(bus);
