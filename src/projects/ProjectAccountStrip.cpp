@@ -129,14 +129,25 @@ QString cloudUnreachableText() {
   return QStringLiteral("Can't reach the cloud, so cloud projects may be missing. Trying again on its own.");
 }
 
-AccountColumnModel cloudUnreachableColumn(AccountColumnModel storage) {
-  storage.systemImage = QStringLiteral("icloud.slash");
-  storage.iconTint = Palette::warning();
-  storage.detail = cloudUnreachableText();
-  storage.detailTint = Palette::warning();
+namespace {
+
+// The storage column saying something of the cloud list in place of its usage, which would read as an empty cloud.
+AccountColumnModel cloudListColumn(AccountColumnModel storage, const QString& image, const QColor& tint,
+                                   const QString& text) {
+  storage.systemImage = image;
+  storage.iconTint = tint;
+  storage.detail = text;
+  storage.detailTint = tint;
   storage.meterFraction.reset();
   storage.isMeterOver = false;
   return storage;
+}
+
+}  // namespace
+
+AccountColumnModel cloudUnreachableColumn(AccountColumnModel storage) {
+  return cloudListColumn(std::move(storage), QStringLiteral("icloud.slash"), Palette::warning(),
+                         cloudUnreachableText());
 }
 
 QString cloudListLateText() {
@@ -144,13 +155,7 @@ QString cloudListLateText() {
 }
 
 AccountColumnModel cloudListLateColumn(AccountColumnModel storage) {
-  storage.systemImage = QStringLiteral("icloud");
-  storage.iconTint = Palette::textSecondary();
-  storage.detail = cloudListLateText();
-  storage.detailTint = Palette::textSecondary();
-  storage.meterFraction.reset();
-  storage.isMeterOver = false;
-  return storage;
+  return cloudListColumn(std::move(storage), QStringLiteral("icloud"), Palette::textSecondary(), cloudListLateText());
 }
 
 AccountColumnModel creditsColumn(const std::optional<QString>& creditBalanceText, std::optional<QString> renewal,
