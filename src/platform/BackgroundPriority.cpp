@@ -3,16 +3,28 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vorn {
 
 namespace {
 
-// Low enough to yield to every thread at 0, not so low (19) that the filmstrip never comes on a machine kept busy.
-constexpr int kBackgroundNiceness = 10;
+// How far below the application's own nice value: low enough to yield to every thread of the application, not so
+// low (19 from 0) that the filmstrip never comes on a machine kept busy.
+constexpr int kBelowTheApplication = 10;
 // The highest nice value there is.
 constexpr int kGivingWayNiceness = 19;
+
+// The nice value of the rest of the application: its main thread's (whose task id is the process's), which a
+// person or a script may have started above 0 with `nice`.
+int applicationNiceness() {
+  errno = 0;
+  const int main = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+  return errno != 0 ? 0 : main;
+}
+
+int backgroundNiceness() { return std::min(kGivingWayNiceness, applicationNiceness() + kBelowTheApplication); }
 
 }  // namespace
 
@@ -21,8 +33,9 @@ void lowerCurrentThreadToBackground() {
   const id_t thread = static_cast<id_t>(::gettid());
   errno = 0;
   const int now = ::getpriority(PRIO_PROCESS, thread);
-  if (errno != 0 || now >= kBackgroundNiceness) return;
-  ::setpriority(PRIO_PROCESS, thread, kBackgroundNiceness);
+  const int background = backgroundNiceness();
+  if (errno != 0 || now >= background) return;
+  ::setpriority(PRIO_PROCESS, thread, background);
 }
 
 void giveWayToEveryOtherThread(long task) { ::setpriority(PRIO_PROCESS, static_cast<id_t>(task), kGivingWayNiceness); }
@@ -33,6 +46,6 @@ int currentThreadNiceness() {
   return errno != 0 ? 0 : now;
 }
 
-bool currentThreadIsInBackground() { return currentThreadNiceness() >= kBackgroundNiceness; }
+bool currentThreadIsInBackground() { return currentThreadNiceness() >= backgroundNiceness(); }
 
 }  // namespace vorn

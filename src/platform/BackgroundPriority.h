@@ -5,9 +5,10 @@ namespace vorn {
 // Work that only fills in pictures nobody waits for (a timeline clip's filmstrip) gives way to the work a person
 // waits for (the monitor's picture while the playhead is dragged, which decodes the same movie at the same time).
 // Qt's thread priorities change nothing for ordinary threads on Linux (every priority but the idle one maps to the
-// single static priority of SCHED_OTHER), so the calling thread's nice value is raised instead: beside a thread at
-// the usual 0 that wants the core it gets about a tenth of it, and the threads it starts from then on (a decoder's
-// own) are as nice. An ordinary process cannot lower a nice value again: call it only on threads of a pool that runs
+// single static priority of SCHED_OTHER), so the calling thread's nice value is raised instead, ten above the
+// application's own (at most 19): beside a thread of the application that wants the core it gets about a tenth of
+// it, however nice the application was started, and the threads it starts from then on (a decoder's own) are as
+// nice. An ordinary process cannot lower a nice value again: call it only on threads of a pool that runs
 // nothing but such work. Calls after the first change nothing.
 void lowerCurrentThreadToBackground();
 
