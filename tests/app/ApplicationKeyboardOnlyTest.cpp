@@ -1040,8 +1040,12 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormHasTheKeyboardBackOnceItsSaveDi
   type(QStringLiteral("Undecided"));
   auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(field, nullptr);
+  std::optional<AtSpiNode> dialogField;
   {
-    TypeIntoNextFileDialog cancelSave{QString(), Qt::Key_Escape, [&] { bus.forgetHeardEvents(); }};
+    TypeIntoNextFileDialog cancelSave{QString(), Qt::Key_Escape, [&] {
+                                        dialogField = bus.nodeOf(QApplication::focusWidget());
+                                        bus.forgetHeardEvents();
+                                      }};
     press(Qt::Key_Return);
     ASSERT_TRUE(cancelSave.handled()) << "no save dialog";
     ASSERT_EQ(cancelSave.stuck(), "") << "the file dialog did not take Escape";
@@ -1050,7 +1054,7 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormHasTheKeyboardBackOnceItsSaveDi
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, name));
-  EXPECT_TRUE(focusHeardOnceOn(bus, name));
+  EXPECT_TRUE(focusHeardOnceOn(bus, name, dialogField));
   EXPECT_EQ(field->text(), QStringLiteral("Undecided")) << "the name typed was lost";
   EXPECT_TRUE(field->isVisible()) << "the form went";
   EXPECT_EQ(app->mainWindow()->findChild<EditorView*>(), nullptr) << "a project was made";
