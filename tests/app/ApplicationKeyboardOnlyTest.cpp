@@ -1013,7 +1013,7 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
       },
       20000))
       << "the new project never opened";
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow(), test::kHangMilliseconds));
   const QString first = QStringLiteral("push button 'Project Launch'");
   EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == first; }, test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
@@ -1050,7 +1050,7 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormHasTheKeyboardBackOnceItsSaveDi
     ASSERT_TRUE(cancelSave.handled()) << "no save dialog";
     ASSERT_EQ(cancelSave.stuck(), "") << "the file dialog did not take Escape";
   }
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow(), test::kHangMilliseconds));
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, name));
