@@ -1,6 +1,7 @@
 #include "projects/ProjectFormSheet.h"
 
 #include "design/controls/ActionButton.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/VornIcon.h"
 #include "design/inputs/TextField.h"
 #include "design/overlay/EscapeKeyMonitor.h"
@@ -10,10 +11,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vorn {
 
@@ -317,6 +321,12 @@ ProjectFormSheet::ProjectFormSheet(ProjectFormState* state, std::function<void()
     if (dismiss) dismiss();
   });
   connect(state, &ProjectFormState::changed, this, &ProjectFormSheet::refresh);
+  // A place chosen, the project is made, the form goes and the editor opens with the keyboard on its first control.
+  // Left in the name field, the keyboard would be told there as the window comes back from the dialog, then passed
+  // on by Qt as the form hides and the list as it goes, each hand-back told on the way to the editor: the window holds
+  // it untold meanwhile. A dialog cancelled leaves it in the name field, told as the window comes back.
+  connect(state, &ProjectFormState::saveLocationChosen, this,
+          [this] { VornFoundation::passKeyboardThrough(this, window()); });
   state->populateFromStub();
   state->loadThumbnailPreview();
   refresh();
@@ -346,6 +356,16 @@ void ProjectFormSheet::refresh() {
     submit.isEnabled = !m_state->isSubmitting();
     m_submit->setOptions(submit);
   }
+  keyboardFollowsSubmit();
+}
+
+void ProjectFormSheet::keyboardFollowsSubmit() {
+  const bool submitting = m_state->isSubmitting();
+  if (submitting == std::exchange(m_wasSubmitting, submitting) || submitting) return;
+  // The making failed (its error shown here): the keyboard the window held meanwhile is back in the name field,
+  // told once, unless it went elsewhere. A window not yet active again gives it there as it comes back.
+  QWidget* holder = window();
+  if (holder->focusWidget() == holder) m_nameField->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace vorn

@@ -38,6 +38,8 @@ class ProjectFormSheet : public VornFoundation::Surface::ModalShell {
   ProjectFormSheet(ProjectFormState* state, std::function<void()> onDismiss, const Parts& parts, QWidget* parent);
   static Parts makeParts(ProjectFormState* state, const std::function<void()>& onDismiss);
   void refresh();
+  // A create that failed gives the keyboard the window held while the project was made back to the name field.
+  void keyboardFollowsSubmit();
 
   ProjectFormState* m_state = nullptr;
   VornFoundation::TextField* m_nameField = nullptr;
@@ -52,6 +54,7 @@ class ProjectFormSheet : public VornFoundation::Surface::ModalShell {
   QLabel* m_error = nullptr;
   VornFoundation::ActionButton* m_cancel = nullptr;
   VornFoundation::ActionButton* m_submit = nullptr;
+  bool m_wasSubmitting = false;
 };
 
 }  // namespace vorn

@@ -46,6 +46,8 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
     dialog.setFileMode(QFileDialog::AnyFile);
     if (request.startDirectory) dialog.setDirectory(*request.startDirectory);
     dialog.selectFile(request.suggestedFileName);
+    // The dialog has closed and nothing is active yet: what the window is given now comes with it untold.
+    if (request.onChosen) QObject::connect(&dialog, &QDialog::accepted, &dialog, request.onChosen);
     const std::optional<QList<QUrl>> chosen = runFileDialog(dialog);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     FileDialogFolder::remember(*chosen);
@@ -319,6 +321,10 @@ std::optional<QUrl> ProjectFormState::chooseSaveLocation(const QString& name) {
   request.title = QStringLiteral("Save Project");
   request.message = QStringLiteral("Choose where to save your project.");
   request.suggestedFileName = suggestedFileName(name) + QStringLiteral(".vornproj");
+  QPointer<ProjectFormState> self(this);
+  request.onChosen = [self] {
+    if (self) Q_EMIT self->saveLocationChosen();
+  };
   const std::optional<QUrl> preferred =
       m_services.preferredProjectsDirectory ? m_services.preferredProjectsDirectory() : std::nullopt;
   // A remembered folder that was since removed would leave the panel wherever the process started.

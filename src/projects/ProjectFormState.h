@@ -36,6 +36,8 @@ struct ProjectSavePanelRequest {
   QString message;
   QString suggestedFileName;
   std::optional<QString> startDirectory;
+  // Run as the panel takes its choice, before the window it came from is active again.
+  std::function<void()> onChosen;
 };
 
 // The state and actions behind the project form (ProjectFormSheet), in which the user creates a project or
@@ -144,6 +146,8 @@ class ProjectFormState : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The save panel of the create path took a place, while its window has not the keyboard back yet.
+  void saveLocationChosen();
 
  private:
   void runCreate(const QString& name);

@@ -482,16 +482,40 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
                                        << ")";
   }
 
+  // The one focus event a hand-off across layers should give, on the live control `spoken`, and no focus given or
+  // taken about an element that is gone; says what was heard when not. What the layers that go say of their other
+  // parts is not counted, nor `overlooked`: the file dialog's own field, which the platform's bridge tells as losing
+  // the focus when the next element takes it, after the dialog has gone.
+  static testing::AssertionResult focusHeardOnceOn(AtSpiReader& bus, const QString& spoken,
+                                                   const std::optional<AtSpiNode>& overlooked = std::nullopt) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList focus;
+    QStringList gone;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (event.isFocus()) focus << event.spoken();
+      if (event.kind != QLatin1String("object:state-changed:focused") || !event.asked || event.answered) continue;
+      if (overlooked && event.source == *overlooked && event.detail == 0) continue;
+      gone << QStringLiteral("%1 (%2)").arg(event.spoken()).arg(event.detail);
+    }
+    if (focus == QStringList{QStringLiteral("object:state-changed:focused ") + spoken} && gone.isEmpty())
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << focus.size() << " focus events (" << focus.join(u" | ").toStdString()
+                                       << "), " << gone.size() << " focus changes about gone elements ("
+                                       << gone.join(u" | ").toStdString() << ")";
+  }
+
   test::ScopedEnvironmentVariable homeFolder;
 };
 
-// Types into the next file dialog once it runs its own loop: the text into its file name field, then Return.
-// A dialog still showing a while after that Return is described (stuck()) and closed, so that the test fails
-// saying what the dialog showed rather than waiting on it for ever. Once the dialog has closed, the window it came
-// from is made active again, as the window manager does on a desktop (the virtual display has none).
+// Types into the next file dialog once it runs its own loop: the text into its file name field, then Return (or
+// the key given, Escape to cancel), with `beforeKey` run just before that key. A dialog still showing a while after
+// the key is described (stuck()) and closed, so that the test fails saying what the dialog showed rather than waiting
+// on it for ever. Once the dialog has closed, the window it came from is made active again, as the window manager
+// does on a desktop (the virtual display has none).
 class TypeIntoNextFileDialog final : public QObject {
  public:
-  explicit TypeIntoNextFileDialog(QString text) : m_text(std::move(text)), m_owner(QApplication::activeWindow()) {
+  explicit TypeIntoNextFileDialog(QString text, Qt::Key key = Qt::Key_Return, std::function<void()> beforeKey = {})
+      : m_text(std::move(text)), m_key(key), m_beforeKey(std::move(beforeKey)), m_owner(QApplication::activeWindow()) {
     qApp->installEventFilter(this);
   }
   bool handled() const { return m_handled; }
@@ -539,7 +563,8 @@ class TypeIntoNextFileDialog final : public QObject {
           clickKey(completer->popup(), Qt::Key_Escape);
         }
       }
-      clickKey(window, Qt::Key_Return);
+      if (m_beforeKey) m_beforeKey();
+      clickKey(window, m_key);
       if (!dialog || !dialog->isVisible()) return;
       QTimer::singleShot(kTakesReturnWithin, this, [this, dialog] {
         if (!dialog || !dialog->isVisible()) return;
@@ -579,6 +604,8 @@ class TypeIntoNextFileDialog final : public QObject {
   }
 
   QString m_text;
+  Qt::Key m_key;
+  std::function<void()> m_beforeKey;
   QPointer<QWidget> m_owner;
   QPointer<QFileDialog> m_dialog;
   QString m_typed;
@@ -960,17 +987,22 @@ TEST_F(ApplicationKeyboardOnly, EscapeClosesTheNewProjectFormWhereverTheKeyboard
 
 // A new project made from the list with the keys: once its save dialog has taken Return and the editor is up, the
 // keyboard is on the editor's first control, where it would otherwise have come only with a Tab from nowhere; the
-// screen reader hears it, and the next Tab goes on from there.
+// screen reader hears it once, and nothing of the form's field or the list the keyboard passed on the way, and the
+// next Tab goes on from there.
 TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDialogCloses) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   launchOnProjectList();
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
-  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
   press(Qt::Key_N, Qt::ControlModifier);
   ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   type(QStringLiteral("Fresh"));
-  TypeIntoNextFileDialog saveProject{QString()};
+  std::optional<AtSpiNode> dialogField;
+  TypeIntoNextFileDialog saveProject{QString(), Qt::Key_Return, [&] {
+                                       dialogField = bus.nodeOf(QApplication::focusWidget());
+                                       bus.forgetHeardEvents();
+                                     }};
   press(Qt::Key_Return);
   ASSERT_TRUE(saveProject.handled()) << "no save dialog";
   ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
@@ -981,16 +1013,54 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
       },
       20000))
       << "the new project never opened";
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow(), test::kHangMilliseconds));
   const QString first = QStringLiteral("push button 'Project Launch'");
   EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == first; }, test::kHangMilliseconds))
       << focusOnBus(bus).toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == first; }, test::kHangMilliseconds))
       << heardFocus(bus).toStdString();
+  EXPECT_TRUE(focusHeardOnceOn(bus, first, dialogField));
   EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the first control";
   const QStringList next = tabStops(bus, 1);
   EXPECT_NE(next, QStringList{first}) << "the first Tab stayed on the first control";
   EXPECT_TRUE(view->isAncestorOf(QApplication::focusWidget())) << next.join(u"").toStdString();
+}
+
+// The New Project form's save dialog cancelled with Escape: no project is made, the form stays with the keyboard back
+// in its name field, which the screen reader hears once, and Return there asks for a place again.
+TEST_F(ApplicationKeyboardOnly, TheNewProjectFormHasTheKeyboardBackOnceItsSaveDialogIsCancelled) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  const QString name = QStringLiteral("text 'Project Name'");
+  press(Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, name));
+  type(QStringLiteral("Undecided"));
+  auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(field, nullptr);
+  std::optional<AtSpiNode> dialogField;
+  {
+    TypeIntoNextFileDialog cancelSave{QString(), Qt::Key_Escape, [&] {
+                                        dialogField = bus.nodeOf(QApplication::focusWidget());
+                                        bus.forgetHeardEvents();
+                                      }};
+    press(Qt::Key_Return);
+    ASSERT_TRUE(cancelSave.handled()) << "no save dialog";
+    ASSERT_EQ(cancelSave.stuck(), "") << "the file dialog did not take Escape";
+  }
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow(), test::kHangMilliseconds));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, test::kHangMilliseconds))
+      << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, name));
+  EXPECT_TRUE(focusHeardOnceOn(bus, name, dialogField));
+  EXPECT_EQ(field->text(), QStringLiteral("Undecided")) << "the name typed was lost";
+  EXPECT_TRUE(field->isVisible()) << "the form went";
+  EXPECT_EQ(app->mainWindow()->findChild<EditorView*>(), nullptr) << "a project was made";
+  TypeIntoNextFileDialog askAgain{QString(), Qt::Key_Escape};
+  press(Qt::Key_Return);
+  EXPECT_TRUE(askAgain.handled()) << "Return in the name field asked for no place again";
 }
 
 // The "Export complete" card's Done gives the keyboard back to the top bar's Export button the export was started

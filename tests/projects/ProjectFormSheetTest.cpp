@@ -2,9 +2,12 @@
 
 #include "design/controls/ActionButton.h"
 #include "design/selection/SlidingOptionSelector.h"
+#include "support/Waits.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,11 +18,12 @@ namespace {
 // A shown form in a window; the save panel is answered "cancel" and counted.
 class ProjectFormSheetTest : public ::testing::Test {
  protected:
-  ProjectFormSheet* show(ProjectFormState::Mode mode) {
+  ProjectFormSheet* show(ProjectFormState::Mode mode,
+                         std::function<std::optional<QUrl>(const ProjectSavePanelRequest&)> savePanel = {}) {
     ProjectFormState::Services services;
-    services.runSavePanel = [this](const ProjectSavePanelRequest&) {
+    services.runSavePanel = [this, savePanel](const ProjectSavePanelRequest& request) {
       ++m_savePanels;
-      return std::optional<QUrl>();
+      return savePanel ? savePanel(request) : std::optional<QUrl>();
     };
     auto* state = new ProjectFormState(std::move(mode), nullptr, services, [this] { ++m_dismissals; }, {});
     auto* sheet = new ProjectFormSheet(
@@ -63,6 +67,33 @@ TEST_F(ProjectFormSheetTest, ACreateFormChecksTheNameAndOpensOnePanelForTwoPress
 
   press(sheet->cancelButton());
   EXPECT_EQ(m_dismissals, 1);
+}
+
+// A place chosen in the save panel, then the making failing (the form has no list to make it in): the window holds
+// the keyboard while the project is made, and the name field has it back with the error shown.
+TEST_F(ProjectFormSheetTest, AFailedCreateGivesTheKeyboardBackToTheNameFieldWithItsError) {
+  QWidget* heldBy = nullptr;
+  ProjectFormSheet* sheet = show(ProjectFormState::Create{}, [&](const ProjectSavePanelRequest& request) {
+    EXPECT_TRUE(request.onChosen) << "the panel is not told what to do as it takes its choice";
+    if (request.onChosen) request.onChosen();
+    heldBy = m_window.focusWidget();
+    return std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/nowhere/Trip.vornproj")));
+  });
+  m_window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window, test::kHangMilliseconds));
+  auto* name = sheet->findChild<QLineEdit*>();
+  ASSERT_NE(name, nullptr);
+  name->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(name->hasFocus());
+  sheet->state()->setName(QStringLiteral("Trip"));
+  sheet->state()->submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_savePanels == 1 && !sheet->state()->isSubmitting(); },
+                              test::kHangMilliseconds));
+  EXPECT_EQ(heldBy, &m_window) << "the name field kept the keyboard as the place was chosen";
+  EXPECT_TRUE(sheet->errorLabel()->isVisible());
+  EXPECT_FALSE(sheet->errorLabel()->text().isEmpty());
+  EXPECT_EQ(QApplication::focusWidget(), name) << "the keyboard is not back in the name field";
+  EXPECT_EQ(m_dismissals, 0);
 }
 
 TEST_F(ProjectFormSheetTest, AFamilyWithoutOrientationHidesTheOrientationChoice) {

@@ -368,6 +368,20 @@ bool tellsFocusThroughItem(const QObject* object) {
 // The element last told to have the focus, while the keyboard stays in the window it was told in.
 QAccessible::Id s_toldFocus = 0;
 
+// The widget holding the keyboard untold while a change passes through it (passKeyboardThrough()).
+QPointer<QWidget> s_passingThrough;
+
+// Whether a focus event is the holder's, which is not told; one of another widget of its window ends the passing.
+bool isPassingThrough(const QAccessibleEvent* event) {
+  if (!s_passingThrough) return false;
+  const QObject* object = event->object();
+  if (object == s_passingThrough) return true;
+  if (object && object->isWidgetType() && static_cast<const QWidget*>(object)->window() == s_passingThrough->window()) {
+    s_passingThrough = nullptr;
+  }
+  return false;
+}
+
 void tellPlatform(QAccessibleEvent* event, QAccessible::UpdateHandler self) {
   // The platform's bridge is reached only with no handler installed.
   QAccessible::installUpdateHandler(nullptr);
@@ -394,6 +408,7 @@ void tellAccessibilityUpdate(QAccessibleEvent* event) {
       break;
   }
   if (event->type() != QAccessible::Focus) return tellPlatform(event, tellAccessibilityUpdate);
+  if (isPassingThrough(event)) return;
   QAccessibleInterface* told = event->accessibleInterface();
   if (!told) return tellPlatform(event, tellAccessibilityUpdate);
   if (event->child() < 0 && tellsFocusThroughItem(event->object())) {
@@ -414,7 +429,10 @@ void installAccessibilityFactory() {
     QAccessible::installFactory(foundationAccessibleFactory);
     QAccessible::installUpdateHandler(tellAccessibilityUpdate);
     // A test that starts as a fresh process would finds no element told already.
-    processkeeps::add([] { s_toldFocus = 0; });
+    processkeeps::add([] {
+      s_toldFocus = 0;
+      s_passingThrough = nullptr;
+    });
     // Another window active, or none: the focus in the window the keyboard comes back to is told again.
     if (qApp) QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] { s_toldFocus = 0; });
     return true;
@@ -483,6 +501,17 @@ bool handKeyboardOut(QWidget* layer, QWidget* to) {
   if (!layer || !focus || !(focus == layer || layer->isAncestorOf(focus)) || !isInSight(to)) return false;
   to->setFocus(Qt::OtherFocusReason);
   return to->hasFocus();
+}
+
+bool passKeyboardThrough(QWidget* layer, QWidget* holder) {
+  // The window's own focus widget: a dialog of its own may have the keyboard now, or none be active, and the window
+  // gets it back there.
+  QWidget* focus = layer ? layer->window()->focusWidget() : nullptr;
+  if (!focus || !(focus == layer || layer->isAncestorOf(focus)) || !isInSight(holder)) return false;
+  installAccessibilityFactory();
+  s_passingThrough = holder;
+  holder->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 void tellFocusAgain(QWidget* widget) {

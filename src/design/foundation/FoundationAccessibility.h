@@ -72,6 +72,14 @@ void tellFocusThroughCurrentItem(QWidget* container);
 // keyboard moved.
 bool handKeyboardOut(QWidget* layer, QWidget* to);
 
+// Gives the keyboard to `holder` when the window's own focus widget is in `layer` (the window may have lent the
+// keyboard to a dialog of its own, or have none active), for a change that only passes through the holder and ends
+// elsewhere (a form whose save dialog took a place, gone once the project it makes opens): the holder's focus is not
+// told, not even as its window comes back active and Qt gives the holder the keyboard again, so that the control the
+// change ends on is told alone. Once the keyboard has gone on from it in its window, the holder is told as any other.
+// True when the keyboard moved.
+bool passKeyboardThrough(QWidget* layer, QWidget* holder);
+
 // Tells assistive technology once more that `widget` has the focus, though it was the element last told: for a widget
 // that keeps the keyboard while what it is changes (a text left editing, now read rather than typed into).
 void tellFocusAgain(QWidget* widget);
