@@ -296,6 +296,7 @@ void InspectorPaneView::refresh() {
   // A pane whose panel gave its place to another card's waits for its deletion: a content built now for the card
   // reached next would be told to a screen reader and go at once.
   if (m_refreshing || VornFoundation::isLetGo(this)) return;
+  if (m_options.showsSubject && !m_options.showsSubject(m_state)) return;
   m_refreshing = true;
   handleTargetChange();
   const InspectorSelectionPresentation current = presentation();
@@ -649,6 +650,17 @@ void InspectorPaneView::showEvent(QShowEvent* event) {
   m_hasAppeared = true;
   m_selectionTabState.sync(presentation());
   refresh();
+}
+
+bool InspectorPaneView::event(QEvent* event) {
+  if (event->type() == VornFoundation::presenceLeavingEventType() && m_options.keyboardHome && m_lastTarget &&
+      m_lastTarget->kind == EditorState::InspectorTarget::Kind::canvasCard && m_lastTarget->ids.size() == 1) {
+    // The card last shown, which a deselection that closes the panel leaves in place since the pane builds nothing
+    // more then.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus)) m_options.keyboardHome(this, m_lastTarget->ids.constFirst());
+  }
+  return QWidget::event(event);
 }
 
 bool InspectorPaneView::eventFilter(QObject* watched, QEvent* event) {

@@ -160,6 +160,12 @@ class PanelSwapGround final : public QWidget {
   }
 };
 
+// Whether the inspector's side panel has anything to show: a subject, or the marker settings.
+bool showsInspectorSubject(const EditorState& state) {
+  return state.inspectorTarget().kind != EditorState::InspectorTarget::Kind::none ||
+         state.interfaceFlags().isMarkerSettingsVisible();
+}
+
 // The card of a side panel. Clicks on it stop here, so they never reach the canvas below. The chrome is the panel
 // surface nearly opaque with a soft edge; the Library's card holds the panel in from the frame's top, bottom and
 // trailing edges, clipped to its rounded shape.
@@ -757,21 +763,24 @@ QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& ta
       if (target.card.kind == EditorRightPanelCardID::Kind::inspector && !m_rightPanelShowsSubject) return nullptr;
       {
         InspectorPaneFactories factories = m_services.inspectorFactories;
+        // Closed with the keyboard in it, the inspector's panel gives the keyboard to its card on the canvas.
+        const auto keyboardHome = [board = QPointer<CanvasBoard>(m_board)](QWidget* layer, const QUuid& id) {
+          CanvasCARenderView* canvas = board ? board->rendererHost()->renderView() : nullptr;
+          if (!canvas) return;
+          canvas->keepKeyboardOnCard(id);
+          if (!VornFoundation::handKeyboardOut(layer, canvas)) canvas->keepKeyboardOnCard(std::nullopt);
+        };
         if (target.card.kind == EditorRightPanelCardID::Kind::inspector && m_rightPanelContextCardID) {
           if (const auto card = state.canvasState().card(*m_rightPanelContextCardID)) {
             auto* panel = new EditorUnifiedContextPanel(state, *card, std::nullopt, std::move(factories));
-            // Closed by its keys, the panel gives the keyboard to its card on the canvas.
-            panel->setKeyboardHome([board = QPointer<CanvasBoard>(m_board)](QWidget* layer, const QUuid& id) {
-              CanvasCARenderView* canvas = board ? board->rendererHost()->renderView() : nullptr;
-              if (!canvas) return;
-              canvas->keepKeyboardOnCard(id);
-              if (!VornFoundation::handKeyboardOut(layer, canvas)) canvas->keepKeyboardOnCard(std::nullopt);
-            });
+            panel->setKeyboardHome(keyboardHome);
             return panel;
           }
         }
         InspectorPaneOptions options;
         options.factories = std::move(factories);
+        options.showsSubject = showsInspectorSubject;
+        options.keyboardHome = keyboardHome;
         return new InspectorPaneView(state, std::move(options));
       }
   }
@@ -788,8 +797,7 @@ std::optional<QUuid> EditorCanvasArea::contextPanelCardID() const {
 
 void EditorCanvasArea::rebuildRightSidePanel() {
   const auto& target = m_panelState.target;
-  const bool showsSubject = m_state->inspectorTarget().kind != EditorState::InspectorTarget::Kind::none ||
-                            m_state->interfaceFlags().isMarkerSettingsVisible();
+  const bool showsSubject = showsInspectorSubject(*m_state);
   // A different media card gets its own context panel rather than a changed one.
   const std::optional<QUuid> contextCard = showsSubject ? contextPanelCardID() : std::nullopt;
   const bool sameInspectorContent =
