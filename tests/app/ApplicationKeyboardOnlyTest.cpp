@@ -13,6 +13,7 @@
 #include "app/SettingsWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/ManualAnimationClock.h"
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/PresenceTransition.h"
@@ -3795,16 +3796,20 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
     Road road;
     CardKind kind;
     bool readerBehind;
-  } rows[] = {{Road::space, CardKind::video, false},     {Road::returnKey, CardKind::video, false},
-              {Road::escape, CardKind::video, false},    {Road::click, CardKind::video, false},
-              {Road::space, CardKind::video, true},      {Road::escape, CardKind::video, true},
-              {Road::click, CardKind::video, true},      {Road::returnKey, CardKind::stickyNote, false},
-              {Road::escape, CardKind::stickyNote, true}};
+    // The panel's motion plays out before the panels' next step comes, as it may on a loaded machine, whose
+    // timers come late.
+    bool motionFirst = false;
+  } rows[] = {{Road::space, CardKind::video, false},        {Road::returnKey, CardKind::video, false},
+              {Road::escape, CardKind::video, false},       {Road::click, CardKind::video, false},
+              {Road::space, CardKind::video, true},         {Road::escape, CardKind::video, true},
+              {Road::click, CardKind::video, true},         {Road::returnKey, CardKind::video, true, true},
+              {Road::returnKey, CardKind::stickyNote, false}, {Road::escape, CardKind::stickyNote, true, true}};
   int made = 0;
   for (const auto& row : rows) {
     const char* roadName[] = {"Space", "Return", "Escape", "click"};
     SCOPED_TRACE(std::string(roadName[int(row.road)]) + (row.kind == CardKind::video ? " video" : " note") +
-                 (row.readerBehind ? ", reader behind" : ", reader in step"));
+                 (row.readerBehind ? ", reader behind" : ", reader in step") +
+                 (row.motionFirst ? ", motion first" : ""));
     Project inspected = project(QStringLiteral("Inspected %1").arg(++made), {Track::TrackType::video});
     QString card;
     if (row.kind == CardKind::video) {
@@ -3849,6 +3854,9 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
     const std::optional<AtSpiNode> closeNode = bus.nodeOf(QApplication::focusWidget());
     ASSERT_TRUE(closeNode);
     if (row.readerBehind) bus.askOnlyWhenRead();
+    // The motions run on a clock moved by hand from here on; the panels' steps keep their own time.
+    std::optional<VornFoundation::ManualAnimationClock> clock;
+    if (row.motionFirst) clock.emplace();
     bus.forgetHeardEvents();
     switch (row.road) {
       case Road::space:
@@ -3876,7 +3884,14 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
         break;
       }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel; }, test::kHangMilliseconds)) << "the panel stayed";
+    if (clock) clock->advanceBy(1000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (clock) clock->advanceBy(1000);
+          return !panel;
+        },
+        test::kHangMilliseconds))
+        << "the panel stayed";
     EXPECT_TRUE(editor()->canvasState().selectedCardIDs().isEmpty());
     // A click on the canvas gives it the keyboard where it was clicked, on no card.
     const QString home = row.road == Road::click ? canvas : card;
@@ -3905,6 +3920,7 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
     EXPECT_NE(next, QStringLiteral("push button 'Project Launch'"));
     press(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focusOnBus(bus), canvas) << "Tab went on from " << next.toStdString() << ", not from the canvas";
+    clock.reset();
     app.reset();
   }
 }

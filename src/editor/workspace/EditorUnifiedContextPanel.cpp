@@ -57,12 +57,6 @@ EditorUnifiedContextPanel::EditorUnifiedContextPanel(EditorState& state, const C
   options.showsHeader = false;
   options.initialSelection = initialCardPaneTab;
   options.factories = std::move(factories);
-  // The panel is about its card alone: once the editor is about anything else it goes, or gives way to another
-  // card's panel.
-  options.showsSubject = [id = card.id](const EditorState& editor) {
-    const EditorState::InspectorTarget target = editor.inspectorTarget();
-    return target.kind == EditorState::InspectorTarget::Kind::canvasCard && target.ids == QList<QUuid>{id};
-  };
   m_pane = new InspectorPaneView(state, options, this);
   layout->addWidget(m_pane, 1);
 }

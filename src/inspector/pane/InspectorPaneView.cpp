@@ -296,7 +296,6 @@ void InspectorPaneView::refresh() {
   // A pane whose panel gave its place to another card's waits for its deletion: a content built now for the card
   // reached next would be told to a screen reader and go at once.
   if (m_refreshing || VornFoundation::isLetGo(this)) return;
-  if (m_options.showsSubject && !m_options.showsSubject(m_state)) return;
   m_refreshing = true;
   handleTargetChange();
   const InspectorSelectionPresentation current = presentation();
@@ -655,8 +654,8 @@ void InspectorPaneView::showEvent(QShowEvent* event) {
 bool InspectorPaneView::event(QEvent* event) {
   if (event->type() == VornFoundation::presenceLeavingEventType() && m_options.keyboardHome && m_lastTarget &&
       m_lastTarget->kind == EditorState::InspectorTarget::Kind::canvasCard && m_lastTarget->ids.size() == 1) {
-    // The card last shown, which a deselection that closes the panel leaves in place since the pane builds nothing
-    // more then.
+    // The card last shown: the deselection that closes the panel reaches the pane once its panel was let go of,
+    // and the pane builds nothing more then.
     QWidget* focus = QApplication::focusWidget();
     if (focus && isAncestorOf(focus)) m_options.keyboardHome(this, m_lastTarget->ids.constFirst());
   }

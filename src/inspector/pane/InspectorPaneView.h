@@ -56,11 +56,6 @@ struct InspectorPaneOptions {
   bool showsHeader = true;
   std::optional<InspectorSelectionTab> initialSelection;
   InspectorPaneFactories factories;
-  // For a pane in a panel that is there only while the editor shows certain subjects (the canvas's side panel, a
-  // card's own panel): whether it shows the editor's current one. While it does not, the panel is on its way out or
-  // giving way to another, and the pane keeps what it shows: a content built then would be told to a screen reader
-  // and go with the panel. Unset, the pane shows every subject.
-  std::function<bool(const EditorState&)> showsSubject;
   // Where the keyboard goes when the pane's panel starts leaving with the keyboard in it (its header's Close pressed
   // by keys, Escape's deselection): given the pane and the one card it was about. Unset, or about no one card, the
   // keyboard goes as the panel's going sends it.

@@ -160,12 +160,6 @@ class PanelSwapGround final : public QWidget {
   }
 };
 
-// Whether the inspector's side panel has anything to show: a subject, or the marker settings.
-bool showsInspectorSubject(const EditorState& state) {
-  return state.inspectorTarget().kind != EditorState::InspectorTarget::Kind::none ||
-         state.interfaceFlags().isMarkerSettingsVisible();
-}
-
 // The card of a side panel. Clicks on it stop here, so they never reach the canvas below. The chrome is the panel
 // surface nearly opaque with a soft edge; the Library's card holds the panel in from the frame's top, bottom and
 // trailing edges, clipped to its rounded shape.
@@ -779,7 +773,6 @@ QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& ta
         }
         InspectorPaneOptions options;
         options.factories = std::move(factories);
-        options.showsSubject = showsInspectorSubject;
         options.keyboardHome = keyboardHome;
         return new InspectorPaneView(state, std::move(options));
       }
@@ -797,14 +790,25 @@ std::optional<QUuid> EditorCanvasArea::contextPanelCardID() const {
 
 void EditorCanvasArea::rebuildRightSidePanel() {
   const auto& target = m_panelState.target;
-  const bool showsSubject = showsInspectorSubject(*m_state);
+  const bool showsSubject = m_state->inspectorTarget().kind != EditorState::InspectorTarget::Kind::none ||
+                            m_state->interfaceFlags().isMarkerSettingsVisible();
   // A different media card gets its own context panel rather than a changed one.
   const std::optional<QUuid> contextCard = showsSubject ? contextPanelCardID() : std::nullopt;
   const bool sameInspectorContent =
       !target || target->kind != EditorRightSidePanelTarget::Kind::panel ||
       target->card.kind != EditorRightPanelCardID::Kind::inspector ||
       (showsSubject == m_rightPanelShowsSubject && contextCard == m_rightPanelContextCardID);
-  if (target == m_rightPanelTarget && (m_rightPanel || !target)) {
+  // A panel let go of on its way out leaves nothing to follow until another is asked for.
+  if (target == m_rightPanelTarget && (m_rightPanel || !target || !m_panelState.isVisible)) {
+    if (m_rightPanel && !m_panelState.isVisible && m_lastDesiredTarget != target) {
+      // On its way out for good (closed, or giving way to another panel): let go of as it plays out rather than
+      // hidden at its end, which would tell a screen reader that each of its parts stopped showing just before the
+      // next step lets them go. Asked for again meanwhile, the panel is made anew.
+      auto* leaving = static_cast<EditorPanelCardFrame*>(std::exchange(m_rightPanel, nullptr));
+      VornFoundation::dismissPresence(leaving, rightPanelTransition(), motionMilliseconds());
+      leaving->followPresence();
+      return;
+    }
     if (m_rightPanel) {
       // The same panel about another subject (another card to inspect) stays where it is and only its content
       // changes; one on its way out leaves with the content it showed.
