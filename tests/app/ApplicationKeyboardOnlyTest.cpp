@@ -13,6 +13,7 @@
 #include "app/SettingsWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/ManualAnimationClock.h"
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/KeyboardFocus.h"
 #include "design/foundation/PresenceTransition.h"
@@ -3850,19 +3851,53 @@ TEST_F(ApplicationKeyboardOnly, ACardMenuRowChosenByKeysIsHeardOnceOnWhatItOpens
 namespace vorn {
 namespace {
 
-// The side panel's Close pressed with Space or Return, the keyboard on it: the panel closes, as its Close does, by
-// letting go of the card, and before it goes the keyboard is back on the canvas on the card the panel was about,
-// which the screen reader hears once, by name, with nothing said about the panel's parts as they go. The next Tab
-// goes on from the canvas, not from the window's first control.
-TEST_F(ApplicationKeyboardOnly, TheInspectorClosedByKeysHandsTheKeyboardToTheCardItWasAbout) {
+// The side panel closed while the keyboard is on its Close: by the Close pressed with Space or Return, which lets go
+// of the card, by Escape, which deselects all, or by a click on the canvas beside the card. Before the panel goes
+// the keyboard is back on the canvas, on the card the panel was about when a key closed it, and the screen reader
+// hears that once, by name; the next Tab goes on from the canvas, not from the window's first control. Nothing of
+// the panel's parts is told as it goes but the keyboard leaving its Close: heard by a screen reader in step with the
+// application, every event answers; heard by one that asks only once the panel has gone, as one behind a loaded
+// machine's application does, no other event is about an element that is gone. The note's side panel, an inspector
+// of its own, goes the same way.
+TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTellsNothingOfItsPartsAsItGoes) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
-    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
-    Project made = project(QStringLiteral("Inspected ") + QKeySequence(key).toString(), {Track::TrackType::video});
-    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
-    made.assets.append(shot);
-    made.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
-    ASSERT_TRUE(openInActiveWindow(made));
+  enum class Road { space, returnKey, escape, click };
+  const struct {
+    Road road;
+    CardKind kind;
+    bool readerBehind;
+    // The panel's motion plays out before the panels' next step comes, as it may on a loaded machine, whose
+    // timers come late.
+    bool motionFirst = false;
+  } rows[] = {{Road::space, CardKind::video, false},        {Road::returnKey, CardKind::video, false},
+              {Road::escape, CardKind::video, false},       {Road::click, CardKind::video, false},
+              {Road::space, CardKind::video, true},         {Road::escape, CardKind::video, true},
+              {Road::click, CardKind::video, true},         {Road::returnKey, CardKind::video, true, true},
+              {Road::returnKey, CardKind::stickyNote, false}, {Road::escape, CardKind::stickyNote, true, true}};
+  int made = 0;
+  for (const auto& row : rows) {
+    const char* roadName[] = {"Space", "Return", "Escape", "click"};
+    SCOPED_TRACE(std::string(roadName[int(row.road)]) + (row.kind == CardKind::video ? " video" : " note") +
+                 (row.readerBehind ? ", reader behind" : ", reader in step") +
+                 (row.motionFirst ? ", motion first" : ""));
+    Project inspected = project(QStringLiteral("Inspected %1").arg(++made), {Track::TrackType::video});
+    QString card;
+    if (row.kind == CardKind::video) {
+      const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+      inspected.assets.append(shot);
+      inspected.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
+      card = QStringLiteral("list item 'shot'");
+    } else {
+      CanvasCard note;
+      note.id = QUuid::createUuid();
+      note.kind = CardKind::stickyNote;
+      note.label = QStringLiteral("Shot list");
+      note.worldPosition = {0, 0};
+      note.worldSize = CanvasCard::defaultWorldSize(CardKind::stickyNote);
+      inspected.canvas.cards = {note};
+      card = QStringLiteral("list item 'Shot list'");
+    }
+    ASSERT_TRUE(openInActiveWindow(inspected));
     AtSpiReader bus;
     ASSERT_TRUE(bus.application()) << bus.error().toStdString();
     ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
@@ -3873,37 +3908,89 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedByKeysHandsTheKeyboardToTheCar
     const QString canvas = QStringLiteral("canvas 'Canvas'");
     ASSERT_TRUE(tabTo(bus, canvas));
     press(Qt::Key_Right);
-    const QString card = QStringLiteral("list item 'shot'");
     ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
-    QPointer<EditorUnifiedContextPanel> panel;
+    QPointer<QWidget> panel;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          panel = view->findChild<EditorUnifiedContextPanel*>();
-          return panel && panel->isVisible();
+          panel = view->findChild<QWidget*>(QStringLiteral("editor.panel.inspector"));
+          return panel && panel->isVisible() && VornFoundation::isPresent(panel) &&
+                 !VornFoundation::isPresenceAnimating(panel);
         },
         test::kHangMilliseconds))
         << "no side panel for the card";
     const QString close = QStringLiteral("push button 'Close Inspector'");
     ASSERT_TRUE(tabTo(bus, close, 30));
     ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, close));
+    const std::optional<AtSpiNode> closeNode = bus.nodeOf(QApplication::focusWidget());
+    ASSERT_TRUE(closeNode);
+    if (row.readerBehind) bus.askOnlyWhenRead();
+    // The motions run on a clock moved by hand from here on; the panels' steps keep their own time.
+    std::optional<VornFoundation::ManualAnimationClock> clock;
+    if (row.motionFirst) clock.emplace();
     bus.forgetHeardEvents();
-    press(key);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel; }, test::kHangMilliseconds)) << "the panel stayed";
+    switch (row.road) {
+      case Road::space:
+        press(Qt::Key_Space);
+        break;
+      case Road::returnKey:
+        press(Qt::Key_Return);
+        break;
+      case Road::escape:
+        press(Qt::Key_Escape);
+        break;
+      case Road::click: {
+        // Beside the card, on the canvas's empty ground: the first point along the middle, left of the card, where
+        // nothing lies over the canvas.
+        auto* ground = board->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
+        ASSERT_NE(ground, nullptr);
+        const QPointF cardAt = editor()->canvasState().worldToScreen(QPointF(0, 0));
+        std::optional<QPoint> at;
+        for (int x = ground->width() / 8; x < cardAt.x() - 200 && !at; x += 20) {
+          const QPoint point(x, ground->height() / 2);
+          if (QApplication::widgetAt(ground->mapToGlobal(point)) == ground) at = point;
+        }
+        ASSERT_TRUE(at) << "no empty ground left of the card at " << cardAt.x();
+        QTest::mouseClick(ground, Qt::LeftButton, {}, *at);
+        break;
+      }
+    }
+    if (clock) clock->advanceBy(1000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (clock) clock->advanceBy(1000);
+          return !panel;
+        },
+        test::kHangMilliseconds))
+        << "the panel stayed";
     EXPECT_TRUE(editor()->canvasState().selectedCardIDs().isEmpty());
-    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
-    {
-      // One focus event, on the live card. What else the panel says of its parts as it goes is not yet held to
-      // nothing on every run.
-      const Heard heard = heardSinceForgotten(bus);
-      EXPECT_EQ(heard.focus, QStringList{QStringLiteral("object:state-changed:focused ") + card})
+    // A click on the canvas gives it the keyboard where it was clicked, on no card.
+    const QString home = row.road == Road::click ? canvas : card;
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, home));
+    const Heard heard = heardSinceForgotten(bus);
+    if (row.road == Road::click) {
+      // The click's own focus reaches the canvas while the card is still selected, and is told on it first.
+      EXPECT_EQ(heard.focus.value(heard.focus.size() - 1), QStringLiteral("object:state-changed:focused ") + home)
+          << heard.focus.join(u" | ").toStdString();
+    } else {
+      EXPECT_EQ(heard.focus, QStringList{QStringLiteral("object:state-changed:focused ") + home})
           << heard.focus.join(u" | ").toStdString();
     }
+    QStringList gone;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      // The keyboard leaving the Close is told as it leaves, and the Close goes with the panel.
+      const bool closeLeft = event.kind == QLatin1String("object:state-changed:focused") && event.detail == 0 &&
+                             event.source == *closeNode;
+      if (event.asked && !event.answered && !(row.readerBehind && closeLeft)) gone << event.spoken();
+    }
+    EXPECT_TRUE(gone.isEmpty()) << gone.size() << " heard about gone elements:\n"
+                                << gone.join(u'\n').toStdString();
     EXPECT_EQ(focusOnBus(bus), canvas);
     press(Qt::Key_Tab);
     const QString next = focusOnBus(bus);
     EXPECT_NE(next, QStringLiteral("push button 'Project Launch'"));
     press(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focusOnBus(bus), canvas) << "Tab went on from " << next.toStdString() << ", not from the canvas";
+    clock.reset();
     app.reset();
   }
 }

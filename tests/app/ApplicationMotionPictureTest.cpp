@@ -618,7 +618,10 @@ const Motion kMotions[] = {
        return t.contextPanel() != nullptr;
      },
      [](ApplicationMotionPicture& t) { t.editor()->canvasState().clearSelection(); },
-     [](ApplicationMotionPicture& t) -> QList<QWidget*> { return {t.contextPanel()}; }},
+     [](ApplicationMotionPicture& t) -> QList<QWidget*> {
+       // Closed, the panel is let go of as it slides out: no longer the area's panel, it is there until it has gone.
+       return {t.area()->findChild<QWidget*>(QStringLiteral("editor.panel.inspector"), Qt::FindDirectChildrenOnly)};
+     }},
     {"AnotherCardSwapsThePanelsContentInPlace",
      [](ApplicationMotionPicture& t) {
        if (!t.openEditor()) return false;

@@ -280,6 +280,10 @@ void AtSpiEventLog::heard(QString kind, const QDBusMessage& message) {
   if (arguments.size() > 1) event.detail = arguments.at(1).toInt();
   event.source = {message.service(), message.path()};
   m_events.append(event);
+  if (!m_holding) askHeld();
+}
+
+void AtSpiEventLog::askHeld() {
   // One at a time, in the order they came, as a screen reader's queue of events is worked: an event that comes
   // while a source is asked (the answer comes through this thread's event loop) is asked about once that is done.
   if (m_asking) return;
@@ -382,6 +386,7 @@ bool AtSpiReader::listenAsScreenReader() {
 QList<AtSpiHeardEvent> AtSpiReader::heardEvents() {
   roundTrip();
   QCoreApplication::processEvents();
+  m_eventLog.askHeld();
   return m_eventLog.events();
 }
 

@@ -97,6 +97,10 @@ class AtSpiEventLog final : public QObject {
     m_events.clear();
     m_nextToAsk = 0;
   }
+  // Whether the events are asked about only when askHeld() is called, rather than in their own handlers.
+  void holdQuestions(bool hold) { m_holding = hold; }
+  // Asks about every event heard and not asked about yet, in the order they came.
+  void askHeld();
 
  public Q_SLOTS:
   void objectEvent(const QDBusMessage& message);
@@ -109,6 +113,7 @@ class AtSpiEventLog final : public QObject {
   QList<AtSpiHeardEvent> m_events;
   qsizetype m_nextToAsk = 0;
   bool m_asking = false;
+  bool m_holding = false;
 };
 
 // Reads this process's own widgets over the accessibility bus, as a screen reader reads them: names, roles, states
@@ -155,6 +160,10 @@ class AtSpiReader {
   // application sent so far has arrived.
   QList<AtSpiHeardEvent> heardEvents();
   void forgetHeardEvents();
+  // From now on asks about each event heard only when heardEvents() is next called, as a screen reader that is
+  // behind the application does on a loaded machine, whose questions reach the application once what it was doing
+  // has gone on: whatever was let go of meanwhile answers nothing.
+  void askOnlyWhenRead() { m_eventLog.holdQuestions(true); }
 
   QString name(const AtSpiNode& node);
   QString description(const AtSpiNode& node);

@@ -1,5 +1,7 @@
 #include "design/foundation/FoundationAccessibility.h"
 
+#include "design/foundation/PresenceTransition.h"
+
 #include "platform/ProcessKeeps.h"
 
 #include <QAbstractButton>
@@ -448,7 +450,9 @@ void keepOffAccessibility(QWidget* widget) {
 void setAccessibilityHidden(QWidget* widget, bool hidden) {
   installAccessibilityFactory();
   widget->setProperty(kHiddenProperty, hidden);
-  if (QAccessible::isActive()) {
+  // A view let go of for good (one played out before its deletion) is not told about: it is gone by the time a
+  // screen reader told of its children asks about it.
+  if (QAccessible::isActive() && !isLetGo(widget)) {
     QAccessibleEvent reorder(widget, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
   }

@@ -1,5 +1,6 @@
 #include "editor/workspace/EditorUnifiedContextPanel.h"
 
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "editor/CanvasState.h"
 #include "editor/EditorState.h"
@@ -64,10 +65,21 @@ void EditorUnifiedContextPanel::rename(const QString& name) {
   if (m_state) m_state->renameCard(m_card.id, name);
 }
 
-void EditorUnifiedContextPanel::close() {
-  if (!m_state) return;
+void EditorUnifiedContextPanel::sendKeyboardHome() {
   QWidget* focus = QApplication::focusWidget();
   if (m_keyboardHome && focus && isAncestorOf(focus)) m_keyboardHome(this, m_card.id);
+}
+
+bool EditorUnifiedContextPanel::event(QEvent* event) {
+  // Closed by anything else with the keyboard in it (Escape's deselection), the panel gives the keyboard home as it
+  // starts leaving, before its going takes it from its control.
+  if (event->type() == VornFoundation::presenceLeavingEventType()) sendKeyboardHome();
+  return QWidget::event(event);
+}
+
+void EditorUnifiedContextPanel::close() {
+  if (!m_state) return;
+  sendKeyboardHome();
   CanvasState& canvas = m_state->canvasState();
   canvas.setSelectedCardIDs({});
   // An edited board title is kept, not dropped, when the panel closes.

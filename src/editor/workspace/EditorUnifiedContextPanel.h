@@ -40,9 +40,13 @@ class EditorUnifiedContextPanel : public QWidget {
   }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Hands the keyboard to where it goes when the panel closes, when it is in the panel.
+  void sendKeyboardHome();
+
   QPointer<EditorState> m_state;
   std::function<void(QWidget*, const QUuid&)> m_keyboardHome;
   CanvasCard m_card;

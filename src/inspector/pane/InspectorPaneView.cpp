@@ -651,6 +651,17 @@ void InspectorPaneView::showEvent(QShowEvent* event) {
   refresh();
 }
 
+bool InspectorPaneView::event(QEvent* event) {
+  if (event->type() == VornFoundation::presenceLeavingEventType() && m_options.keyboardHome && m_lastTarget &&
+      m_lastTarget->kind == EditorState::InspectorTarget::Kind::canvasCard && m_lastTarget->ids.size() == 1) {
+    // The card last shown: the deselection that closes the panel reaches the pane once its panel was let go of,
+    // and the pane builds nothing more then.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus)) m_options.keyboardHome(this, m_lastTarget->ids.constFirst());
+  }
+  return QWidget::event(event);
+}
+
 bool InspectorPaneView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_contentArea && event->type() == QEvent::Resize) layoutContent();
   return QWidget::eventFilter(watched, event);

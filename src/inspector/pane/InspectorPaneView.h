@@ -56,6 +56,10 @@ struct InspectorPaneOptions {
   bool showsHeader = true;
   std::optional<InspectorSelectionTab> initialSelection;
   InspectorPaneFactories factories;
+  // Where the keyboard goes when the pane's panel starts leaving with the keyboard in it (its header's Close pressed
+  // by keys, Escape's deselection): given the pane and the one card it was about. Unset, or about no one card, the
+  // keyboard goes as the panel's going sends it.
+  std::function<void(QWidget* pane, const QUuid& card)> keyboardHome;
 };
 
 // The inspector, the right-hand pane of the editor window: a header with a hairline, the tab strip of a generated
@@ -117,6 +121,7 @@ class InspectorPaneView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   struct DockKey {

@@ -757,21 +757,23 @@ QWidget* EditorCanvasArea::makePanelContent(const EditorRightSidePanelTarget& ta
       if (target.card.kind == EditorRightPanelCardID::Kind::inspector && !m_rightPanelShowsSubject) return nullptr;
       {
         InspectorPaneFactories factories = m_services.inspectorFactories;
+        // Closed with the keyboard in it, the inspector's panel gives the keyboard to its card on the canvas.
+        const auto keyboardHome = [board = QPointer<CanvasBoard>(m_board)](QWidget* layer, const QUuid& id) {
+          CanvasCARenderView* canvas = board ? board->rendererHost()->renderView() : nullptr;
+          if (!canvas) return;
+          canvas->keepKeyboardOnCard(id);
+          if (!VornFoundation::handKeyboardOut(layer, canvas)) canvas->keepKeyboardOnCard(std::nullopt);
+        };
         if (target.card.kind == EditorRightPanelCardID::Kind::inspector && m_rightPanelContextCardID) {
           if (const auto card = state.canvasState().card(*m_rightPanelContextCardID)) {
             auto* panel = new EditorUnifiedContextPanel(state, *card, std::nullopt, std::move(factories));
-            // Closed by its keys, the panel gives the keyboard to its card on the canvas.
-            panel->setKeyboardHome([board = QPointer<CanvasBoard>(m_board)](QWidget* layer, const QUuid& id) {
-              CanvasCARenderView* canvas = board ? board->rendererHost()->renderView() : nullptr;
-              if (!canvas) return;
-              canvas->keepKeyboardOnCard(id);
-              if (!VornFoundation::handKeyboardOut(layer, canvas)) canvas->keepKeyboardOnCard(std::nullopt);
-            });
+            panel->setKeyboardHome(keyboardHome);
             return panel;
           }
         }
         InspectorPaneOptions options;
         options.factories = std::move(factories);
+        options.keyboardHome = keyboardHome;
         return new InspectorPaneView(state, std::move(options));
       }
   }
@@ -796,7 +798,17 @@ void EditorCanvasArea::rebuildRightSidePanel() {
       !target || target->kind != EditorRightSidePanelTarget::Kind::panel ||
       target->card.kind != EditorRightPanelCardID::Kind::inspector ||
       (showsSubject == m_rightPanelShowsSubject && contextCard == m_rightPanelContextCardID);
-  if (target == m_rightPanelTarget && (m_rightPanel || !target)) {
+  // A panel let go of on its way out leaves nothing to follow until another is asked for.
+  if (target == m_rightPanelTarget && (m_rightPanel || !target || !m_panelState.isVisible)) {
+    if (m_rightPanel && !m_panelState.isVisible && m_lastDesiredTarget != target) {
+      // On its way out for good (closed, or giving way to another panel): let go of as it plays out rather than
+      // hidden at its end, which would tell a screen reader that each of its parts stopped showing just before the
+      // next step lets them go. Asked for again meanwhile, the panel is made anew.
+      auto* leaving = static_cast<EditorPanelCardFrame*>(std::exchange(m_rightPanel, nullptr));
+      VornFoundation::dismissPresence(leaving, rightPanelTransition(), motionMilliseconds());
+      leaving->followPresence();
+      return;
+    }
     if (m_rightPanel) {
       // The same panel about another subject (another card to inspect) stays where it is and only its content
       // changes; one on its way out leaves with the content it showed.
