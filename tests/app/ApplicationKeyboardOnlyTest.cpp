@@ -13,6 +13,7 @@
 #include "app/SettingsWindow.h"
 #include "backend/auth/AuthSessionCoordinator.h"
 #include "canvas/board/CanvasBoard.h"
+#include "design/DesktopAnimationsOff.h"
 #include "design/ManualAnimationClock.h"
 #include "design/controls/GlyphButton.h"
 #include "design/foundation/KeyboardFocus.h"
@@ -3869,17 +3870,22 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
     // The panel's motion plays out before the panels' next step comes, as it may on a loaded machine, whose
     // timers come late.
     bool motionFirst = false;
+    // The desktop's animations turned off: the panel goes at once.
+    bool animationsOff = false;
   } rows[] = {{Road::space, CardKind::video, false},        {Road::returnKey, CardKind::video, false},
               {Road::escape, CardKind::video, false},       {Road::click, CardKind::video, false},
               {Road::space, CardKind::video, true},         {Road::escape, CardKind::video, true},
               {Road::click, CardKind::video, true},         {Road::returnKey, CardKind::video, true, true},
-              {Road::returnKey, CardKind::stickyNote, false}, {Road::escape, CardKind::stickyNote, true, true}};
+              {Road::returnKey, CardKind::stickyNote, false}, {Road::escape, CardKind::stickyNote, true, true},
+              {Road::space, CardKind::video, false, false, true}, {Road::escape, CardKind::stickyNote, false, false, true}};
   int made = 0;
   for (const auto& row : rows) {
     const char* roadName[] = {"Space", "Return", "Escape", "click"};
     SCOPED_TRACE(std::string(roadName[int(row.road)]) + (row.kind == CardKind::video ? " video" : " note") +
                  (row.readerBehind ? ", reader behind" : ", reader in step") +
-                 (row.motionFirst ? ", motion first" : ""));
+                 (row.motionFirst ? ", motion first" : "") + (row.animationsOff ? ", animations off" : ""));
+    std::optional<VornFoundation::DesktopAnimationsOff> desktop;
+    if (row.animationsOff) desktop.emplace();
     Project inspected = project(QStringLiteral("Inspected %1").arg(++made), {Track::TrackType::video});
     QString card;
     if (row.kind == CardKind::video) {
@@ -3977,10 +3983,13 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
     }
     QStringList gone;
     for (const AtSpiHeardEvent& event : bus.heardEvents()) {
-      // The keyboard leaving the Close is told as it leaves, and the Close goes with the panel.
+      // The keyboard leaving the Close is told as it leaves, and the Close goes with the panel: at once with the
+      // animations off.
       const bool closeLeft = event.kind == QLatin1String("object:state-changed:focused") && event.detail == 0 &&
                              event.source == *closeNode;
-      if (event.asked && !event.answered && !(row.readerBehind && closeLeft)) gone << event.spoken();
+      if (event.asked && !event.answered && !((row.readerBehind || row.animationsOff) && closeLeft)) {
+        gone << event.spoken();
+      }
     }
     EXPECT_TRUE(gone.isEmpty()) << gone.size() << " heard about gone elements:\n"
                                 << gone.join(u'\n').toStdString();
@@ -3992,6 +4001,7 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
     EXPECT_EQ(focusOnBus(bus), canvas) << "Tab went on from " << next.toStdString() << ", not from the canvas";
     clock.reset();
     app.reset();
+    desktop.reset();
   }
 }
 

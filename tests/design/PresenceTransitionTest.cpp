@@ -307,23 +307,66 @@ TEST_F(PresenceTransitionTest, ADimStaysAndAViewKeptOutOfSightIsDrawnAtNothing) 
   EXPECT_EQ(block->graphicsEffect(), nullptr);
 }
 
-// A view let go of while the keyboard is in it hands the keyboard on to the next control, as a hide does, rather than
-// leaving it nowhere.
-TEST_F(PresenceTransitionTest, AViewLetGoOfWithTheKeyboardInItHandsTheKeyboardOn) {
-  auto* going = new QWidget;
-  auto* field = new QLineEdit(going);
-  (new QVBoxLayout(going))->addWidget(field);
-  place(going);
-  auto* next = place(new QLineEdit);
-  m_window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
-  field->setFocus();
-  ASSERT_TRUE(field->hasFocus());
-  QPointer<QWidget> guard(going);
-  letGo(going);
-  EXPECT_TRUE(next->hasFocus());
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(guard.isNull());
+// A layer that gives the keyboard home (the control it was about) as it starts leaving, as a side panel does.
+class GivesKeyboardHome final : public QWidget {
+ public:
+  QPointer<QWidget> home;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == presenceLeavingEventType() && home) {
+      const QWidget* focus = QApplication::focusWidget();
+      if (focus && isAncestorOf(focus)) home->setFocus(Qt::OtherFocusReason);
+    }
+    return QWidget::event(event);
+  }
+};
+
+// A view that goes at once while the keyboard is in it (let go of, or dismissed with no motion or the desktop's
+// animations off) is told it leaves first, as a motion's start tells it, so that a layer giving the keyboard home
+// does so; one that does not hands the keyboard on to the next control, as a hide does, rather than leaving it
+// nowhere.
+TEST_F(PresenceTransitionTest, AViewGoingAtOnceWithTheKeyboardInItLetsItsLayerGiveTheKeyboardHome) {
+  const struct {
+    const char* name;
+    bool givesHome;
+    std::function<void(QWidget*)> go;
+  } cases[] = {
+      {"let go of", false, [](QWidget* view) { letGo(view); }},
+      {"let go of, giving it home", true, [](QWidget* view) { letGo(view); }},
+      {"dismissed without motion, giving it home", true,
+       [](QWidget* view) { dismissPresence(view, PresenceTransition::fade(), 0); }},
+      {"dismissed with animations off, giving it home", true,
+       [](QWidget* view) {
+         DesktopAnimationsOff desktop;
+         dismissPresence(view, PresenceTransition::fade(), 220);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* home = place(new QLineEdit);
+    auto* going = new GivesKeyboardHome;
+    if (c.givesHome) going->home = home;
+    auto* field = new QLineEdit(going);
+    (new QVBoxLayout(going))->addWidget(field);
+    place(going);
+    auto* next = place(new QLineEdit);
+    m_window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    QPointer<QWidget> guard(going);
+    c.go(going);
+    EXPECT_TRUE(c.givesHome ? home->hasFocus() : next->hasFocus())
+        << "the keyboard is on " << (QApplication::focusWidget() == field ? "the going field"
+                                     : QApplication::focusWidget() == next ? "the next control"
+                                     : QApplication::focusWidget() == home ? "its home"
+                                                                           : "something else");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    delete home;
+    delete next;
+  }
 }
 
 // A view that goes for good, with its parts, while a screen reader listens as Orca does: every event it hears names

@@ -28,6 +28,7 @@ const char* const kAnimationName = "vornPresence";
 const char* const kLeavingProperty = "vornPresenceLeaving";
 const char* const kLetGoProperty = "vornPresenceLetGo";
 const char* const kRefusingProperty = "vornPresenceRefusesInput";
+const char* const kToldLeavingProperty = "vornPresenceToldLeaving";
 const char* const kWasTransparentProperty = "vornPresenceWasTransparent";
 
 QVariantAnimation* runningStep(QWidget* widget) {
@@ -45,18 +46,26 @@ bool holdsKeyboard(const QWidget* widget) {
   return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
-// A leaving view is still drawn but no longer there for a person: clicks pass through it to what lies below, the
-// keyboard focus leaves it and its shortcuts stop.
-void refuseInput(QWidget* widget) {
-  if (widget->property(kRefusingProperty).toBool()) return;
-  widget->setProperty(kRefusingProperty, true);
-  // It and everything in it leave, as a hide would reach them all.
+// Tells the widget and everything in it, as a hide would reach them all, that they are leaving, once until the
+// widget takes input again: a layer holding the keyboard gives it home then (the control it was about), before its
+// going takes it from its control.
+void tellLeaving(QWidget* widget) {
+  if (widget->property(kToldLeavingProperty).toBool()) return;
+  widget->setProperty(kToldLeavingProperty, true);
   QList<QWidget*> leavingWidgets{widget};
   leavingWidgets += widget->findChildren<QWidget*>();
   for (const QPointer<QWidget>& each : QList<QPointer<QWidget>>(leavingWidgets.begin(), leavingWidgets.end())) {
     QEvent leaving(presenceLeavingEventType());
     if (each) QCoreApplication::sendEvent(each, &leaving);
   }
+}
+
+// A leaving view is still drawn but no longer there for a person: clicks pass through it to what lies below, the
+// keyboard focus leaves it and its shortcuts stop.
+void refuseInput(QWidget* widget) {
+  if (widget->property(kRefusingProperty).toBool()) return;
+  widget->setProperty(kRefusingProperty, true);
+  tellLeaving(widget);
   widget->setProperty(kWasTransparentProperty, widget->testAttribute(Qt::WA_TransparentForMouseEvents));
   widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   QWidget* focus = QApplication::focusWidget();
@@ -67,6 +76,7 @@ void refuseInput(QWidget* widget) {
 void acceptInput(QWidget* widget) {
   if (!widget->property(kRefusingProperty).toBool()) return;
   widget->setProperty(kRefusingProperty, false);
+  widget->setProperty(kToldLeavingProperty, false);
   widget->setAttribute(Qt::WA_TransparentForMouseEvents, widget->property(kWasTransparentProperty).toBool());
   ViewEnvironment::remove(widget, Environment::hotkeysEnabled);
 }
@@ -736,6 +746,9 @@ void letGo(QWidget* widget) {
   if (!widget) return;
   widget->setProperty(kLeavingProperty, true);
   widget->setProperty(kLetGoProperty, true);
+  // Gone at once (no motion, the desktop's animations off) with the keyboard in it: its layer is told it leaves
+  // first, as a motion's start tells it, and may give the keyboard home.
+  if (widget->isVisible() && holdsKeyboard(widget)) tellLeaving(widget);
   if (!widget->isVisible() || holdsKeyboard(widget)) {
     // Nothing of it is told about (it is not shown), or the hide hands the keyboard on.
     widget->hide();
