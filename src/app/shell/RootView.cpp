@@ -10,6 +10,7 @@
 #include "app/shell/RouteLayer.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/InteractionEnvironment.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
 #include "design/interaction/WindowInteractionHost.h"
@@ -30,14 +31,13 @@ namespace vorn {
 namespace {
 
 // Takes a screen or layer off the window at once and deletes it once control is back in the event loop:
-// the change that removes it often starts inside it (a back button, a sign-in).
+// the change that removes it often starts inside it (a back button, a sign-in). It is let go of rather than hidden:
+// a hide would tell a screen reader that each of its parts stopped showing, and they are gone when it asks.
 template <typename T>
 void retire(QPointer<T>& slot) {
   T* widget = slot.data();
   slot = nullptr;
-  if (!widget) return;
-  widget->hide();
-  widget->deleteLater();
+  VornFoundation::letGo(widget);
 }
 
 bool stageIsBefore(EntryFlowStage stage, EntryFlowStage other) {
@@ -382,15 +382,23 @@ void RootView::refreshLayers(bool animate) {
   }
 
   const std::optional<ProjectStub> editorProject = editorLayerProject();
+  // Back to the project list, the editor goes for good from the start of its fade: a project opened again meanwhile
+  // gets an editor of its own.
+  const bool editorLeaves = isProjectListBeneathLeavingEditor();
+  if (m_editorLayer && editorLeaves) m_editorLayer->setAppearance(1, 0, false, seconds);
   // Another project makes a new editor.
-  if (m_editorLayer && (!editorProject || !m_editorLayerProject || editorProject->id != m_editorLayerProject->id)) {
+  if (m_editorLayer &&
+      (editorLeaves || !editorProject || !m_editorLayerProject || editorProject->id != m_editorLayerProject->id)) {
     // The editor let go of as it fades out (back to the project list, drawn beneath it meanwhile) is drawn until its
-    // fade ends, rather than taken away part of the way.
+    // fade ends, rather than taken away part of the way: from the picture of it taken as the fade began, while the
+    // editor itself goes at once, as it would be hidden for the fade. What it tells as it closes its project, or of
+    // each of its parts stopping to show, a screen reader would ask about once they are gone.
     RouteLayer* leaving = m_editorLayer;
     if (leaving->isMoving() && !(leaving->targetOpacity() > 0)) {
       m_editorLayer = nullptr;
       retire(m_leavingEditorLayer);
       m_leavingEditorLayer = leaving;
+      VornFoundation::letGo(leaving->content());
       leaving->afterRest([this, leaving = QPointer<RouteLayer>(leaving)] {
         if (leaving && leaving == m_leavingEditorLayer) retire(m_leavingEditorLayer);
       });
@@ -399,7 +407,7 @@ void RootView::refreshLayers(bool animate) {
     }
     m_editorLayerProject.reset();
   }
-  if (editorProject) {
+  if (editorProject && !editorLeaves) {
     if (!m_editorLayer) {
       QWidget* content = m_screens.editor ? m_screens.editor(this, *editorProject) : nullptr;
       if (!content) {
