@@ -166,9 +166,12 @@ void ProjectLazyItemArea::updateItems() {
     m_items.insert(index, widget);
     changed = true;
   }
-  // Let go of rather than hidden: a hide tells a screen reader that each of their parts stopped showing, and they are
-  // gone when it asks.
-  for (QWidget* widget : std::as_const(spare)) VornFoundation::letGo(widget);
+  // Let go of before they are hidden: nothing of them is told from then on, since a screen reader told that each of
+  // their parts stopped showing would ask about them once they are gone.
+  for (QWidget* widget : std::as_const(spare)) {
+    VornFoundation::letGo(widget);
+    widget->hide();
+  }
   if (changed) Q_EMIT itemsChanged();
 }
 
