@@ -1016,8 +1016,9 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
 
 // A new project made from the list with the keys, its save dialog taking Return: as the editor comes and the list
 // goes, a screen reader listening as Orca does hears nothing of the list's parts once they are gone (the form the
-// project was made in, which closes before the list goes, aside).
-TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorComesWithNothingHeardOfTheListThatWent) {
+// project was made in, which closes before the list goes, aside). Back on the list with Ctrl+W, the new project, listed
+// only once the list has loaded again, is where the keyboard is: heard once, by its card, and nothing of the editor.
+TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorComesAndGoesWithNothingHeardOfWhatWent) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Quay")});
   launchOnProjectList();
@@ -1071,6 +1072,29 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorComesWithNothingHeardOfTheLi
   }
   EXPECT_TRUE(gone.isEmpty()) << gone.size() << " events about parts of the list that went:\n"
                               << gone.join(u'\n').toStdString();
+
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  const std::optional<AtSpiNode> leftFocused = bus.lastFocused();
+  bus.forgetHeardEvents();
+  press(Qt::Key_W, Qt::ControlModifier);
+  ProjectListView* back = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        back = app->mainWindow()->findChild<ProjectListView*>();
+        return back && back->isVisible() && app->appState()->route().kind() == AppRoute::Case::projectList;
+      },
+      test::kHangMilliseconds))
+      << "Ctrl+W did not go back to the list";
+  const QString card = QStringLiteral("push button 'Open Fresh'");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == back; }, test::kHangMilliseconds))
+      << "the list has not the keyboard: " << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->findChildren<EditorView*>().isEmpty(); },
+                              test::kHangMilliseconds))
+      << "the editor is still there";
+  EXPECT_EQ(goneElementsHeard(bus, leftFocused), "");
+  EXPECT_EQ(heardSinceForgotten(bus).focus.join(u" | ").toStdString(),
+            "object:state-changed:focused " + card.toStdString());
 }
 
 // The "Export complete" card's Done gives the keyboard back to the top bar's Export button the export was started
