@@ -1,5 +1,6 @@
 #include "projects/ProjectLazyItemArea.h"
 
+#include "design/foundation/PresenceTransition.h"
 #include "projects/UniformFlowGrid.h"
 
 #include <QAbstractScrollArea>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vorn {
 
@@ -139,7 +141,8 @@ void ProjectLazyItemArea::updateItems() {
   wantedRects.reserve(wanted.size());
   for (const auto& [index, rect] : wanted) wantedRects.insert(index, rect);
   bool changed = false;
-  QList<QWidget*> spare;
+  QList<QWidget*> spare = std::exchange(m_spare, {});
+  changed = !spare.isEmpty();
   for (auto it = m_items.begin(); it != m_items.end();) {
     const auto place = wantedRects.constFind(it.key());
     if (place != wantedRects.cend()) {
@@ -163,11 +166,29 @@ void ProjectLazyItemArea::updateItems() {
     m_items.insert(index, widget);
     changed = true;
   }
+  // Let go of before they are hidden: nothing of them is told from then on, since a screen reader told that each of
+  // their parts stopped showing would ask about them once they are gone.
   for (QWidget* widget : std::as_const(spare)) {
+    VornFoundation::letGo(widget);
     widget->hide();
-    widget->deleteLater();
   }
   if (changed) Q_EMIT itemsChanged();
+}
+
+void ProjectLazyItemArea::replaceItems(qsizetype count, Shape shape, Factory factory) {
+  m_count = std::max<qsizetype>(0, count);
+  m_shape = shape;
+  m_factory = std::move(factory);
+  for (QWidget* widget : std::as_const(m_items)) m_spare.append(widget);
+  m_items.clear();
+  updateGeometry();
+  if (isVisible()) {
+    updateItems();
+  } else if (!m_spare.isEmpty()) {
+    // Hidden, the area builds nothing: the former items go, since none of them shows what the list holds now.
+    for (QWidget* widget : std::exchange(m_spare, {})) VornFoundation::letGo(widget);
+    Q_EMIT itemsChanged();
+  }
 }
 
 void ProjectLazyItemArea::resizeEvent(QResizeEvent* event) {

@@ -47,6 +47,9 @@ class ProjectLazyItemArea : public QWidget {
   QRect itemRect(qsizetype index) const;
   // Builds and drops items for the region of the scroll area now shown.
   void updateItems();
+  // Shows another list of items, turning the item widgets it has into the new ones where it can: they stay the
+  // elements a screen reader was told of, rather than going as it asks about them.
+  void replaceItems(qsizetype count, Shape shape, Factory factory);
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -71,6 +74,8 @@ class ProjectLazyItemArea : public QWidget {
   Shape m_shape;
   Factory m_factory;
   QHash<qsizetype, QWidget*> m_items;
+  // Item widgets of a former list, turned into items of this one as they are needed.
+  QList<QWidget*> m_spare;
   QPointer<QAbstractScrollArea> m_scrollArea;
 };
 

@@ -160,6 +160,12 @@ ProjectListView::ProjectListView(ProjectListState* listState, Options options, Q
   connect(listState, &ProjectListState::projectsChanged, this, &ProjectListView::rebuildResults);
   connect(listState, &ProjectListState::sortOrderChanged, this, &ProjectListView::rebuildResults);
   connect(listState, &ProjectListState::viewModeChanged, this, &ProjectListView::rebuildResults);
+  connect(listState, &ProjectListState::isLoadingChanged, this, [this] {
+    // Loaded without the project the list waited for: it takes the keyboard all the same.
+    if (m_listState && !m_listState->isLoading() && std::exchange(m_takesKeyboardWhenListed, false)) {
+      takeKeyboardWhenListed();
+    }
+  });
   connectHost();
   setOpenErrorMessage(std::nullopt);
   rebuildResults();
@@ -878,11 +884,32 @@ void ProjectListView::takeKeyboardOnReveal() {
       m_highlightWhenListed = *left;
     }
   }
+  // A project not listed yet (one made in this session, while the list reloads) is waited for: the list takes the
+  // keyboard as it lists it, told by that project, or once the list has loaded without it.
+  m_takesKeyboardWhenListed = m_highlightWhenListed && m_listState && m_listState->isLoading();
+  if (m_takesKeyboardWhenListed) return;
   if (!hasFocus()) {
     setFocus(Qt::OtherFocusReason);
   } else {
     VornFoundation::announceAccessibleFocusItem(this);
   }
+}
+
+void ProjectListView::takeKeyboardWhenListed() {
+  // After the turn the list is built in: the card of the current project is there to be told then.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!isVisible()) return;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->isVisible() && focus->window() == window() && focus != this) return;
+        if (!hasFocus()) {
+          setFocus(Qt::OtherFocusReason);
+        } else {
+          VornFoundation::announceAccessibleFocusItem(this);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void ProjectListView::moveKeyboardFocus(int key) {
@@ -958,20 +985,28 @@ void ProjectListView::keyPressEvent(QKeyEvent* event) {
 
 void ProjectListView::rebuildResults() {
   if (!m_resultsLayout) return;
+  const QList<ProjectStub> shown = filteredProjects();
+  // Results shown again as items keep the area of items there is, whose item widgets become the new ones: thrown away
+  // and built anew (the list loaded again as it appears), they would be gone as a screen reader asked about them.
+  const bool showsItems = m_listState && !listedProjects().isEmpty() && !(shown.isEmpty() && isSearching()) &&
+                          m_resultAreaShowsRows == (m_listState->viewMode() == ProjectListState::ViewMode::list);
+  QPointer<ProjectLazyItemArea> keptArea = showsItems ? m_resultArea : nullptr;
   // The old results go later, since the click that changed the list may still be running in one of them;
-  // until then they are out of the tree.
-  while (QLayoutItem* item = m_resultsLayout->takeAt(0)) {
+  // until then they are out of the tree. They are let go of first, so that nothing of them is told as they go.
+  for (int i = m_resultsLayout->count() - 1; i >= 0; --i) {
+    if (keptArea && m_resultsLayout->itemAt(i)->widget() == keptArea) continue;
+    QLayoutItem* item = m_resultsLayout->takeAt(i);
     if (QWidget* widget = item->widget()) {
-      widget->hide();
+      VornFoundation::letGo(widget);
       widget->setParent(nullptr);
-      widget->deleteLater();
     }
     delete item;
   }
-  m_items.clear();
-  m_resultArea = nullptr;
+  if (!keptArea) {
+    m_items.clear();
+    m_resultArea = nullptr;
+  }
 
-  const QList<ProjectStub> shown = filteredProjects();
   // A highlight on a project that is no longer shown goes away.
   if (m_keyboardFocusedID && std::none_of(shown.begin(), shown.end(), [this](const ProjectStub& project) {
         return project.libraryID == *m_keyboardFocusedID;
@@ -1041,14 +1076,19 @@ void ProjectListView::rebuildResults() {
       }
       return item;
     };
-    m_resultArea = new ProjectLazyItemArea(shown.size(), shape, std::move(factory), m_resultsContent);
-    connect(m_resultArea, &ProjectLazyItemArea::itemsChanged, this, [this] {
-      if (!m_resultArea) return;
-      m_items = m_resultArea->items();
-      // An item built or reused for another project on the way carries the highlight now.
-      refreshAccessibleFocusItem();
-    });
-    m_resultsLayout->addWidget(m_resultArea);
+    if (keptArea) {
+      keptArea->replaceItems(shown.size(), shape, std::move(factory));
+    } else {
+      m_resultArea = new ProjectLazyItemArea(shown.size(), shape, std::move(factory), m_resultsContent);
+      m_resultAreaShowsRows = list;
+      connect(m_resultArea, &ProjectLazyItemArea::itemsChanged, this, [this] {
+        if (!m_resultArea) return;
+        m_items = m_resultArea->items();
+        // An item built or reused for another project on the way carries the highlight now.
+        refreshAccessibleFocusItem();
+      });
+      m_resultsLayout->addWidget(m_resultArea);
+    }
     // The items are built now for the width the results already have, not once the layout runs later.
     if (m_resultsContent->width() > 0) {
       m_resultArea->resize(m_resultsContent->width(), m_resultArea->heightForWidth(m_resultsContent->width()));
@@ -1080,7 +1120,9 @@ void ProjectListView::rebuildResults() {
     Q_EMIT accessibilityValueChanged();
   }
   // Told as the list's current project once its card is built.
-  if (highlightArrived && hasFocus()) {
+  if (highlightArrived && std::exchange(m_takesKeyboardWhenListed, false)) {
+    takeKeyboardWhenListed();
+  } else if (highlightArrived && hasFocus()) {
     QMetaObject::invokeMethod(
         this, [this] { VornFoundation::announceAccessibleFocusItem(this); }, Qt::QueuedConnection);
   }
@@ -1116,8 +1158,15 @@ void ProjectListView::showEvent(QShowEvent* event) {
   }
   if (m_appeared) return;
   m_appeared = true;
-  // The list holds the keyboard from its first appearance, so the arrows and Return reach it at once.
-  setFocus(Qt::OtherFocusReason);
+  // The list holds the keyboard from its first appearance, so the arrows and Return reach it at once. Back from an
+  // editor it takes it once the entry reaches it, with the project just left as its current one
+  // (takeKeyboardOnReveal): taken now, it would be told by its own name, before it has a current project.
+  if (m_host && m_host->projectJustLeft()) {
+    m_takesKeyboardWhenShown = true;
+    QMetaObject::invokeMethod(this, &ProjectListView::takeKeyboardOnReveal, Qt::QueuedConnection);
+  } else {
+    setFocus(Qt::OtherFocusReason);
+  }
   // The list state runs its start sequence once however often a list over it appears.
   if (m_host && m_listState) m_listState->start();
   refreshCloudForAccount();

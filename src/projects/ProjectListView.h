@@ -242,6 +242,7 @@ class ProjectListView : public QWidget {
   // Whether the entry-canvas items are drawn: once the entry is revealed, and beneath a screen leaving over the list.
   bool entryItemsShown() const;
   void takeKeyboardOnReveal();
+  void takeKeyboardWhenListed();
   void refreshCloudForAccount();
   void placeEntryCanvasPanel();
   ProjectItemInputs itemInputs(const ProjectStub& project);
@@ -311,6 +312,8 @@ class ProjectListView : public QWidget {
   bool m_wasRevealed = false;
   // The entry has reached the list, which takes the keyboard once it is on screen itself.
   bool m_takesKeyboardWhenShown = false;
+  // The list waits for the project just left to be listed before it takes the keyboard.
+  bool m_takesKeyboardWhenListed = false;
   VornFoundation::SearchField* m_searchField = nullptr;
   ProjectLauncherHeader* m_header = nullptr;
   QWidget* m_toolbarFeedback = nullptr;
@@ -323,6 +326,8 @@ class ProjectListView : public QWidget {
   QVBoxLayout* m_resultsLayout = nullptr;
   QWidget* m_resultsContent = nullptr;
   QPointer<ProjectLazyItemArea> m_resultArea;
+  // Whether the area's items are rows (the list view) rather than cards.
+  bool m_resultAreaShowsRows = false;
   QList<QWidget*> m_items;
 };
 

@@ -506,6 +506,27 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
                                        << gone.join(u" | ").toStdString() << ")";
   }
 
+  // What a screen reader heard since the events were last forgotten about elements that are gone: each such event
+  // as it was spoken, one a line, with how many there were. An element that answers nothing at first and is there
+  // when asked again (one hidden and out of use reports no state while hidden) is not gone. Nor is Qt's bridge's own
+  // word that the focus left the element it last told had it, which it sends as the next takes it, whether or not
+  // that element is still there: `leftFocused`, the element the keyboard was on when they were forgotten.
+  static std::string goneElementsHeard(AtSpiReader& bus, const std::optional<AtSpiNode>& leftFocused = std::nullopt) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList gone;
+    for (const AtSpiHeardEvent& event : bus.heardEvents()) {
+      if (!event.asked || event.answered) continue;
+      if (leftFocused && event.source == *leftFocused && event.kind == u"object:state-changed:focused" &&
+          event.detail == 0) {
+        continue;
+      }
+      if (!bus.roleName(event.source).isEmpty()) continue;
+      gone << event.spoken();
+    }
+    if (gone.isEmpty()) return {};
+    return QStringLiteral("%1 about gone elements:\n").arg(gone.size()).toStdString() + gone.join(u'\n').toStdString();
+  }
+
   test::ScopedEnvironmentVariable homeFolder;
 };
 
@@ -1063,6 +1084,60 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormHasTheKeyboardBackOnceItsSaveDi
   TypeIntoNextFileDialog askAgain{QString(), Qt::Key_Escape};
   press(Qt::Key_Return);
   EXPECT_TRUE(askAgain.handled()) << "Return in the name field asked for no place again";
+}
+
+// A project made in this session and left for the list with Ctrl+W, the list listing it only once it has loaded
+// again: the keyboard is on its card, which a screen reader listening as Orca does hears once, and nothing is heard
+// of the editor that went.
+TEST_F(ApplicationKeyboardOnly, BackOnTheListFromANewProjectTheKeyboardIsOnItsCardHeardOnce) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Quay")});
+  launchOnProjectList();
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  ASSERT_NE(listShowing(3), nullptr) << "the projects are not listed";
+  press(Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
+  type(QStringLiteral("Fresh"));
+  TypeIntoNextFileDialog saveProject{QString()};
+  press(Qt::Key_Return);
+  ASSERT_TRUE(saveProject.handled()) << "no save dialog";
+  ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return view && view->isVisible() && editor() && !editor()->isLoadingProject() &&
+               editor()->fullProject().name == u"Fresh";
+      },
+      test::kHangMilliseconds))
+      << "the new project never opened";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->findChildren<ProjectListView*>().isEmpty(); },
+                              test::kHangMilliseconds))
+      << "the project list is still there";
+
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+  const std::optional<AtSpiNode> leftFocused = bus.lastFocused();
+  bus.forgetHeardEvents();
+  press(Qt::Key_W, Qt::ControlModifier);
+  ProjectListView* back = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        back = app->mainWindow()->findChild<ProjectListView*>();
+        return back && back->isVisible() && app->appState()->route().kind() == AppRoute::Case::projectList;
+      },
+      test::kHangMilliseconds))
+      << "Ctrl+W did not go back to the list";
+  const QString card = QStringLiteral("push button 'Open Fresh'");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == back; }, test::kHangMilliseconds))
+      << "the list has not the keyboard: " << focusOnBus(bus).toStdString();
+  EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->findChildren<EditorView*>().isEmpty(); },
+                              test::kHangMilliseconds))
+      << "the editor is still there";
+  EXPECT_EQ(goneElementsHeard(bus, leftFocused), "");
+  EXPECT_EQ(heardSinceForgotten(bus).focus.join(u" | ").toStdString(),
+            "object:state-changed:focused " + card.toStdString());
 }
 
 // The "Export complete" card's Done gives the keyboard back to the top bar's Export button the export was started
@@ -2450,14 +2525,15 @@ TEST_F(ApplicationKeyboardOnly, AfterGenerateTheKeyboardIsBackOnGenerateCaptions
 }
 
 // Back on the project list from the editor (Ctrl+W), the list has the keyboard again with the project just left
-// as its current one: the screen reader hears it at once, and Return opens it.
+// as its current one: a screen reader listening as Orca does hears that card once, and nothing of the editor that
+// went, nor of the list before its card was there; Return opens it.
 TEST_F(ApplicationKeyboardOnly, BackOnTheProjectListTheKeyboardIsOnTheProjectJustLeft) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   writeLibraryProjects({QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Quay")});
   launchOnProjectList();
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
-  ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
   ProjectListView* list = listShowing(3);
   ASSERT_NE(list, nullptr) << "the projects are not listed";
   QStringList order;
@@ -2478,6 +2554,8 @@ TEST_F(ApplicationKeyboardOnly, BackOnTheProjectListTheKeyboardIsOnTheProjectJus
   };
   press(Qt::Key_Return);
   ASSERT_TRUE(editorOn(left)) << "Return did not open " << left.toStdString();
+  const std::optional<AtSpiNode> leftFocused = bus.lastFocused();
+  bus.forgetHeardEvents();
   press(Qt::Key_W, Qt::ControlModifier);
   ProjectListView* back = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
@@ -2494,6 +2572,13 @@ TEST_F(ApplicationKeyboardOnly, BackOnTheProjectListTheKeyboardIsOnTheProjectJus
       << "the list has not the keyboard: " << focusOnBus(bus).toStdString();
   EXPECT_TRUE(comesToHear([&] { return focusedDescendantOnBus(bus); }, card));
   EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, card));
+  // The editor's layer has gone by now, with everything in it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->findChildren<EditorView*>().isEmpty(); },
+                              test::kHangMilliseconds))
+      << "the editor is still there";
+  EXPECT_EQ(goneElementsHeard(bus, leftFocused), "");
+  EXPECT_EQ(heardSinceForgotten(bus).focus.join(u" | ").toStdString(),
+            "object:state-changed:focused " + card.toStdString());
   press(Qt::Key_Return);
   EXPECT_TRUE(editorOn(left)) << "Return did not open " << left.toStdString() << " again";
 }

@@ -10,6 +10,7 @@
 #include "app/shell/RouteLayer.h"
 #include "design/foundation/ControlConventions.h"
 #include "design/foundation/FoundationAccessibility.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/interaction/InteractionEnvironment.h"
 #include "design/interaction/WindowInteractionCoordinator.h"
 #include "design/interaction/WindowInteractionHost.h"
@@ -29,15 +30,22 @@
 namespace vorn {
 namespace {
 
-// Takes a screen or layer off the window at once and deletes it once control is back in the event loop:
-// the change that removes it often starts inside it (a back button, a sign-in).
+// Lets go of a screen or layer for good and takes it off the window at once; it is deleted once control is back in
+// the event loop, since the change that removes it often starts inside it (a back button, a sign-in). Let go of
+// first, nothing of it is told from then on: a screen reader told that each of its parts stopped showing would ask
+// about them once they are gone. It is hidden all the same, so that what it holds closes as on any hide (a menu
+// open over the project list) while the view it belongs to is whole.
+void letGoForGood(QWidget* widget) {
+  if (!widget) return;
+  VornFoundation::letGo(widget);
+  widget->hide();
+}
+
 template <typename T>
 void retire(QPointer<T>& slot) {
   T* widget = slot.data();
   slot = nullptr;
-  if (!widget) return;
-  widget->hide();
-  widget->deleteLater();
+  letGoForGood(widget);
 }
 
 bool stageIsBefore(EntryFlowStage stage, EntryFlowStage other) {
@@ -382,8 +390,13 @@ void RootView::refreshLayers(bool animate) {
   }
 
   const std::optional<ProjectStub> editorProject = editorLayerProject();
-  // Another project makes a new editor.
-  if (m_editorLayer && (!editorProject || !m_editorLayerProject || editorProject->id != m_editorLayerProject->id)) {
+  // Back to the project list, the editor goes as its layer's fade begins (see below).
+  const bool editorLeaves = isProjectListBeneathLeavingEditor();
+  const bool editorContentGone =
+      m_editorLayer && (!m_editorLayer->content() || VornFoundation::isLetGo(m_editorLayer->content()));
+  // Another project makes a new editor, and so does the same one opened again once its editor has gone.
+  if (m_editorLayer && ((editorContentGone && !editorLeaves) || !editorProject || !m_editorLayerProject ||
+                        editorProject->id != m_editorLayerProject->id)) {
     // The editor let go of as it fades out (back to the project list, drawn beneath it meanwhile) is drawn until its
     // fade ends, rather than taken away part of the way.
     RouteLayer* leaving = m_editorLayer;
@@ -399,7 +412,7 @@ void RootView::refreshLayers(bool animate) {
     }
     m_editorLayerProject.reset();
   }
-  if (editorProject) {
+  if (editorProject && !(editorLeaves && !m_editorLayer)) {
     if (!m_editorLayer) {
       QWidget* content = m_screens.editor ? m_screens.editor(this, *editorProject) : nullptr;
       if (!content) {
@@ -417,6 +430,10 @@ void RootView::refreshLayers(bool animate) {
     m_editorLayerProject = editorProject;
     m_editorLayer->setAppearance(1, editorVisible ? 1 : 0, stage == EntryFlowStage::editorVisible, seconds);
   }
+  // The editor left for the project list goes as its fade begins, the layer drawing the picture of it taken then:
+  // what the editor tells as it closes its project, or of each of its parts stopping to show, a screen reader would
+  // ask about once they are gone.
+  if (m_editorLayer && editorLeaves && !editorContentGone) letGoForGood(m_editorLayer->content());
   for (RouteLayer* layer :
        {m_authLayer.data(), m_projectListLayer.data(), m_editorLayer.data(), m_leavingEditorLayer.data()}) {
     if (layer) layer->raise();

@@ -409,6 +409,13 @@ void tellAccessibilityUpdate(QAccessibleEvent* event) {
     default:
       break;
   }
+  // A view let go of for good is gone for a screen reader from then on, though it waits for its deletion: what it
+  // would be told of it (each part stopping to show as it is hidden, the names a closing view clears) it would ask
+  // about once the parts are gone.
+  if (const QObject* object = event->object(); object && object->isWidgetType() &&
+                                                 isLetGo(static_cast<const QWidget*>(object))) {
+    return;
+  }
   if (event->type() != QAccessible::Focus) return tellPlatform(event, tellAccessibilityUpdate);
   if (isPassingThrough(event)) return;
   QAccessibleInterface* told = event->accessibleInterface();
