@@ -5,6 +5,8 @@
 
 #include <QResizeEvent>
 
+#include <functional>
+
 namespace vorn {
 
 using ProjectItemPresentation::idText;
@@ -22,7 +24,11 @@ ProjectCard::ProjectCard(ProjectItemInputs inputs, ProjectThumbnailLoader loader
     if (!m_settingInputs) apply();
   });
   connect(this, &QAbstractButton::clicked, this, [this] {
-    if (!m_inputs.isOpening && m_inputs.onOpen) m_inputs.onOpen();
+    if (m_inputs.isOpening || !m_inputs.onOpen) return;
+    // A copy: the opening may give this item new inputs (the list shown again reuses its items), which would
+    // destroy the function while it runs.
+    const std::function<void()> open = m_inputs.onOpen;
+    open();
   });
   apply();
 }

@@ -22,6 +22,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <functional>
 
 namespace vorn {
 
@@ -74,7 +75,11 @@ ProjectRow::ProjectRow(ProjectItemInputs inputs, ProjectThumbnailLoader loader, 
   });
   connect(m_thumbnail, &ProjectItemThumbnailTask::imageChanged, this, qOverload<>(&QWidget::update));
   connect(this, &QAbstractButton::clicked, this, [this] {
-    if (!m_inputs.isOpening && m_inputs.onOpen) m_inputs.onOpen();
+    if (m_inputs.isOpening || !m_inputs.onOpen) return;
+    // A copy: the opening may give this item new inputs (the list shown again reuses its items), which would
+    // destroy the function while it runs.
+    const std::function<void()> open = m_inputs.onOpen;
+    open();
   });
   apply();
 }
