@@ -109,10 +109,10 @@ std::vector<long> threadsNamed(std::initializer_list<const char*> names) {
 
 // Tells every registration that an end has begun, without the registry's lock, as one may go meanwhile. First the
 // threads the end does not wait for give way to it: those of the calls left running, with every thread such a call
-// started (libheif's and its decoder's own, named after the thread that started them), and the threads libraries
-// started for themselves from the process's workers.
+// started (libheif's and its decoder's own, named after the thread that started them). A decoder's own frame threads
+// keep their priority: what the end joins (a decode under way, the decoder closed) waits for the frames they have in
+// hand, which at the lowest priority a busy machine would finish only after the end's bound.
 void tellTheEndBegan() {
-  for (const long task : threadsNamed({kLibraryThreadName})) giveWayToEveryOtherThread(task);
   giveWayToTheCallsLeftRunning();
   std::vector<std::shared_ptr<WhenWorkEnds::Entry>> entries;
   {

@@ -291,10 +291,12 @@ TEST(ProcessKeeps, EveryThreadACallLeftRunningStartedGivesWayAsTheEndBegins) {
 
 // A library's own threads, started from one of the process's workers, that live on after its job has ended (the
 // frame threads of a decoder a cache keeps open): the end of the work neither waits for them to leave the process nor
-// fails for them, and they give way to it as it begins. The worker's name is its own again once they have started.
-// They took the worker's name, and the end waited its whole bound for them and failed: the program exited 1 without
-// its clean-up whenever a movie's decoder was open as the display went away.
-TEST(ProcessKeeps, ALibrarysOwnThreadsNeitherHoldTheEndNorKeepTheirPriority) {
+// fails for them. The worker's name is its own again once they have started. They took the worker's name, and the end
+// waited its whole bound for them and failed: the program exited 1 without its clean-up whenever a movie's decoder was
+// open as the display went away. They keep their priority as the end begins: a decode the end joins, or the decoder it
+// closes, waits for the frames they have in hand, and lowered to the lowest priority on a busy machine they finished
+// them only after the end's bound, and the program exited 1 again.
+TEST(ProcessKeeps, ALibrarysOwnThreadsNeitherHoldTheEndNorLoseTheirPriority) {
   using Clock = std::chrono::steady_clock;
   struct Held {
     QSemaphore started;
@@ -336,7 +338,8 @@ TEST(ProcessKeeps, ALibrarysOwnThreadsNeitherHoldTheEndNorKeepTheirPriority) {
       << "the end waited for a library's own thread";
   held->release.release();
   library->join();
-  EXPECT_EQ(held->nicenessAtTheEnd, 19) << "a library's own thread did not give way to the end";
+  EXPECT_EQ(held->nicenessAtTheEnd, currentThreadNiceness())
+      << "a library's own thread was lowered, and what the end joins would wait for it";
 }
 
 // A job that waits on a call left running (a card's picture decoding for seconds) gives its thread back to its pool
