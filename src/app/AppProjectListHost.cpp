@@ -288,15 +288,19 @@ namespace {
 void presentApplicationProjectForm(ProjectListView* view, ProjectFormState::Mode mode,
                                    const ProjectFormState::Services& services,
                                    const std::function<void(const ProjectStub&)>& open) {
-  if (view->findChild<ProjectFormSheet*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  // A form let go of waits only for its deletion.
+  for (const ProjectFormSheet* shown : view->findChildren<ProjectFormSheet*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!VornFoundation::isLetGo(shown)) return;
+  }
   QPointer<ProjectListView> guardedView(view);
   auto shownSheet = std::make_shared<QPointer<ProjectFormSheet>>();
-  // Also run by a create that finishes after the form was closed: it then finds nothing left to remove.
+  // Also run by a create that finishes after the form was closed: it then finds nothing left to remove. Let go of
+  // rather than hidden: a screen reader told that each of the form's parts stopped showing asks about them once
+  // they are gone, as the editor of the project made comes.
   const auto dismiss = [guardedView, shownSheet] {
     if (ProjectFormSheet* sheet = *shownSheet) {
       shownSheet->clear();
-      sheet->hide();
-      sheet->deleteLater();
+      VornFoundation::letGo(sheet);
     }
     if (guardedView) guardedView->setShowingNewProject(false);
   };

@@ -3,6 +3,7 @@
 #include "backend/UserFacingErrorMessage.h"
 #include "canvas/cards/ImageThumbnailCache.h"
 #include "cloud/ProjectListState.h"
+#include "design/foundation/PresenceTransition.h"
 #include "platform/FileDialogChoice.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/FutureHandOff.h"
@@ -14,6 +15,7 @@
 #include "storage/BundleFiles.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -32,6 +34,18 @@ namespace {
 
 bool isFormNameSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 
+// A dialog run on the stack goes for good as it closes: its parts stopping to show as it hides, a screen reader would
+// ask about once it has returned and the dialog is gone. The hide reaches the dialog before its parts tell theirs.
+class LetGoAsItHides final : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+      VornFoundation::letGoAsItLeaves(static_cast<QWidget*>(watched));
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary& library,
@@ -39,7 +53,9 @@ ProjectFormState::Services ProjectFormState::applicationServices(ProjectsLibrary
   QPointer<ProjectsLibrary> guarded(&library);
   Services services;
   services.runSavePanel = [](const ProjectSavePanelRequest& request) -> std::optional<QUrl> {
+    LetGoAsItHides goesAsItHides;
     QFileDialog dialog;
+    dialog.installEventFilter(&goesAsItHides);
     dialog.setWindowTitle(request.title);
     dialog.setLabelText(QFileDialog::LookIn, request.message);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -1010,8 +1010,8 @@ TEST_F(ApplicationKeyboardOnly, EscapeClosesTheNewProjectFormWhereverTheKeyboard
 
 // A new project made from the list with the keys: once its save dialog has taken Return and the editor is up, the
 // keyboard is on the editor's first control, where it would otherwise have come only with a Tab from nowhere; the
-// screen reader hears it once, and nothing of the form's field or the list the keyboard passed on the way, and the
-// next Tab goes on from there.
+// screen reader hears it once, and nothing of the form's field or the list the keyboard passed on the way, nor of
+// the form's parts or the dialog's as they close, and the next Tab goes on from there.
 TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDialogCloses) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   launchOnProjectList();
@@ -1021,9 +1021,22 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
   press(Qt::Key_N, Qt::ControlModifier);
   ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   type(QStringLiteral("Fresh"));
+  // The elements of the form and of its save dialog, as the Return closes them.
+  QStringList closing;
+  const auto closes = [&](QWidget* root) {
+    QList<QWidget*> parts = root->findChildren<QWidget*>();
+    parts.prepend(root);
+    for (QWidget* part : parts) {
+      if (const std::optional<AtSpiNode> node = bus.nodeOf(part)) closing << node->path;
+    }
+  };
+  auto* form = app->mainWindow()->findChild<ProjectFormSheet*>();
+  ASSERT_NE(form, nullptr);
+  closes(form);
   std::optional<AtSpiNode> dialogField;
   TypeIntoNextFileDialog saveProject{QString(), Qt::Key_Return, [&] {
                                        dialogField = bus.nodeOf(QApplication::focusWidget());
+                                       closes(QApplication::focusWidget()->window());
                                        bus.forgetHeardEvents();
                                      }};
   press(Qt::Key_Return);
@@ -1043,6 +1056,17 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
   EXPECT_TRUE(QTest::qWaitFor([&] { return heardFocus(bus) == first; }, test::kHangMilliseconds))
       << heardFocus(bus).toStdString();
   EXPECT_TRUE(focusHeardOnceOn(bus, first, dialogField));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->findChildren<ProjectListView*>().isEmpty(); },
+                              test::kHangMilliseconds))
+      << "the project list is still there";
+  // What they were told of as they closed, a screen reader would ask about once they had gone: nothing of them is.
+  QStringList heardOfClosing;
+  for (const QString& line : QString::fromStdString(goneElementsHeard(bus, dialogField)).split(u'\n')) {
+    for (const QString& path : std::as_const(closing)) {
+      if (line.endsWith(QStringLiteral("from %1>").arg(path))) heardOfClosing << line;
+    }
+  }
+  EXPECT_EQ(heardOfClosing.join(u'\n').toStdString(), "");
   EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the first control";
   const QStringList next = tabStops(bus, 1);
   EXPECT_NE(next, QStringList{first}) << "the first Tab stayed on the first control";

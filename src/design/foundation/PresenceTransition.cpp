@@ -759,6 +759,10 @@ void letGo(QWidget* widget) {
   widget->deleteLater();
 }
 
+void letGoAsItLeaves(QWidget* widget) {
+  if (widget) widget->setProperty(kLetGoProperty, true);
+}
+
 bool isLetGo(const QWidget* widget) {
   for (const QWidget* holder = widget; holder; holder = holder->parentWidget()) {
     if (holder->property(kLetGoProperty).toBool()) return true;

@@ -172,9 +172,12 @@ void dismissPresence(QWidget* widget, const PresenceTransition& transition, int 
 // stopped showing, and a screen reader asks at once about what it is told of, when those parts are already gone.
 // The caller forgets it now.
 void letGo(QWidget* widget);
-// Whether `widget`, or a view it lies in, was let go of for good (letGo, dismissPresence) and waits for its deletion:
-// a view that builds itself anew when what it shows changes builds nothing more then, since what it would make would
-// go with it at once.
+// Lets go of a widget for good that plays its own way out and deletes itself after: it goes on as it is, and is gone
+// for assistive technology from the call on, as one let go of is.
+void letGoAsItLeaves(QWidget* widget);
+// Whether `widget`, or a view it lies in, was let go of for good (letGo, dismissPresence, letGoAsItLeaves) and waits
+// for its deletion: a view that builds itself anew when what it shows changes builds nothing more then, since what it
+// would make would go with it at once.
 bool isLetGo(const QWidget* widget);
 
 // Whether `widget` is on its way out of sight at this moment: it or a view it lies in, up to its window, is in the

@@ -2,6 +2,7 @@
 
 #include "design/controls/ActivityRing.h"
 #include "design/foundation/ControlConventions.h"
+#include "design/foundation/PresenceTransition.h"
 #include "design/tokens/Palette.h"
 #include "design/tokens/Typography.h"
 #include "platform/MainThread.h"
@@ -215,6 +216,9 @@ void ProjectLoadingOverlay::showEvent(QShowEvent* event) {
 void ProjectLoadingOverlay::leave() {
   if (m_isLeaving) return;
   m_isLeaving = true;
+  // It goes for good once it has slid away: its ring stopping to show on the way, a screen reader would ask about
+  // once the card is gone.
+  VornFoundation::letGoAsItLeaves(this);
   movePresence(0);
 }
 

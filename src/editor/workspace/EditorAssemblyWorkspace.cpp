@@ -128,8 +128,10 @@ EditorAssemblyWorkspace::EditorAssemblyWorkspace(EditorState& state, EditorAssem
   m_inspectorColumn->setFixedWidth(static_cast<int>(kInspectorColumnWidth));
   auto* inspectorLayout = new QVBoxLayout(m_inspectorColumn);
   inspectorLayout->setContentsMargins(0, 0, 0, 0);
-  m_inspectorPane = new EditorWorkspaceInspectorPane(state, m_services.inspectorFactories, m_inspectorColumn);
-  m_inspectorPane->setActive(m_isActive);
+  // Made for the section showing: a content built for a workspace that is not would go again at once, after its
+  // parts told a screen reader their names.
+  m_inspectorPane =
+      new EditorWorkspaceInspectorPane(state, m_services.inspectorFactories, m_inspectorColumn, m_isActive);
   inspectorLayout->addWidget(m_inspectorPane);
   m_row->addWidget(m_inspectorColumn);
 

@@ -582,8 +582,12 @@ void EditorWorkspaceTrackInspectorPane::paintEvent(QPaintEvent*) {
 // ---- Column choice ----------------------------------------------------------------------------------------------
 
 EditorWorkspaceInspectorPane::EditorWorkspaceInspectorPane(EditorState& state, InspectorPaneFactories factories,
-                                                           QWidget* parent)
-    : QWidget(parent), m_state(&state), m_factories(std::move(factories)), m_layout(new QVBoxLayout(this)) {
+                                                           QWidget* parent, bool active)
+    : QWidget(parent),
+      m_state(&state),
+      m_factories(std::move(factories)),
+      m_layout(new QVBoxLayout(this)),
+      m_active(active) {
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_layout->setSpacing(0);
   TimelineState& timeline = state.timelineState();

@@ -121,7 +121,9 @@ class EditorWorkspaceInspectorPane : public QWidget {
  public:
   enum class Content { inspector, track, projectInfo };
 
-  EditorWorkspaceInspectorPane(EditorState& state, InspectorPaneFactories factories, QWidget* parent = nullptr);
+  // One made inactive (its workspace not the section showing) builds no content until it is made active.
+  EditorWorkspaceInspectorPane(EditorState& state, InspectorPaneFactories factories, QWidget* parent = nullptr,
+                               bool active = true);
 
   // What the column should show for the editor as it stands.
   static Content chooseContent(EditorState& state);
