@@ -135,10 +135,7 @@ TimelineToolbar::TimelineToolbar(TimelineView& panel, TimelineBarServices* servi
   row->addWidget(m_leading, 1);
   TransportControlsView::Options transport;
   transport.controlHeight = kToolSize;
-  // The bar has no width of its own yet (the placeholder a widget has until it is laid out): the transport is built
-  // for a wide bar, as an editor's mostly is, and again only for a narrow one. Built for the placeholder, it would be
-  // built again at the first layout, after its parts told a screen reader their names.
-  transport.presentation = TransportControlsPresentation::regular;
+  transport.presentation = presentationFor(width());
   m_transport = new TransportControlsView(m_state, services, transport, this);
   row->addSpacing(8);
   row->addWidget(m_transport, 0);
