@@ -171,6 +171,10 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
 
   ApplicationKeyboardOnly() : homeFolder("HOME", home.path("home")) { QDir().mkpath(home.path("home")); }
 
+  // Return in the New Project form's name field, the save dialog taking its own Return at the place it proposes
+  // (`beforeKey` run just before): the editor of the project made comes up, named `name`, its project loaded.
+  testing::AssertionResult returnMakesTheProject(const QString& name, std::function<void()> beforeKey = {});
+
   void launchOnProjectList() {
     app = std::make_unique<Application>(
         Application::LaunchInputs{{QStringLiteral("/usr/bin/vorn-studio"), QStringLiteral("--vorn-verification-mode")},
@@ -636,6 +640,25 @@ class TypeIntoNextFileDialog final : public QObject {
   bool m_handled = false;
 };
 
+testing::AssertionResult ApplicationKeyboardOnly::returnMakesTheProject(const QString& name,
+                                                                       std::function<void()> beforeKey) {
+  TypeIntoNextFileDialog saveProject{QString(), Qt::Key_Return, std::move(beforeKey)};
+  press(Qt::Key_Return);
+  if (!saveProject.handled()) return testing::AssertionFailure() << "no save dialog";
+  if (!saveProject.stuck().empty()) {
+    return testing::AssertionFailure() << "the file dialog did not take Return: " << saveProject.stuck();
+  }
+  const bool opened = QTest::qWaitFor(
+      [&] {
+        view = app->mainWindow()->findChild<EditorView*>();
+        return view && view->isVisible() && editor() && !editor()->isLoadingProject() &&
+               editor()->fullProject().name == name;
+      },
+      test::kHangMilliseconds);
+  if (!opened) return testing::AssertionFailure() << "the new project " << name.toStdString() << " never opened";
+  return testing::AssertionSuccess();
+}
+
 // A video made with the keys alone, from the project list to the exported file: the list's project heard, the New
 // Project form closed with Escape and opened again, a new project, two clips placed, trimmed, split and joined by a
 // dissolve in the timeline's lane, the caption language popover gone round, a title, the export and its card's
@@ -678,17 +701,7 @@ TEST_F(ApplicationKeyboardOnly, APersonMakesAVideoWithKeysAloneFromNewProjectToT
   // The screen reader reads the selector's choice as its value.
   EXPECT_EQ(bus.description(*bus.nodeOf(QApplication::focusWidget())), QStringLiteral("360p"));
   // Return creates the project; the save dialog takes Return as it comes up.
-  TypeIntoNextFileDialog saveProject{QString()};
-  press(Qt::Key_Return);
-  ASSERT_TRUE(saveProject.handled()) << "no save dialog";
-  ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        view = app->mainWindow()->findChild<EditorView*>();
-        return view && editor() && !editor()->isLoadingProject() && editor()->fullProject().name == u"Keys";
-      },
-      20000))
-      << "the new project never opened";
+  ASSERT_TRUE(returnMakesTheProject(QStringLiteral("Keys")));
   EXPECT_EQ(editor()->fullProject().resolution.height, 360);
   // The editor has the keyboard, at its first control.
   ASSERT_NE(keyWindow(), nullptr);
@@ -956,17 +969,7 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectFormTakesTheFocusAndKeepsTabToItsel
   // Back in the name field after the round: Return there creates the project.
   ASSERT_EQ(focusOnBus(bus), stops.constFirst());
   type(QStringLiteral("Returned"));
-  TypeIntoNextFileDialog saveProject{QString()};
-  press(Qt::Key_Return);
-  ASSERT_TRUE(saveProject.handled()) << "Return in the name field made no project";
-  ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        view = app->mainWindow()->findChild<EditorView*>();
-        return view && editor() && !editor()->isLoadingProject() && editor()->fullProject().name == u"Returned";
-      },
-      20000))
-      << "the new project never opened";
+  ASSERT_TRUE(returnMakesTheProject(QStringLiteral("Returned")));
 }
 
 // Escape closes the New Project form wherever the keyboard is in it, as Cancel does: no project is made, the list has
@@ -1034,21 +1037,11 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
   ASSERT_NE(form, nullptr);
   closes(form);
   std::optional<AtSpiNode> dialogField;
-  TypeIntoNextFileDialog saveProject{QString(), Qt::Key_Return, [&] {
-                                       dialogField = bus.nodeOf(QApplication::focusWidget());
-                                       closes(QApplication::focusWidget()->window());
-                                       bus.forgetHeardEvents();
-                                     }};
-  press(Qt::Key_Return);
-  ASSERT_TRUE(saveProject.handled()) << "no save dialog";
-  ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        view = app->mainWindow()->findChild<EditorView*>();
-        return view && editor() && !editor()->isLoadingProject() && editor()->fullProject().name == u"Fresh";
-      },
-      20000))
-      << "the new project never opened";
+  ASSERT_TRUE(returnMakesTheProject(QStringLiteral("Fresh"), [&] {
+    dialogField = bus.nodeOf(QApplication::focusWidget());
+    closes(QApplication::focusWidget()->window());
+    bus.forgetHeardEvents();
+  }));
   ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow(), test::kHangMilliseconds));
   const QString first = QStringLiteral("push button 'Project Launch'");
   EXPECT_TRUE(QTest::qWaitFor([&] { return focusOnBus(bus) == first; }, test::kHangMilliseconds))
@@ -1124,18 +1117,7 @@ TEST_F(ApplicationKeyboardOnly, BackOnTheListFromANewProjectTheKeyboardIsOnItsCa
   press(Qt::Key_N, Qt::ControlModifier);
   ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   type(QStringLiteral("Fresh"));
-  TypeIntoNextFileDialog saveProject{QString()};
-  press(Qt::Key_Return);
-  ASSERT_TRUE(saveProject.handled()) << "no save dialog";
-  ASSERT_EQ(saveProject.stuck(), "") << "the file dialog did not take Return";
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        view = app->mainWindow()->findChild<EditorView*>();
-        return view && view->isVisible() && editor() && !editor()->isLoadingProject() &&
-               editor()->fullProject().name == u"Fresh";
-      },
-      test::kHangMilliseconds))
-      << "the new project never opened";
+  ASSERT_TRUE(returnMakesTheProject(QStringLiteral("Fresh")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->findChildren<ProjectListView*>().isEmpty(); },
                               test::kHangMilliseconds))
       << "the project list is still there";
