@@ -155,6 +155,18 @@ Clip ApplicationEditorFixture::clipOf(const Asset& asset, CardKind kind, double 
   return clip;
 }
 
+Clip ApplicationEditorFixture::titleClip(const QString& text) {
+  Clip title;
+  title.id = QUuid::createUuid();
+  title.assetID = Clip::textAssetID();
+  title.kind = ClipKind::text;
+  title.duration = 5;
+  title.sourceDuration = 5;
+  title.name = QStringLiteral("Title");
+  title.textOverlay = TextOverlay{text};
+  return title;
+}
+
 std::optional<LibraryItem> ApplicationEditorFixture::importIntoLibrary(const QString& path, LibraryItem::Kind kind) {
   QFuture<LibraryItem> imported = LibraryService::shared().importFile(QUrl::fromLocalFile(path), kind);
   if (!QTest::qWaitFor([&] { return imported.isFinished(); }, 10000)) return std::nullopt;

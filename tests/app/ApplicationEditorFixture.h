@@ -49,6 +49,8 @@ class ApplicationEditorFixture : public ::testing::Test {
   static CanvasCard cardOf(const Asset& asset, CardKind kind, double x, double y);
   // A clip of the whole asset at the start of the timeline.
   static Clip clipOf(const Asset& asset, CardKind kind, double duration);
+  // A five-second title named "Title" holding `text`, at the start of the timeline.
+  static Clip titleClip(const QString& text);
   // A text card or a sticky note holding `text`, made as the canvas makes them, left of the middle and clear of the
   // side panel, `y` down.
   static CanvasCard writtenCard(CardKind kind, const QString& label, const QString& text, double y);

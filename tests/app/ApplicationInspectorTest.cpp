@@ -442,15 +442,8 @@ TEST_F(ApplicationInspector, CtrlShiftPShowsTheCanvasReadOutFedByTheCanvas) {
 // at once instead of holding the window for the seconds a word-wrapped layout of it used to take.
 TEST_F(ApplicationInspector, ATitleWithAVeryLongUnbrokenTextOpensInTheInspectorQuickly) {
   Project made = project(QStringLiteral("Long title"), {Track::TrackType::text});
-  Clip title;
-  title.id = QUuid::createUuid();
-  title.assetID = Clip::textAssetID();
-  title.kind = ClipKind::text;
-  title.duration = 5;
-  title.sourceDuration = 5;
-  title.name = QStringLiteral("Title");
   const QString text(300000, QLatin1Char('x'));
-  title.textOverlay = TextOverlay{text};
+  const Clip title = titleClip(text);
   made.timeline.tracks.first().clips.append(title);
   ASSERT_NE(open(made), nullptr);
   view->selectSection(EditorSection::editor);
@@ -478,14 +471,7 @@ TEST_F(ApplicationInspector, ATitleWithAVeryLongUnbrokenTextOpensInTheInspectorQ
 // that takes the field away (Show Inspector) commits them as a click elsewhere does. Return alone is a new line.
 TEST_F(ApplicationInspector, TypedContentReachesTheTitleWhicheverWayTheKeyboardLeavesTheField) {
   Project made = project(QStringLiteral("Typed title"), {Track::TrackType::text});
-  Clip title;
-  title.id = QUuid::createUuid();
-  title.assetID = Clip::textAssetID();
-  title.kind = ClipKind::text;
-  title.duration = 5;
-  title.sourceDuration = 5;
-  title.name = QStringLiteral("Title");
-  title.textOverlay = TextOverlay{QStringLiteral("Title")};
+  const Clip title = titleClip(QStringLiteral("Title"));
   made.timeline.tracks.first().clips.append(title);
   ASSERT_NE(open(made), nullptr);
   view->selectSection(EditorSection::editor);

@@ -200,6 +200,17 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
   }
 
   // The project opened as the application opens it, in its window made active so that the keys reach it.
+  // A project of one two-second clip of a movie, "shot", on its video track, opened in the active window: the clip,
+  // none when the project did not open.
+  std::optional<Clip> openWithOneClip(const QString& name) {
+    Project made = project(name, {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    const Clip clip = clipOf(shot, CardKind::video, 2);
+    made.timeline.tracks.first().clips.append(clip);
+    if (!openInActiveWindow(made)) return std::nullopt;
+    return clip;
+  }
   bool openInActiveWindow(const Project& made) {
     if (!open(made)) return false;
     app->mainWindow()->activateWindow();
@@ -1198,18 +1209,14 @@ TEST_F(ApplicationKeyboardOnly, DoneOnTheExportCompleteCardGivesTheKeyboardBackT
 // round its own controls only, and Escape gives the keyboard back to the button that opened it.
 TEST_F(ApplicationKeyboardOnly, TheTimelinePopoversTakeTheFocusAndKeepTabInside) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  Project made = project(QStringLiteral("Popovers"), {Track::TrackType::video});
-  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
-  made.assets.append(shot);
-  const Clip clip = clipOf(shot, CardKind::video, 2);
-  made.timeline.tracks.first().clips.append(clip);
-  ASSERT_TRUE(openInActiveWindow(made));
+  const std::optional<Clip> clip = openWithOneClip(QStringLiteral("Popovers"));
+  ASSERT_TRUE(clip);
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
   view->selectSection(EditorSection::editor);
   // The clip selected, so that its captions can be made.
-  editor()->timelineState().selectClip(clip.id, false);
+  editor()->timelineState().selectClip(clip->id, false);
   const struct {
     const char* opener;
     const char* content;
@@ -1258,17 +1265,13 @@ TEST_F(ApplicationKeyboardOnly, TheTimelinePopoversTakeTheFocusAndKeepTabInside)
 // as it goes. The run ends before the count is taken, so that the keyboard's return after it is counted too.
 TEST_F(ApplicationKeyboardOnly, TheCaptionPopoversButtonsGiveTheKeyboardBackOnceToTheirButton) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  Project made = project(QStringLiteral("Captions"), {Track::TrackType::video});
-  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
-  made.assets.append(shot);
-  const Clip clip = clipOf(shot, CardKind::video, 2);
-  made.timeline.tracks.first().clips.append(clip);
-  ASSERT_TRUE(openInActiveWindow(made));
+  const std::optional<Clip> clip = openWithOneClip(QStringLiteral("Captions"));
+  ASSERT_TRUE(clip);
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
   view->selectSection(EditorSection::editor);
-  editor()->timelineState().selectClip(clip.id, false);
+  editor()->timelineState().selectClip(clip->id, false);
   TimelineToolbar* toolbar = nullptr;
   for (auto* shown : view->findChildren<TimelineToolbar*>()) {
     if (shown->isVisible()) toolbar = shown;
@@ -1572,14 +1575,7 @@ TEST_F(ApplicationKeyboardOnly, EachChoiceInAListOrAMenuIsHeardOnceOnItsControl)
 TEST_F(ApplicationKeyboardOnly, CtrlReturnInATitlesFieldIsHeardOnceOnItsClip) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   Project made = project(QStringLiteral("Title keys"), {Track::TrackType::text});
-  Clip title;
-  title.id = QUuid::createUuid();
-  title.assetID = Clip::textAssetID();
-  title.kind = ClipKind::text;
-  title.duration = 5;
-  title.sourceDuration = 5;
-  title.name = QStringLiteral("Title");
-  title.textOverlay = TextOverlay{QStringLiteral("Title")};
+  const Clip title = titleClip(QStringLiteral("Title"));
   made.timeline.tracks.first().clips.append(title);
   ASSERT_TRUE(openInActiveWindow(made));
   AtSpiReader bus;
@@ -2487,17 +2483,13 @@ TEST_F(ApplicationKeyboardOnly, EnteringALaneTheScreenReaderHearsItsClipLast) {
 // is back on Generate Captions, where Space opens the popover again and splits nothing.
 TEST_F(ApplicationKeyboardOnly, AfterGenerateTheKeyboardIsBackOnGenerateCaptionsNotOnSplit) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  Project made = project(QStringLiteral("Captioned"), {Track::TrackType::video});
-  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
-  made.assets.append(shot);
-  const Clip clip = clipOf(shot, CardKind::video, 2);
-  made.timeline.tracks.first().clips.append(clip);
-  ASSERT_TRUE(openInActiveWindow(made));
+  const std::optional<Clip> clip = openWithOneClip(QStringLiteral("Captioned"));
+  ASSERT_TRUE(clip);
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
   view->selectSection(EditorSection::editor);
-  editor()->timelineState().selectClip(clip.id, false);
+  editor()->timelineState().selectClip(clip->id, false);
   auto* toolbar = view->findChild<TimelineToolbar*>();
   ASSERT_NE(toolbar, nullptr);
   const QString opener = QStringLiteral("push button 'Generate Captions'");
