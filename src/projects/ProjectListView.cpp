@@ -873,8 +873,7 @@ void ProjectListView::takeKeyboardOnReveal() {
   m_takesKeyboardWhenShown = false;
   // Back from an editor, the keyboard went with it (the layers on the way take no input): the list takes it, as
   // on its first appearance, with the project just left as its current one. A keyboard held elsewhere stays.
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && focus->isVisible() && focus->window() == window() && focus != this) return;
+  if (keyboardIsElsewhere()) return;
   if (const std::optional<ProjectStub::LibraryID> left = m_host->projectJustLeft(); left && !m_keyboardFocusedID) {
     const QList<ProjectStub> shown = filteredProjects();
     if (std::any_of(shown.begin(), shown.end(), [&](const ProjectStub& project) { return project.libraryID == *left; })) {
@@ -888,11 +887,7 @@ void ProjectListView::takeKeyboardOnReveal() {
   // keyboard as it lists it, told by that project, or once the list has loaded without it.
   m_takesKeyboardWhenListed = m_highlightWhenListed && m_listState && m_listState->isLoading();
   if (m_takesKeyboardWhenListed) return;
-  if (!hasFocus()) {
-    setFocus(Qt::OtherFocusReason);
-  } else {
-    VornFoundation::announceAccessibleFocusItem(this);
-  }
+  takeKeyboard();
 }
 
 void ProjectListView::takeKeyboardWhenListed() {
@@ -900,16 +895,23 @@ void ProjectListView::takeKeyboardWhenListed() {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (!isVisible()) return;
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && focus->isVisible() && focus->window() == window() && focus != this) return;
-        if (!hasFocus()) {
-          setFocus(Qt::OtherFocusReason);
-        } else {
-          VornFoundation::announceAccessibleFocusItem(this);
-        }
+        if (isVisible() && !keyboardIsElsewhere()) takeKeyboard();
       },
       Qt::QueuedConnection);
+}
+
+bool ProjectListView::keyboardIsElsewhere() const {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && focus->isVisible() && focus->window() == window() && focus != this;
+}
+
+void ProjectListView::takeKeyboard() {
+  if (!hasFocus()) {
+    setFocus(Qt::OtherFocusReason);
+  } else {
+    // Told once more as the list's current project.
+    VornFoundation::announceAccessibleFocusItem(this);
+  }
 }
 
 void ProjectListView::moveKeyboardFocus(int key) {

@@ -243,6 +243,10 @@ class ProjectListView : public QWidget {
   bool entryItemsShown() const;
   void takeKeyboardOnReveal();
   void takeKeyboardWhenListed();
+  // Whether the keyboard is on another shown control of this window, where it stays.
+  bool keyboardIsElsewhere() const;
+  // Takes the keyboard, told by the current project; already holding it, tells that project again.
+  void takeKeyboard();
   void refreshCloudForAccount();
   void placeEntryCanvasPanel();
   ProjectItemInputs itemInputs(const ProjectStub& project);
