@@ -135,7 +135,8 @@ TimelineToolbar::TimelineToolbar(TimelineView& panel, TimelineBarServices* servi
   row->addWidget(m_leading, 1);
   TransportControlsView::Options transport;
   transport.controlHeight = kToolSize;
-  transport.presentation = presentationFor(width());
+  // Until the bar is laid out its width says nothing of the one it will have.
+  transport.waitsForPresentation = true;
   m_transport = new TransportControlsView(m_state, services, transport, this);
   row->addSpacing(8);
   row->addWidget(m_transport, 0);
@@ -267,7 +268,15 @@ bool TimelineToolbar::eventFilter(QObject* watched, QEvent* event) {
 
 void TimelineToolbar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  m_transport->setPresentation(presentationFor(width()));
+  const TransportControlsPresentation presentation = presentationFor(width());
+  if (!m_transport->playPauseButton() || presentation != m_transport->presentation()) {
+    m_transport->setPresentation(presentation);
+    // Laid out again now rather than at the next turn of the event loop, so that nothing (a grab, a paint) sees
+    // the new controls squeezed into the room of the old ones.
+    m_transport->layout()->activate();
+    m_transport->updateGeometry();
+    layout()->activate();
+  }
   measureAnchors();
 }
 

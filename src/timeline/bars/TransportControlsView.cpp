@@ -98,7 +98,7 @@ TransportControlsView::TransportControlsView(TimelineState& state, TimelineBarSe
   stack->setSpacing(0);
   m_badge = new TransportShuttleBadge(this);
   m_badge->hide();
-  rebuild();
+  if (!m_options.waitsForPresentation) rebuild();
 
   connect(&state, &TimelineState::isPlayingChanged, this, &TransportControlsView::refresh);
   connect(&state, &TimelineState::isLoopingChanged, this, &TransportControlsView::refresh);
@@ -119,7 +119,7 @@ QString TransportControlsView::shuttleBadgeLabel(double shuttleSpeed) {
 }
 
 void TransportControlsView::setPresentation(TransportControlsPresentation presentation) {
-  if (m_options.presentation == presentation) return;
+  if (m_content && m_options.presentation == presentation) return;
   m_options.presentation = presentation;
   rebuild();
 }

@@ -33,6 +33,9 @@ class TransportControlsView final : public QWidget {
   struct Options {
     double controlHeight = 36;
     TransportControlsPresentation presentation = TransportControlsPresentation::regular;
+    // The controls are built only when setPresentation first says which layout: a bar that learns its width from
+    // its first layout builds them once, for that width, rather than once for a guess and again as it is laid out.
+    bool waitsForPresentation = false;
     double playbackSpeedTriggerWidth = 72;
     double playbackSpeedPopupWidth = 96;
   };
@@ -46,7 +49,8 @@ class TransportControlsView final : public QWidget {
   static QString shuttleBadgeLabel(double shuttleSpeed);
 
   TransportControlsPresentation presentation() const { return m_options.presentation; }
-  // Rebuilds the bar in the other layout; the overflow menu's state is kept.
+  // Rebuilds the bar in the other layout (or builds it, for a bar that waits for its presentation); the overflow
+  // menu's state is kept.
   void setPresentation(TransportControlsPresentation presentation);
   // Playing as the bar shows it: the editor's transport when there is an editor, else the timeline's.
   bool isPlaying() const;
