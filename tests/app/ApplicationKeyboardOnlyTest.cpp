@@ -27,6 +27,7 @@
 #include "editor/EditorInterfaceFlags.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineState.h"
+#include "editor/dialogs/ProjectLoadingOverlay.h"
 #include "editor/view/EditorView.h"
 #include "editor/view/rail/RailItemButton.h"
 #include "editor/workspace/EditorAssemblyWorkspace.h"
@@ -545,6 +546,35 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
   test::ScopedEnvironmentVariable homeFolder;
 };
 
+// Where the bus publishes each loading card the editor shows (and its parts), noted as the card shows.
+class LoadingCardsOnTheBus final : public QObject {
+ public:
+  explicit LoadingCardsOnTheBus(AtSpiReader& bus) : m_bus(bus) { qApp->installEventFilter(this); }
+  // Whether a line of goneElementsHeard() is about one of them.
+  bool told(const QString& line) const {
+    return std::any_of(m_paths.cbegin(), m_paths.cend(),
+                       [&](const QString& path) { return line.endsWith(QStringLiteral("from %1>").arg(path)); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* card = dynamic_cast<ProjectLoadingOverlay*>(watched)) {
+        QList<QWidget*> parts = card->findChildren<QWidget*>();
+        parts.prepend(card);
+        for (QWidget* part : parts) {
+          if (const std::optional<AtSpiNode> node = m_bus.nodeOf(part)) m_paths << node->path;
+        }
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  AtSpiReader& m_bus;
+  QStringList m_paths;
+};
+
 // Types into the next file dialog once it runs its own loop: the text into its file name field, then Return (or
 // the key given, Escape to cancel), with `beforeKey` run just before that key. A dialog still showing a while after
 // the key is described (stuck()) and closed, so that the test fails saying what the dialog showed rather than waiting
@@ -1024,8 +1054,9 @@ TEST_F(ApplicationKeyboardOnly, EscapeClosesTheNewProjectFormWhereverTheKeyboard
 
 // A new project made from the list with the keys: once its save dialog has taken Return and the editor is up, the
 // keyboard is on the editor's first control, where it would otherwise have come only with a Tab from nowhere; the
-// screen reader hears it once, and nothing of the form's field or the list the keyboard passed on the way, nor of
-// the form's parts or the dialog's as they close, and the next Tab goes on from there.
+// screen reader hears it once, and nothing of the form's field or the list the keyboard passed on the way; nor is it
+// told of anything that has gone by the time it asks (the form's parts or the dialog's as they close, the list's,
+// parts the new editor builds for a guess and throws away), and the next Tab goes on from there.
 TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDialogCloses) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
   launchOnProjectList();
@@ -1035,22 +1066,12 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
   press(Qt::Key_N, Qt::ControlModifier);
   ASSERT_TRUE(comesToHear([&] { return focusOnBus(bus); }, QStringLiteral("text 'Project Name'")));
   type(QStringLiteral("Fresh"));
-  // The elements of the form and of its save dialog, as the Return closes them.
-  QStringList closing;
-  const auto closes = [&](QWidget* root) {
-    QList<QWidget*> parts = root->findChildren<QWidget*>();
-    parts.prepend(root);
-    for (QWidget* part : parts) {
-      if (const std::optional<AtSpiNode> node = bus.nodeOf(part)) closing << node->path;
-    }
-  };
-  auto* form = app->mainWindow()->findChild<ProjectFormSheet*>();
-  ASSERT_NE(form, nullptr);
-  closes(form);
+  // A loading card lives as long as the load: on a loaded machine a reader behind the application asks about what
+  // it told while it was there (its phases) only once it has gone, as of anything that shows for a moment.
+  const LoadingCardsOnTheBus loadingCards(bus);
   std::optional<AtSpiNode> dialogField;
   ASSERT_TRUE(returnMakesTheProject(QStringLiteral("Fresh"), [&] {
     dialogField = bus.nodeOf(QApplication::focusWidget());
-    closes(QApplication::focusWidget()->window());
     bus.forgetHeardEvents();
   }));
   ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow(), test::kHangMilliseconds));
@@ -1063,14 +1084,11 @@ TEST_F(ApplicationKeyboardOnly, TheNewProjectsEditorHasTheKeyboardOnceItsSaveDia
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->findChildren<ProjectListView*>().isEmpty(); },
                               test::kHangMilliseconds))
       << "the project list is still there";
-  // What they were told of as they closed, a screen reader would ask about once they had gone: nothing of them is.
-  QStringList heardOfClosing;
+  QStringList heardOfGone;
   for (const QString& line : QString::fromStdString(goneElementsHeard(bus, dialogField)).split(u'\n')) {
-    for (const QString& path : std::as_const(closing)) {
-      if (line.endsWith(QStringLiteral("from %1>").arg(path))) heardOfClosing << line;
-    }
+    if (line.startsWith(QStringLiteral("object:")) && !loadingCards.told(line)) heardOfGone << line;
   }
-  EXPECT_EQ(heardOfClosing.join(u'\n').toStdString(), "");
+  EXPECT_EQ(heardOfGone.join(u'\n').toStdString(), "");
   EXPECT_TRUE(showsFocus(QApplication::focusWidget())) << "no focus ring on the first control";
   const QStringList next = tabStops(bus, 1);
   EXPECT_NE(next, QStringList{first}) << "the first Tab stayed on the first control";

@@ -402,15 +402,18 @@ void AtSpiReader::askAbout(AtSpiHeardEvent& event) {
            QStringLiteral("Get"), {QLatin1String(kAccessible), QStringLiteral("Name")});
   const QDBusMessage role =
       call(event.source.service, event.source.path, QLatin1String(kAccessible), QStringLiteral("GetRoleName"));
-  const bool answered = name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty() &&
-                        role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty();
-  if (!answered) return;
-  const QList<unsigned> states = this->states(event.source);
-  if (states.isEmpty()) return;
+  const QDBusMessage state =
+      call(event.source.service, event.source.path, QLatin1String(kAccessible), QStringLiteral("GetState"));
+  // An element in no state at all (hidden, disabled and out of the keyboard's reach) still answers; one gone answers
+  // with an error.
+  const auto replied = [](const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+  };
+  if (!replied(name) || !replied(role) || !replied(state)) return;
   event.answered = true;
   event.name = name.arguments().constFirst().value<QDBusVariant>().variant().toString();
   event.role = role.arguments().constFirst().toString();
-  event.states = states;
+  event.states = statesIn(state);
 }
 
 std::optional<AtSpiNode> AtSpiReader::lastFocused() {
@@ -531,7 +534,10 @@ std::optional<AtSpiNode> AtSpiReader::parent(const AtSpiNode& node) {
 }
 
 QList<unsigned> AtSpiReader::states(const AtSpiNode& node) {
-  const QDBusMessage reply = call(node.service, node.path, QLatin1String(kAccessible), QStringLiteral("GetState"));
+  return statesIn(call(node.service, node.path, QLatin1String(kAccessible), QStringLiteral("GetState")));
+}
+
+QList<unsigned> AtSpiReader::statesIn(const QDBusMessage& reply) {
   QList<unsigned> states;
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return states;
   QList<uint> words;

@@ -171,6 +171,8 @@ class AtSpiReader {
   QList<AtSpiNode> children(const AtSpiNode& node);
   std::optional<AtSpiNode> parent(const AtSpiNode& node);
   QList<unsigned> states(const AtSpiNode& node);
+  // The states a GetState reply lists; none for an error.
+  static QList<unsigned> statesIn(const QDBusMessage& reply);
   bool hasState(const AtSpiNode& node, State state);
   // The interfaces the object answers to (org.a11y.atspi.Value and so on), from its introspection.
   QStringList interfaces(const AtSpiNode& node);
