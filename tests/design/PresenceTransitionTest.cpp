@@ -6,6 +6,7 @@
 #include "ShownWindowFixture.h"
 
 #include "design/foundation/EasedValue.h"
+#include "design/foundation/FoundationAccessibility.h"
 #include "design/foundation/PresenceTransition.h"
 #include "design/foundation/ReduceMotion.h"
 #include "design/keyboard/Hotkey.h"
@@ -420,6 +421,46 @@ TEST_F(PresenceTransitionTest, WhatGoesTellsAScreenReaderOnlyOfElementsThatStill
       ADD_FAILURE() << "the picture stayed";
     delete view.data();
   }
+}
+
+// A view hidden from assistive technology (the editor's section not in front) tells a screen reader nothing of what
+// it holds: not a part changing its description, nor a part built and thrown away there (a loading card), which it
+// would ask about once gone. Shown to it again, the view's parts are heard as before.
+TEST_F(PresenceTransitionTest, AViewHiddenFromAssistiveTechnologyTellsNothingOfWhatItHolds) {
+  if (!test::AccessibilityBusSession::isInside()) return test::AccessibilityBusSession::runCurrentTestInside();
+  auto* section = place(new QWidget);
+  section->setFixedSize(300, 200);
+  auto* column = new QVBoxLayout(section);
+  auto* status = new QPushButton(QStringLiteral("Status"), section);
+  column->addWidget(status);
+  test::AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  const std::optional<test::AtSpiNode> statusNode = bus.nodeOf(status);
+  ASSERT_TRUE(statusNode);
+  const auto heardOfStatus = [&] {
+    int count = 0;
+    for (const test::AtSpiHeardEvent& event : bus.heardEvents()) count += event.source == *statusNode;
+    return count;
+  };
+
+  setAccessibilityHidden(section, true);
+  (void)bus.heardEvents();
+  bus.forgetHeardEvents();
+  status->setAccessibleDescription(QStringLiteral("Reading the project"));
+  auto* card = new QPushButton(QStringLiteral("Loading"), section);
+  card->show();
+  card->setAccessibleDescription(QStringLiteral("Opening media"));
+  delete card;
+  QStringList heard;
+  for (const test::AtSpiHeardEvent& event : bus.heardEvents()) heard << event.spoken();
+  EXPECT_EQ(heard.join(u'\n').toStdString(), "") << "heard from a view hidden from assistive technology";
+
+  setAccessibilityHidden(section, false);
+  (void)bus.heardEvents();
+  bus.forgetHeardEvents();
+  status->setAccessibleDescription(QStringLiteral("Ready"));
+  EXPECT_EQ(heardOfStatus(), 1) << "a part of the view shown again was not heard";
 }
 
 TEST_F(PresenceTransitionTest, ACrossFadeLaysTheOldLookOverTheNewOneUntilItHasFaded) {

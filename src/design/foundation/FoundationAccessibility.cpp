@@ -384,6 +384,16 @@ bool isPassingThrough(const QAccessibleEvent* event) {
   return false;
 }
 
+// Whether a view hidden from assistive technology holds the widget (the view's own changes, as it is hidden, are
+// told).
+bool liesInAccessibilityHidden(const QWidget* widget) {
+  for (const QWidget* holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
+    if (holder->property(kHiddenProperty).toBool()) return true;
+    if (holder->isWindow()) break;
+  }
+  return false;
+}
+
 void tellPlatform(QAccessibleEvent* event, QAccessible::UpdateHandler self) {
   // The platform's bridge is reached only with no handler installed.
   QAccessible::installUpdateHandler(nullptr);
@@ -416,7 +426,16 @@ void tellAccessibilityUpdate(QAccessibleEvent* event) {
                                                  isLetGo(static_cast<const QWidget*>(object))) {
     return;
   }
-  if (event->type() != QAccessible::Focus) return tellPlatform(event, tellAccessibilityUpdate);
+  if (event->type() != QAccessible::Focus) {
+    // Nor is anything told of what lies in a view hidden from assistive technology (the editor's section not in
+    // front): a screen reader cannot reach it, and what it builds and throws away there (a loading card) it would
+    // ask about once gone.
+    if (const QObject* object = event->object(); object && object->isWidgetType() &&
+                                                   liesInAccessibilityHidden(static_cast<const QWidget*>(object))) {
+      return;
+    }
+    return tellPlatform(event, tellAccessibilityUpdate);
+  }
   if (isPassingThrough(event)) return;
   QAccessibleInterface* told = event->accessibleInterface();
   if (!told) return tellPlatform(event, tellAccessibilityUpdate);
