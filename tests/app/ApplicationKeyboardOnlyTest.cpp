@@ -1799,7 +1799,7 @@ TEST_F(ApplicationKeyboardOnly, TheSlidersGiveTheirNumbersOnTheBusAndMoveWithThe
     QWidget* slider = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (slider = row.slider()) != nullptr; }, test::kHangMilliseconds))
         << "not shown";
-    ASSERT_TRUE(QTest::qWaitFor(row.settled, 30000)) << "its preview is not built";
+    ASSERT_TRUE(QTest::qWaitFor(row.settled, test::kHangMilliseconds)) << "its preview is not built";
     slider = row.slider();
     ASSERT_NE(slider, nullptr);
     const std::optional<AtSpiNode> node = bus.nodeOf(slider);
@@ -4074,14 +4074,8 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
     const QString home = row.road == Road::click ? canvas : card;
     EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, home));
     const Heard heard = heardSinceForgotten(bus);
-    if (row.road == Road::click) {
-      // The click's own focus reaches the canvas while the card is still selected, and is told on it first.
-      EXPECT_EQ(heard.focus.value(heard.focus.size() - 1), QStringLiteral("object:state-changed:focused ") + home)
-          << heard.focus.join(u" | ").toStdString();
-    } else {
-      EXPECT_EQ(heard.focus, QStringList{QStringLiteral("object:state-changed:focused ") + home})
-          << heard.focus.join(u" | ").toStdString();
-    }
+    EXPECT_EQ(heard.focus, QStringList{QStringLiteral("object:state-changed:focused ") + home})
+        << heard.focus.join(u" | ").toStdString();
     QStringList gone;
     for (const AtSpiHeardEvent& event : bus.heardEvents()) {
       // The keyboard leaving the Close is told as it leaves, and the Close goes with the panel: at once with the
@@ -4103,6 +4097,64 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
     clock.reset();
     app.reset();
     desktop.reset();
+  }
+}
+
+// A click on the canvas from another control takes the keyboard there, and a screen reader hears that once, as what
+// the click leaves chosen: the card clicked, whether it was chosen before or not, or the canvas itself for a click
+// beside every card; never first as the card chosen before the click.
+TEST_F(ApplicationKeyboardOnly, AClickOnTheCanvasIsHeardOnceAsWhatItLeavesChosen) {
+  if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
+  Project clicked = project(QStringLiteral("Clicked"), {Track::TrackType::video});
+  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+  clicked.assets.append(shot);
+  clicked.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
+  ASSERT_TRUE(openInActiveWindow(clicked));
+  AtSpiReader bus;
+  ASSERT_TRUE(bus.application()) << bus.error().toStdString();
+  ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
+  view->selectSection(EditorSection::canvas);
+  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  auto* ground = board->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
+  ASSERT_NE(ground, nullptr);
+  const QUuid cardID = editor()->canvasState().cards().constFirst().id;
+  const QString card = QStringLiteral("list item 'shot'");
+  const QString canvas = QStringLiteral("canvas 'Canvas'");
+  const QString elsewhere = QStringLiteral("push button 'Project Launch'");
+  const struct {
+    const char* name;
+    bool chosenBefore;
+    bool onTheCard;
+    QString heard;
+  } rows[] = {{"on the card", false, true, card},
+              {"on the card chosen before", true, true, card},
+              {"beside the card chosen before", true, false, canvas},
+              {"beside every card", false, false, canvas}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    editor()->canvasState().setSelectedCardIDs(row.chosenBefore ? QSet<QUuid>{cardID} : QSet<QUuid>{});
+    ASSERT_TRUE(tabTo(bus, elsewhere, 60));
+    const QPointF cardAt = editor()->canvasState().worldToScreen(QPointF(0, 0));
+    std::optional<QPoint> at;
+    if (row.onTheCard) {
+      at = cardAt.toPoint();
+    } else {
+      // The first point along the middle, left of the card, where nothing lies over the canvas.
+      for (int x = ground->width() / 8; x < cardAt.x() - 200 && !at; x += 20) {
+        const QPoint point(x, ground->height() / 2);
+        if (QApplication::widgetAt(ground->mapToGlobal(point)) == ground) at = point;
+      }
+    }
+    ASSERT_TRUE(at) << "no empty ground left of the card at " << cardAt.x();
+    bus.forgetHeardEvents();
+    QTest::mouseClick(ground, Qt::LeftButton, {}, *at);
+    EXPECT_TRUE(comesToHear([&] { return heardFocus(bus); }, row.heard));
+    EXPECT_EQ(editor()->canvasState().selectedCardIDs().contains(cardID), row.onTheCard);
+    const Heard heard = heardSinceForgotten(bus);
+    EXPECT_EQ(heard.focus, QStringList{QStringLiteral("object:state-changed:focused ") + row.heard})
+        << heard.focus.join(u" | ").toStdString();
   }
 }
 

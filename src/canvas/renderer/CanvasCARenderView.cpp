@@ -246,6 +246,12 @@ void CanvasCARenderView::focusOutEvent(QFocusEvent* event) {
 
 void CanvasCARenderView::focusInEvent(QFocusEvent* event) {
   LayerHostWidget::focusInEvent(event);
+  if (event->reason() == Qt::MouseFocusReason) {
+    // A press takes the keyboard before it chooses a card or none: told once the press is through, as what it left
+    // current, not first as the card chosen before it.
+    VornFoundation::tellFocusOnceHandled(this);
+    return;
+  }
   // The view's own focus is told once the focus change is through; the card told now would be cut off by the
   // canvas's name. Told after it, the card is what is heard last, as when the arrows move.
   QMetaObject::invokeMethod(

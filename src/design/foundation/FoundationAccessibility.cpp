@@ -373,6 +373,9 @@ QAccessible::Id s_toldFocus = 0;
 // The widget holding the keyboard untold while a change passes through it (passKeyboardThrough()).
 QPointer<QWidget> s_passingThrough;
 
+// The widget whose focus is told once the event that gave it is handled (tellFocusOnceHandled()).
+QPointer<QWidget> s_focusTellingHeld;
+
 // Whether a focus event is the holder's, which is not told; one of another widget of its window ends the passing.
 bool isPassingThrough(const QAccessibleEvent* event) {
   if (!s_passingThrough) return false;
@@ -426,6 +429,7 @@ void tellAccessibilityUpdate(QAccessibleEvent* event) {
                                                  isLetGo(static_cast<const QWidget*>(object))) {
     return;
   }
+  if (event->type() == QAccessible::Focus && s_focusTellingHeld && event->object() == s_focusTellingHeld) return;
   if (event->type() != QAccessible::Focus) {
     // Nor is anything told of what lies in a view hidden from assistive technology (the editor's section not in
     // front): a screen reader cannot reach it, and what it builds and throws away there (a loading card) it would
@@ -460,6 +464,7 @@ void installAccessibilityFactory() {
     processkeeps::add([] {
       s_toldFocus = 0;
       s_passingThrough = nullptr;
+      s_focusTellingHeld = nullptr;
     });
     // Another window active, or none: the focus in the window the keyboard comes back to is told again.
     if (qApp) QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] { s_toldFocus = 0; });
@@ -531,6 +536,22 @@ bool handKeyboardOut(QWidget* layer, QWidget* to) {
   if (!layer || !focus || !(focus == layer || layer->isAncestorOf(focus)) || !isInSight(to)) return false;
   to->setFocus(Qt::OtherFocusReason);
   return to->hasFocus();
+}
+
+void tellFocusOnceHandled(QWidget* widget) {
+  if (!widget) return;
+  installAccessibilityFactory();
+  s_focusTellingHeld = widget;
+  QMetaObject::invokeMethod(
+      widget,
+      [widget] {
+        if (s_focusTellingHeld != widget) return;
+        s_focusTellingHeld = nullptr;
+        if (!widget->hasFocus() || !QAccessible::isActive()) return;
+        QAccessibleEvent told(widget, QAccessible::Focus);
+        QAccessible::updateAccessibility(&told);
+      },
+      Qt::QueuedConnection);
 }
 
 bool passKeyboardThrough(QWidget* layer, QWidget* holder) {

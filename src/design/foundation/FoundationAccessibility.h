@@ -80,6 +80,12 @@ bool handKeyboardOut(QWidget* layer, QWidget* to);
 // True when the keyboard moved.
 bool passKeyboardThrough(QWidget* layer, QWidget* holder);
 
+// Tells the focus `widget` has just been given (called as it takes it) once the event that gave it is handled,
+// rather than as it came: for a widget that tells its focus as an element of its own, which the same event changes
+// (a press on a canvas takes the keyboard, then chooses a card or none). What it tells meanwhile of its own focus is
+// held back too; the element current then is told, once.
+void tellFocusOnceHandled(QWidget* widget);
+
 // Tells assistive technology once more that `widget` has the focus, though it was the element last told: for a widget
 // that keeps the keyboard while what it is changes (a text left editing, now read rather than typed into).
 void tellFocusAgain(QWidget* widget);
