@@ -15,6 +15,7 @@
 #include "cloud/CloudProjectsService.h"
 #include "platform/SharedFlight.h"
 #include "support/FakeBackend.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -261,7 +262,7 @@ struct AccountFlowFixture {
   }
 
   // Runs the event loop until `done` holds; false when it did not within five seconds.
-  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, test::kHangMilliseconds); }
   bool settleSignIn() {
     return settle([this] { return !state->isAuthenticating(); });
   }

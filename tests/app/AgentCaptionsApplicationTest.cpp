@@ -10,6 +10,7 @@
 #include "storage/HistoryStore.h"
 #include "storage/ProjectDocumentIO.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QDir>
@@ -395,7 +396,7 @@ TEST_F(AgentCaptionsApplication, CtrlZDuringAnAgentsCaptionsLeavesTheHistoryAsTh
       return item.label == QStringLiteral("Generating Captions");
     });
   };
-  ASSERT_TRUE(QTest::qWaitFor(captioning, 20000)) << "the captions run began";
+  ASSERT_TRUE(QTest::qWaitFor(captioning, test::kHangMilliseconds)) << "the captions run began";
 
   QAction* undo = menuAction(QStringLiteral("undo"));
   ASSERT_NE(undo, nullptr);

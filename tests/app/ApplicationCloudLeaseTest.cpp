@@ -26,7 +26,7 @@ class ApplicationCloudLeaseTest : public ::testing::Test {
   Application::LaunchInputs inputs() {
     return {QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))};
   }
-  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, test::kHangMilliseconds); }
 
   test::TempDir home;
   test::FakeBackend backend;

@@ -11,6 +11,7 @@
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include "support/QtPrinters.h"
 
@@ -86,7 +87,7 @@ class ApplicationDeepLinkTest : public ::testing::Test {
     AuthSessionCoordinator::shared().clearSession();
   }
 
-  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, test::kHangMilliseconds); }
 
   // Starts the real program with `link` in the same folders; it hands over and exits. Its own output is returned.
   QString launchAgain(const QString& link) {

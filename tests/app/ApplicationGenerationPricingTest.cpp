@@ -53,7 +53,7 @@ class ApplicationGenerationPricing : public test::ApplicationEditorFixture {
     state->setCurrentUser(test::account("usr_01", true, tierKey));
     bool loaded = false;
     state->billing().loadTiers().then([&loaded](bool) { loaded = true; });
-    if (!QTest::qWaitFor([&] { return loaded; }, 5000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return loaded; }, test::kHangMilliseconds)) return nullptr;
     editor()->generation().openGenerationDraft(kind);
     if (!QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 3000)) return nullptr;
     return shownPanel();

@@ -14,6 +14,7 @@
 
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -29,7 +30,7 @@ class ApplicationNoDeadEnds : public test::ApplicationEditorFixture {
  protected:
   EditorView* openEditor() { return open(project(QStringLiteral("Stranded"), {Track::TrackType::video})); }
   RootView* root() const { return app->mainWindow()->findChild<RootView*>(); }
-  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, test::kHangMilliseconds); }
   QAbstractButton* backToProject() const {
     RouteLayer* layer = root() ? root()->authLayer() : nullptr;
     return layer ? layer->content()->findChild<QAbstractButton*>(QStringLiteral("auth-back-to-project-button"))

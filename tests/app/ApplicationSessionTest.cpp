@@ -48,7 +48,7 @@ class ApplicationSessionTest : public ::testing::Test {
     for (const auto& request : backend.requests()) found += request.path == path ? 1 : 0;
     return found;
   }
-  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, test::kHangMilliseconds); }
 
   test::TempDir home;
   test::FakeBackend backend;

@@ -10,6 +10,7 @@
 #include "support/FakeBackend.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 #include "support/QtPrinters.h"
 
@@ -37,7 +38,7 @@ class ApplicationSignInTest : public ::testing::Test {
   Application::LaunchInputs inputs() {
     return {QStringList{QStringLiteral("/usr/bin/vorn-studio")}, {}, home.path(QStringLiteral("settings.ini"))};
   }
-  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+  static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, test::kHangMilliseconds); }
 
   // Launches, shows the window and waits for the stored-session check, which finds no session.
   RootView* launch(Application& app) {
