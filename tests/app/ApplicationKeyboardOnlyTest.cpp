@@ -212,6 +212,30 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
     if (!openInActiveWindow(made)) return std::nullopt;
     return clip;
   }
+  // A project of one movie card, "shot", at the canvas's centre, opened in the active window.
+  bool openWithOneCard(const QString& name) {
+    Project made = project(name, {Track::TrackType::video});
+    const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
+    made.assets.append(shot);
+    made.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
+    return openInActiveWindow(made);
+  }
+  // The canvas section brought to the front, and its board once it shows; none when it never does.
+  CanvasBoard* canvasInFront() {
+    view->selectSection(EditorSection::canvas);
+    auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
+    if (!board || !QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds)) return nullptr;
+    return board;
+  }
+  // The first point along the middle of the canvas's ground, well left of `card` (a card's centre on the screen),
+  // where nothing lies over the canvas.
+  static std::optional<QPoint> emptyGroundLeftOf(QWidget* ground, QPointF card) {
+    for (int x = ground->width() / 8; x < card.x() - 200; x += 20) {
+      const QPoint point(x, ground->height() / 2);
+      if (QApplication::widgetAt(ground->mapToGlobal(point)) == ground) return point;
+    }
+    return std::nullopt;
+  }
   bool openInActiveWindow(const Project& made) {
     if (!open(made)) return false;
     app->mainWindow()->activateWindow();
@@ -524,7 +548,7 @@ class ApplicationKeyboardOnly : public test::ApplicationEditorFixture {
 
   // What a screen reader heard since the events were last forgotten about elements that are gone: each such event
   // as it was spoken, one a line, with how many there were. An element that answers nothing at first and is there
-  // when asked again (one hidden and out of use reports no state while hidden) is not gone. Nor is Qt's bridge's own
+  // when asked again is not gone. Nor is Qt's bridge's own
   // word that the focus left the element it last told had it, which it sends as the next takes it, whether or not
   // that element is still there: `leftFocused`, the element the keyboard was on when they were forgotten.
   static std::string goneElementsHeard(AtSpiReader& bus, const std::optional<AtSpiNode>& leftFocused = std::nullopt) {
@@ -2992,10 +3016,8 @@ TEST_F(ApplicationKeyboardOnly, TheStickyNotesEditorIsNamedAndTabLeavesIt) {
   const std::optional<AtSpiNode> root = bus.application();
   ASSERT_TRUE(root) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
-  view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  CanvasBoard* board = canvasInFront();
+  ASSERT_NE(board, nullptr) << "the canvas did not show";
   editor()->canvasState().setEditingCardID(note.id);
   QPlainTextEdit* writing = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
@@ -3032,10 +3054,8 @@ TEST_F(ApplicationKeyboardOnly, EscapeAndCtrlTabEndEachTextEditorKeepingItsText)
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
-  view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  CanvasBoard* board = canvasInFront();
+  ASSERT_NE(board, nullptr) << "the canvas did not show";
   const auto textOf = [&](const QUuid& card) {
     const std::optional<CanvasCard> found = editor()->canvasState().card(card);
     return found ? found->metadata.scriptText.value_or(QString()) : QStringLiteral("<no card>");
@@ -3217,10 +3237,8 @@ TEST_F(ApplicationKeyboardOnly, TheScreenReaderHearsWhichCardTheKeysReach) {
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenForFocus()) << bus.error().toStdString();
-  view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  CanvasBoard* board = canvasInFront();
+  ASSERT_NE(board, nullptr) << "the canvas did not show";
   const QString canvas = QStringLiteral("canvas 'Canvas'");
   ASSERT_TRUE(tabTo(bus, canvas));
   QWidget* renderView = QApplication::focusWidget();
@@ -3352,10 +3370,8 @@ TEST_F(ApplicationKeyboardOnly, EachCardAndClipTheArrowsReachIsHeardFromAnElemen
 
   {
     SCOPED_TRACE("the canvas");
-    view->selectSection(EditorSection::canvas);
-    auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-    ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+    CanvasBoard* board = canvasInFront();
+    ASSERT_NE(board, nullptr) << "the canvas did not show";
     ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
     const auto card = [](const char* label) { return QStringLiteral("list item '%1'").arg(QLatin1String(label)); };
     walkThrough({{Qt::Key_Right, card("North")},  // nothing selected: the card nearest the top left
@@ -3430,10 +3446,8 @@ TEST_F(ApplicationKeyboardOnly, ArrowsAcrossCardsOfEveryKindTellTheScreenReaderO
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
-  view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  CanvasBoard* board = canvasInFront();
+  ASSERT_NE(board, nullptr) << "the canvas did not show";
   ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
   const ShowsOf floatingPreview(QStringLiteral("editor.canvas.previewPane"));
   // The side panel shows the card by its name, and has done changing: no picture of what it showed before is left.
@@ -3776,18 +3790,12 @@ TEST_F(ApplicationKeyboardOnly, TheGenerationPanelsMenusTakeTheKeyboardAndGiveIt
 // answers, the menu that stopped showing among them.
 TEST_F(ApplicationKeyboardOnly, TheCardMenuClosedWithEscapeTellsOnlyOfElementsThatAnswer) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  Project made = project(QStringLiteral("Menu"), {Track::TrackType::video});
-  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
-  made.assets.append(shot);
-  made.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
-  ASSERT_TRUE(openInActiveWindow(made));
+  ASSERT_TRUE(openWithOneCard(QStringLiteral("Menu")));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
-  view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  CanvasBoard* board = canvasInFront();
+  ASSERT_NE(board, nullptr) << "the canvas did not show";
   ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
   press(Qt::Key_Right);
   const QString card = QStringLiteral("list item 'shot'");
@@ -3835,10 +3843,8 @@ TEST_F(ApplicationKeyboardOnly, TheCardMenuByKeysTellsEachRowItReachesAndNeverOp
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
-  view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  CanvasBoard* board = canvasInFront();
+  ASSERT_NE(board, nullptr) << "the canvas did not show";
   ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
   press(Qt::Key_Right);
   ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("list item 'Note'")));
@@ -3906,18 +3912,12 @@ TEST_F(ApplicationKeyboardOnly, TheCardMenuByKeysTellsEachRowItReachesAndNeverOp
 // the canvas or the card on the way.
 TEST_F(ApplicationKeyboardOnly, ACardMenuRowChosenByKeysIsHeardOnceOnWhatItOpens) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  Project made = project(QStringLiteral("Menu row"), {Track::TrackType::video});
-  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
-  made.assets.append(shot);
-  made.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
-  ASSERT_TRUE(openInActiveWindow(made));
+  ASSERT_TRUE(openWithOneCard(QStringLiteral("Menu row")));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
-  view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  CanvasBoard* board = canvasInFront();
+  ASSERT_NE(board, nullptr) << "the canvas did not show";
   ASSERT_TRUE(tabTo(bus, QStringLiteral("canvas 'Canvas'")));
   press(Qt::Key_Right);
   ASSERT_TRUE(comesToHear([&] { return heardFocus(bus); }, QStringLiteral("list item 'shot'")));
@@ -4008,10 +4008,8 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
     AtSpiReader bus;
     ASSERT_TRUE(bus.application()) << bus.error().toStdString();
     ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
-    view->selectSection(EditorSection::canvas);
-    auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-    ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+    CanvasBoard* board = canvasInFront();
+    ASSERT_NE(board, nullptr) << "the canvas did not show";
     const QString canvas = QStringLiteral("canvas 'Canvas'");
     ASSERT_TRUE(tabTo(bus, canvas));
     press(Qt::Key_Right);
@@ -4046,16 +4044,11 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
         press(Qt::Key_Escape);
         break;
       case Road::click: {
-        // Beside the card, on the canvas's empty ground: the first point along the middle, left of the card, where
-        // nothing lies over the canvas.
+        // Beside the card, on the canvas's empty ground.
         auto* ground = board->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
         ASSERT_NE(ground, nullptr);
         const QPointF cardAt = editor()->canvasState().worldToScreen(QPointF(0, 0));
-        std::optional<QPoint> at;
-        for (int x = ground->width() / 8; x < cardAt.x() - 200 && !at; x += 20) {
-          const QPoint point(x, ground->height() / 2);
-          if (QApplication::widgetAt(ground->mapToGlobal(point)) == ground) at = point;
-        }
+        const std::optional<QPoint> at = emptyGroundLeftOf(ground, cardAt);
         ASSERT_TRUE(at) << "no empty ground left of the card at " << cardAt.x();
         QTest::mouseClick(ground, Qt::LeftButton, {}, *at);
         break;
@@ -4105,18 +4098,12 @@ TEST_F(ApplicationKeyboardOnly, TheInspectorClosedHandsTheKeyboardToTheCardAndTe
 // beside every card; never first as the card chosen before the click.
 TEST_F(ApplicationKeyboardOnly, AClickOnTheCanvasIsHeardOnceAsWhatItLeavesChosen) {
   if (!AccessibilityBusSession::isInside()) return AccessibilityBusSession::runCurrentTestInside(QSize(1600, 1000));
-  Project clicked = project(QStringLiteral("Clicked"), {Track::TrackType::video});
-  const Asset shot = videoAsset(QStringLiteral("shot"), Qt::darkCyan);
-  clicked.assets.append(shot);
-  clicked.canvas.cards = {cardOf(shot, CardKind::video, 0, 0)};
-  ASSERT_TRUE(openInActiveWindow(clicked));
+  ASSERT_TRUE(openWithOneCard(QStringLiteral("Clicked")));
   AtSpiReader bus;
   ASSERT_TRUE(bus.application()) << bus.error().toStdString();
   ASSERT_TRUE(bus.listenAsScreenReader()) << bus.error().toStdString();
-  view->selectSection(EditorSection::canvas);
-  auto* board = view->findChild<CanvasBoard*>(QStringLiteral("editor.canvas.board"));
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, test::kHangMilliseconds));
+  CanvasBoard* board = canvasInFront();
+  ASSERT_NE(board, nullptr) << "the canvas did not show";
   auto* ground = board->findChild<QWidget*>(QStringLiteral("canvas.renderView"));
   ASSERT_NE(ground, nullptr);
   const QUuid cardID = editor()->canvasState().cards().constFirst().id;
@@ -4137,16 +4124,7 @@ TEST_F(ApplicationKeyboardOnly, AClickOnTheCanvasIsHeardOnceAsWhatItLeavesChosen
     editor()->canvasState().setSelectedCardIDs(row.chosenBefore ? QSet<QUuid>{cardID} : QSet<QUuid>{});
     ASSERT_TRUE(tabTo(bus, elsewhere, 60));
     const QPointF cardAt = editor()->canvasState().worldToScreen(QPointF(0, 0));
-    std::optional<QPoint> at;
-    if (row.onTheCard) {
-      at = cardAt.toPoint();
-    } else {
-      // The first point along the middle, left of the card, where nothing lies over the canvas.
-      for (int x = ground->width() / 8; x < cardAt.x() - 200 && !at; x += 20) {
-        const QPoint point(x, ground->height() / 2);
-        if (QApplication::widgetAt(ground->mapToGlobal(point)) == ground) at = point;
-      }
-    }
+    const std::optional<QPoint> at = row.onTheCard ? cardAt.toPoint() : emptyGroundLeftOf(ground, cardAt);
     ASSERT_TRUE(at) << "no empty ground left of the card at " << cardAt.x();
     bus.forgetHeardEvents();
     QTest::mouseClick(ground, Qt::LeftButton, {}, *at);
