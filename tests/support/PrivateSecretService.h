@@ -152,7 +152,8 @@ class PrivateSecretService {
       m_monitor.setProcessChannelMode(QProcess::MergedChannels);
       m_monitor.start(QStringLiteral("dbus-monitor"),
                       {QStringLiteral("--session"),
-                       QStringLiteral("type='method_call',interface='org.freedesktop.Secret.Prompt',member='Prompt'")});
+                       QStringLiteral("type='method_call',interface='org.freedesktop.Secret.Prompt',member='Prompt'"),
+                       QStringLiteral("type='method_call',path='%1'").arg(QLatin1String(kMark))});
       m_monitor.waitForStarted(10'000);
       // The monitor says so once it listens.
       m_monitor.waitForReadyRead(10'000);
@@ -163,16 +164,28 @@ class PrivateSecretService {
       if (!m_monitor.waitForFinished(5'000)) m_monitor.kill();
       m_monitor.waitForFinished(5'000);
     }
-    // The prompts asked for so far; waits a moment for the monitor to catch up.
+    // The prompts asked for so far. A call of the watch's own goes on the bus after them, and the monitor, which
+    // shows the calls in the order the bus passed them on, has caught up once it shows that one, however late its
+    // output comes on a loaded machine.
     int count() {
-      m_monitor.waitForReadyRead(300);
-      m_seen += m_monitor.readAll();
+      QDBusConnection::sessionBus().send(QDBusMessage::createMethodCall(
+          QStringLiteral("org.freedesktop.DBus"), QLatin1String(kMark), QStringLiteral("org.freedesktop.DBus.Peer"),
+          QStringLiteral("Ping")));
+      ++m_marks;
+      const QByteArray mark = QByteArray("path=") + kMark;
+      QDeadlineTimer hang(kHangMilliseconds);
+      while (m_seen.count(mark) < m_marks && !hang.hasExpired() && m_monitor.state() == QProcess::Running) {
+        m_monitor.waitForReadyRead(1'000);
+        m_seen += m_monitor.readAll();
+      }
       return int(m_seen.count("member=Prompt"));
     }
 
    private:
+    static constexpr char kMark[] = "/studio/vorn/PromptWatch";
     QProcess m_monitor;
     QByteArray m_seen;
+    qsizetype m_marks = 0;
   };
 
  private:
