@@ -5,6 +5,7 @@
 #include "platform/WorkStop.h"
 #include "platform/media/FfmpegSupport.h"
 #include "support/TempDir.h"
+#include "support/ThreadCpuClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,11 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <pthread.h>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -667,6 +673,141 @@ TEST(ScaledPictureLayout, HoldsEverythingSwscaleStores) {
     }
   }
 }
+
+// The processor time thread `thread` has used, in milliseconds (the clock test::ThreadCpuClock reads on the thread
+// itself).
+double cpuMillisecondsOf(pthread_t thread) {
+  clockid_t clock{};
+  timespec time{};
+  if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &time) != 0) return 0;
+  return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_nsec) / 1'000'000.0;
+}
+
+// The processor time of the costliest single packet of the first `packets` of the movie at `path`, decoded on one
+// thread as the filmstrip's reader decodes, and how many of them the decoder took in before it handed out its first
+// picture.
+struct PacketCosts {
+  double costliestMs = 0;
+  int packetsBeforeFirstPicture = 0;
+};
+
+PacketCosts packetCostsOf(const QString& path, int packets) {
+  PacketCosts costs;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) < 0) return costs;
+  const auto closeFormat = [&format] { avformat_close_input(&format); };
+  const AVCodec* codec = nullptr;
+  const int index = avformat_find_stream_info(format, nullptr) >= 0
+                        ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
+                        : -1;
+  AVCodecContext* context = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+  if (!context || avcodec_parameters_to_context(context, format->streams[index]->codecpar) < 0) {
+    avcodec_free_context(&context);
+    closeFormat();
+    return costs;
+  }
+  context->thread_count = 1;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool pictureOut = false;
+  if (avcodec_open2(context, codec, nullptr) >= 0) {
+    for (int read = 0; read < packets && av_read_frame(format, packet) >= 0;) {
+      if (packet->stream_index == index) {
+        ++read;
+        // The decoder decodes a packet as it is handed it.
+        test::ThreadCpuClock decoding;
+        avcodec_send_packet(context, packet);
+        costs.costliestMs = std::max(costs.costliestMs, decoding.elapsed());
+        while (avcodec_receive_frame(context, frame) == 0) pictureOut = true;
+        if (!pictureOut) ++costs.packetsBeforeFirstPicture;
+      }
+      av_packet_unref(packet);
+    }
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  closeFormat();
+  return costs;
+}
+
+enum class DecodeStop { ownCancel, workEnding };
+
+class VideoFrameReaderStopTest : public ::testing::TestWithParam<DecodeStop> {};
+
+// A decode stopped (its owner's cancel, or the end of the process's work) while the decoder takes in the packets
+// before its first picture, as it does from a movie's start and after every seek, returns once the packet in hand is
+// decoded, however many more the decoder would take in before it hands out a picture: the decoding thread's
+// processor time from the stop to the return is at most about the costliest single picture's, counted on its own
+// clock, so that it holds on a loaded machine. It decoded on to the first picture out, the keyframe and the two
+// pictures HEVC reorders after it (most of half a second of a core at 4K), which a filmstrip's reader, ten nice
+// values below the application and sharing its core, went on with for seconds while the end of the work waited for
+// it, past the end's bound.
+TEST_P(VideoFrameReaderStopTest, AStopBeforeTheFirstPictureOutReturnsOnceThePacketInHandIsDecoded) {
+  if (!test::hasEncoder(QStringLiteral("libx265"))) GTEST_SKIP() << "libx265 is not there";
+  test::TempDir dir;
+  const QString path = dir.path(QStringLiteral("movie.mp4"));
+  test::TestClipRecipe recipe;
+  recipe.codec = QStringLiteral("libx265");
+  recipe.size = QSize(1920, 1080);
+  recipe.framesPerSecond = 24;
+  recipe.frameCount = 8;
+  recipe.keyframeInterval = 8;
+  recipe.texture = true;
+  recipe.quickestEncode = true;
+  ASSERT_EQ(test::writeTestClip(path, recipe), QString());
+  const PacketCosts costs = packetCostsOf(path, recipe.frameCount);
+  // The case at issue: the decoder hands out nothing for the first packets it takes in.
+  ASSERT_GE(costs.packetsBeforeFirstPicture, 2);
+  ASSERT_GT(costs.costliestMs, 0);
+
+  // A stop raised once the decode has run a tenth of a picture, on the clock of the decoding thread; a stop that a
+  // busy machine raised only after the first picture was out says nothing, and is tried again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    VideoFrameReader::Options options;
+    options.threadCount = 1;
+    auto opened = VideoFrameReader::open(path, options);
+    ASSERT_TRUE(opened.ok()) << opened.error().description.toStdString();
+    const std::unique_ptr<VideoFrameReader> reader = opened.take();
+    WorkStopSource own;
+    std::atomic<bool> decoding{false};
+    std::atomic<double> returnedAtMs{0};
+    bool stoppedShort = false;
+    std::thread decoder([&] {
+      decoding.store(true);
+      const auto frame = reader->frame(RationalTime(0, 1), QSize(128, 72),
+                                       GetParam() == DecodeStop::ownCancel ? own.token() : WorkStop());
+      returnedAtMs.store(cpuMillisecondsOf(pthread_self()));
+      stoppedShort = !frame.ok();
+    });
+    while (!decoding.load()) std::this_thread::yield();
+    const double began = cpuMillisecondsOf(decoder.native_handle());
+    while (cpuMillisecondsOf(decoder.native_handle()) - began < costs.costliestMs / 10 && returnedAtMs.load() == 0) {
+      std::this_thread::yield();
+    }
+    std::optional<processkeeps::WorkEnding> ending;
+    if (GetParam() == DecodeStop::ownCancel) {
+      own.requestStop();
+    } else {
+      ending.emplace();
+    }
+    const double stoppedAt = cpuMillisecondsOf(decoder.native_handle());
+    decoder.join();
+    ending.reset();
+    if (!stoppedShort) continue;
+    const double afterTheStop = returnedAtMs.load() - stoppedAt;
+    EXPECT_LE(afterTheStop, 1.3 * costs.costliestMs + 5)
+        << "the decode went on past the packet in hand; the costliest picture takes " << costs.costliestMs << " ms";
+    return;
+  }
+  GTEST_SKIP() << "every stop came after the first picture was out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, VideoFrameReaderStopTest,
+                         testing::Values(DecodeStop::ownCancel, DecodeStop::workEnding),
+                         [](const testing::TestParamInfo<DecodeStop>& info) {
+                           return std::string(info.param == DecodeStop::ownCancel ? "ItsOwnCancel" : "TheWorkEnding");
+                         });
 
 }  // namespace
 }  // namespace vorn

@@ -498,6 +498,7 @@ int receiveFrame(const DecodeInput& input, AVFrame* out) {
       continue;
     }
     if (*input.draining) return AVERROR_EOF;
+    if (input.stopped && (*input.stopped)()) return AVERROR_EXIT;
     status = av_read_frame(input.format, input.packet);
     if (status < 0) {
       // End of file, or a truncated or unreadable one: either way nothing more arrives, so let the

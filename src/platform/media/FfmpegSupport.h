@@ -125,11 +125,16 @@ struct DecodeInput {
   bool* draining = nullptr;
   // Named in the log line of a file that stops early.
   QString path;
+  // Looked at before each packet is read for the decoder: true stops the decode there (none: never). A decoder
+  // takes in several packets before it hands out its first picture after a seek (its reordering, a picture each), and
+  // a large picture costs a good part of a second of a core, more on a core shared with others.
+  const std::function<bool()>* stopped = nullptr;
 };
 
 // Decodes the stream's next frame into `out`, reading packets as the decoder asks for them: 0,
-// AVERROR_EOF at the end of the stream, or the error after too many damaged packets or frames in a row
-// (single damaged ones are skipped).
+// AVERROR_EOF at the end of the stream, AVERROR_EXIT once `input.stopped` said so before a packet (the packets read
+// until then are with the decoder, the rest still in the container, so a later call decodes on from there), or the
+// error after too many damaged packets or frames in a row (single damaged ones are skipped).
 int receiveFrame(const DecodeInput& input, AVFrame* out);
 
 }  // namespace vorn::ffmpeg

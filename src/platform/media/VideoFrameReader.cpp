@@ -18,6 +18,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -199,9 +200,15 @@ struct VideoFrameReader::Decoder {
     return pts != AV_NOPTS_VALUE ? pts : fallback;
   }
 
-  // Decodes the next frame into `out`: 0, AVERROR_EOF at the end of the stream, or an error.
-  int receive(AVFrame* out) {
-    return ffmpeg::receiveFrame({format.get(), codec.get(), packet.get(), streamIndex, &draining, path}, out);
+  // Decodes the next frame into `out`: 0, AVERROR_EOF at the end of the stream, AVERROR_EXIT once `stop` stopped it
+  // (or the reader was abandoned) before a packet, or an error. Stopped between packets and not only between
+  // pictures: after a seek the decoder takes in the keyframe and the pictures it reorders before it hands out the
+  // first, each a large picture's decode (three 4K HEVC pictures, most of half a second of a core), which a
+  // filmstrip's reader, below the application's priority, would go on with for seconds on a busy core while the end
+  // of the work waits for it.
+  int receive(AVFrame* out, const WorkStop& stop) {
+    const std::function<bool()> stopped = [this, &stop] { return isCancelled(stop); };
+    return ffmpeg::receiveFrame({format.get(), codec.get(), packet.get(), streamIndex, &draining, path, &stopped}, out);
   }
 
   // Decodes forward until the next frame lies after `target`; the frame on screen at `target` is
@@ -227,12 +234,13 @@ struct VideoFrameReader::Decoder {
         stoppedShort = ptsOf(shown.get(), startPts) < target;
         return std::nullopt;
       }
-      const int status = receive(pending.get());
+      const int status = receive(pending.get(), stop);
       atStart = false;
       if (status == AVERROR_EOF) {
         endOfStream = true;
         return std::nullopt;
       }
+      if (status == AVERROR_EXIT) return cancelledError();
       if (status < 0) {
         return MediaError{MediaError::Kind::decodeFailed,
                           QStringLiteral("decoding %1 failed: %2").arg(path, ffmpeg::errorText(status))};
@@ -250,8 +258,8 @@ struct VideoFrameReader::Decoder {
     avcodec_flush_buffers(codec.get());
   }
 
-  // The caller's stop answers the end of the process's work too: a decoder already open when the end begins stops at
-  // its next picture, whoever holds it and whether or not anything tears its owner down on the way to the end.
+  // The caller's stop answers the end of the process's work too: a decoder already open when the end begins stops
+  // before its next packet, whoever holds it and whether or not anything tears its owner down on the way to the end.
   bool isCancelled(const WorkStop& stop) const {
     return stop.stopRequested() || abandoned.load(std::memory_order_relaxed);
   }
@@ -460,7 +468,7 @@ struct VideoFrameReader::Decoder {
     // decoded, rather than after as many further pictures as it has threads.
     draining = true;
     avcodec_send_packet(codec.get(), nullptr);
-    const int status = receive(shown.get());
+    const int status = receive(shown.get(), stop);
     const std::int64_t keyPts = status >= 0 ? ptsOf(shown.get(), startPts) : 0;
     if (status < 0 || isCancelled(stop) || keyPts > target) {
       reset();
@@ -495,10 +503,12 @@ struct VideoFrameReader::Decoder {
       if (auto error = rewind(startPts)) return failure(error->kind, error->description);
     }
     if (!hasPending && !endOfStream) {
-      const int status = receive(pending.get());
+      const int status = receive(pending.get(), WorkStop());
       atStart = false;
       if (status == AVERROR_EOF) {
         endOfStream = true;
+      } else if (status == AVERROR_EXIT) {
+        return cancelledError();
       } else if (status < 0) {
         return failure(MediaError::Kind::decodeFailed,
                        QStringLiteral("decoding %1 failed: %2").arg(path, ffmpeg::errorText(status)));

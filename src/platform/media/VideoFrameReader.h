@@ -120,8 +120,9 @@ class VideoFrameReader {
   // The frame shown at `at`, scaled down (aspect kept) to fit `maxSize`; an empty `maxSize` keeps
   // the displayed size (MediaStream::displaySize). Times before the first frame give the first
   // frame, times past the end the last. `stop` stopped (its owner's cancel, or the end of the process's
-  // work, which stops every decode with none given) stops the decode early with a decodeFailed error; the reader
-  // stays usable. Setting `hurried` (a newer frame is wanted) makes a decode that
+  // work, which stops every decode with none given) stops the decode early with a decodeFailed error, before the next
+  // packet the decoder would take in (the picture in hand finished, however many more it would take in before it
+  // hands one out); the reader stays usable. Setting `hurried` (a newer frame is wanted) makes a decode that
   // has decoded a frame of its own at or before `at` stop there and hand out the latest such frame, marked
   // `beforeAskedTime` unless it is known to be the frame on screen at `at`; the reader stays where it stopped, so
   // a later request further on decodes on from there.
