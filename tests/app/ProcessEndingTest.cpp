@@ -492,15 +492,19 @@ std::string decodeEndingName(const DecodeEnding& ending) {
 
 void PrintTo(const DecodeEnding& ending, std::ostream* out) { *out << decodeEndingName(ending); }
 
-// The first processor this test may run on: the program runs on it alone, as on the smallest machine.
-int firstProcessor() {
+// One processor this test may run on: the program runs on it alone, as on the smallest machine. Each test process
+// takes its own of those it may run on (by its process number), so that the cases a parallel run starts side by side
+// do not all share the first one, which would give each far less than a core of its own.
+int oneProcessor() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return -1;
+  QList<int> processors;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) return cpu;
+    if (CPU_ISSET(cpu, &allowed)) processors.append(cpu);
   }
-  return -1;
+  if (processors.isEmpty()) return -1;
+  return processors.at(static_cast<qsizetype>(::getpid()) % processors.size());
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -543,7 +547,7 @@ class ProcessEndingDuringADecode : public testing::TestWithParam<DecodeEnding> {
 // program went only once the decode had ended; on SIGTERM and SIGHUP the look was answered as an internal error.
 TEST_P(ProcessEndingDuringADecode, TheProgramGoesAtOnceWithTheLastEditSaved) {
   const DecodeEnding ending = GetParam();
-  const int processor = firstProcessor();
+  const int processor = oneProcessor();
   ASSERT_GE(processor, 0);
   const bool displayGoesAway = ending.ending == AnsweredEnding::displayGoesAway;
   if (displayGoesAway && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
@@ -820,7 +824,7 @@ TEST_P(ProcessEndingAfterARenderedFrame, NothingIsLeftInTheTemporaryFolder) {
       QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
     GTEST_SKIP() << "Xvfb is not installed";
   }
-  const int processor = firstProcessor();
+  const int processor = oneProcessor();
   ASSERT_GE(processor, 0);
   TempDir home;
   QDir().mkpath(home.path(QStringLiteral("media")));
@@ -1001,7 +1005,7 @@ class ProcessQuitDuringADrawing : public vorn::AgentProjectApplication {
 // for the parse itself.
 TEST_F(ProcessQuitDuringADrawing, CtrlQGoesAtOnceWithTheLastEditSaved) {
   if (qEnvironmentVariableIsSet(kQuitDuringADrawingPart)) return quitWhileTheDrawingIsParsed();
-  const int processor = firstProcessor();
+  const int processor = oneProcessor();
   ASSERT_GE(processor, 0);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromLatin1(kQuitDuringADrawingPart), QStringLiteral("1"));
@@ -1116,7 +1120,7 @@ int threadsNamed(qint64 pid, const char* name) {
 class ProgramOnOneCore {
  public:
   ProgramOnOneCore(const QProcessEnvironment& env, const QString& bundle) {
-    const int processor = firstProcessor();
+    const int processor = oneProcessor();
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setChildProcessModifier([processor] {
