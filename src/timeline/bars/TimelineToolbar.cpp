@@ -268,9 +268,7 @@ bool TimelineToolbar::eventFilter(QObject* watched, QEvent* event) {
 
 void TimelineToolbar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const TransportControlsPresentation presentation = presentationFor(width());
-  if (!m_transport->playPauseButton() || presentation != m_transport->presentation()) {
-    m_transport->setPresentation(presentation);
+  if (m_transport->setPresentation(presentationFor(width()))) {
     // Laid out again now rather than at the next turn of the event loop, so that nothing (a grab, a paint) sees
     // the new controls squeezed into the room of the old ones.
     m_transport->layout()->activate();

@@ -118,10 +118,11 @@ QString TransportControlsView::shuttleBadgeLabel(double shuttleSpeed) {
   return mark + QStringLiteral(" %1\u00D7").arg(static_cast<long long>(std::trunc(magnitude)));
 }
 
-void TransportControlsView::setPresentation(TransportControlsPresentation presentation) {
-  if (m_content && m_options.presentation == presentation) return;
+bool TransportControlsView::setPresentation(TransportControlsPresentation presentation) {
+  if (m_content && m_options.presentation == presentation) return false;
   m_options.presentation = presentation;
   rebuild();
+  return true;
 }
 
 bool TransportControlsView::isPlaying() const {

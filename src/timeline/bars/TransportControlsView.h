@@ -50,8 +50,8 @@ class TransportControlsView final : public QWidget {
 
   TransportControlsPresentation presentation() const { return m_options.presentation; }
   // Rebuilds the bar in the other layout (or builds it, for a bar that waits for its presentation); the overflow
-  // menu's state is kept.
-  void setPresentation(TransportControlsPresentation presentation);
+  // menu's state is kept. True when it built the controls.
+  bool setPresentation(TransportControlsPresentation presentation);
   // Playing as the bar shows it: the editor's transport when there is an editor, else the timeline's.
   bool isPlaying() const;
   bool isMuted() const;
